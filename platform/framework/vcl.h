@@ -1,0 +1,8 @@
+#pragma once
+// The framework layer in one include.
+#include "platform/framework/classes.h"
+#include "platform/framework/closure.h"
+#include "platform/framework/dialogs.h"
+#include "platform/framework/forms.h"
+#include "platform/framework/graphics.h"
+#include "platform/framework/sysutils.h"

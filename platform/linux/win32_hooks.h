@@ -1,0 +1,55 @@
+#pragma once
+// What the Linux stand-in offers beyond Win32: registering in-process modules, counting live
+// resources (so tests prove that nothing leaks), and replacing the message-box presenter.
+// Programs and tests use these; the system code never does.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/linux/win32_api.h"
+
+namespace pictavo::win32 {
+
+// ---- In-process modules ----------------------------------------------------------------
+// A module registered here is found by LoadLibraryA before any file on disk (names compare
+// without regard to ASCII case), and GetProcAddress answers its exports. Tests register a
+// fake "TWAIN_32.DLL" with its "DSM_Entry" this way.
+using ModuleExports = std::vector<std::pair<std::string, FARPROC>>;
+void RegisterModule(std::string_view name, ModuleExports exports);
+void UnregisterModule(std::string_view name);
+// How many LoadLibraryA references a module holds (0 when it is not loaded).
+int ModuleLoadCount(std::string_view name);
+// The Linux file name LoadLibraryA looks for: "TWAIN_32.DLL" -> "libtwain_32.so".
+std::string LinuxModuleFileName(std::string_view windowsName);
+
+// ---- Live resources --------------------------------------------------------------------
+std::size_t LiveGlobalBlocks();
+std::size_t LiveGdiObjects();   // palettes, bitmaps and device contexts not yet released
+std::size_t LiveWindows();
+// The next global-memory handles are taken from `first` upwards (tests use it to make
+// handles of 2^31 and more, which are valid 32-bit handles).
+void SetNextGlobalHandle(std::uint32_t first);
+
+// ---- Message boxes ---------------------------------------------------------------------
+struct MessageBoxRequest {
+  HWND owner;
+  std::string text;
+  std::string caption;
+  UINT style;
+};
+// Answers a box with IDOK, IDCANCEL, ... The default presenter prints "caption: text" on
+// standard error and answers IDOK.
+using MessageBoxPresenter = std::function<int(const MessageBoxRequest&)>;
+// Installs a presenter and returns the one it replaces; an empty one restores the default.
+MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
+int DefaultMessageBoxPresenter(const MessageBoxRequest& request);
+
+// ---- Device bitmaps --------------------------------------------------------------------
+// The pixels of a device bitmap as 0x00RRGGBB, row 0 at the top (for tests).
+bool ReadBitmapPixels(HBITMAP bitmap, int& width, int& height, std::vector<std::uint32_t>& pixels);
+
+}  // namespace pictavo::win32

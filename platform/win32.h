@@ -1,0 +1,39 @@
+#pragma once
+// The Win32 API as the system code uses it. On Windows this is the real <windows.h>;
+// on Linux it is our own small implementation in libpictavo-platform, with the same
+// names, types and behaviour for the calls the system makes.
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include "platform/linux/win32_api.h"
+#endif
+
+#include <cstdint>
+#include <type_traits>
+
+// Handles cross the TWAIN boundary and window messages as 32-bit values (they are 32 bits
+// wide on 32-bit Windows, and our Linux handles are 32-bit table values). These two helpers
+// convert without a cast at every call site.
+template <class Handle>
+constexpr std::uint32_t HandleValue(Handle h) noexcept {
+  if constexpr (std::is_pointer_v<Handle>) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(h));
+  } else {
+    return static_cast<std::uint32_t>(h);
+  }
+}
+
+template <class Handle>
+inline Handle HandleFromValue(std::uint32_t value) noexcept {
+  if constexpr (std::is_pointer_v<Handle>) {
+    return reinterpret_cast<Handle>(static_cast<std::uintptr_t>(value));
+  } else {
+    return static_cast<Handle>(value);
+  }
+}

@@ -1,0 +1,105 @@
+#pragma once
+// TTwain: one application's conversation with the TWAIN Data Source Manager and at most one
+// open data source, driven through the TWAIN states by virtual methods that a derived class
+// may replace. The engine owns nothing but its records; freeing it closes nothing, so its
+// owner calls DCTerminate first.
+#include <cstdint>
+
+#include "component/pictavo_types.h"
+#include "platform/framework/classes.h"
+#include "twain/twain_records.h"
+
+namespace Pictavo {
+
+class TTwain : public TObject {
+ public:
+  // The parent window, then AppID: Version.MajorNum, MinorNum, Language, Country, Info,
+  // ProtocolMajor, ProtocolMinor, SupportedGroups, Manufacturer, ProductFamily, ProductName.
+  // Strings longer than a TW_STR32 holds are cut to 33 characters.
+  TTwain(std::uint32_t ParentWnd, std::uint16_t MajorNum, std::uint16_t MinorNum, std::uint16_t Language,
+         std::uint16_t Country, const char* Info, std::uint16_t ProtocolMajor, std::uint16_t ProtocolMinor,
+         std::int32_t SupportedGroups, const char* Manufacturer, const char* ProductFamily,
+         const char* ProductName);
+  std::string_view ClassName() const override { return "TTwain"; }
+
+  // Virtual methods, in slot order.
+  virtual bool ProcessDCMessage(MSG& Msg, std::uint32_t ParentWnd);
+  virtual void DCAcquire(bool ShowUI, std::uint32_t NotifyWnd);
+  virtual void DCCloseDS();
+  virtual bool DCCloseDSM();
+  virtual void DCConfigureDS();
+  virtual void DCDisableDS();
+  virtual bool DCEnableDS(bool ShowUI);
+  virtual bool DCOpenDS();
+  virtual bool DCOpenDSM();
+  virtual TW_UINT16 DCSelectDS();
+  virtual void DCTerminate();
+  virtual void DCTransferImage(std::uint32_t ParentWnd);
+  virtual void GetCompleteImage(std::uint32_t ParentWnd);
+  virtual void ExplainError(std::uint32_t OwnerWnd, const char* Context);
+
+  // Listing and the short-lived opening of capability queries.
+  int CountDSs(TStringList& List);
+  bool DoOpenDS();
+  void DoUnOpenDS();
+
+  // Capability access primitives.
+  bool GetCapaInteger(std::int32_t Cap, std::int32_t& Value);
+  TPctBoolean GetCapaBoolean(std::int32_t Cap);
+  bool SetCapaOneValue(std::int32_t Cap, std::int32_t ItemType, std::int32_t Value);
+
+  // Capability properties: the source's current values.
+  TPctBoolean DeviceOnLine();
+  TPctBoolean Indicators();
+  TPctPixelType PixelType();
+  TPctUnits units();
+  TPctOrientation orientation();
+  TPctPixelFlavor PixelFlavor();
+  TPctLightPath LightPath();
+  TBitDepth BitDepth();
+  TBDReduction BDReduction();
+  std::int32_t XRes();
+  std::int32_t YRes();
+  void SetIndicators(TPctBoolean Value);
+  void SetXRes(std::int32_t Value);
+  void SetYRes(std::int32_t Value);
+  void SetUnits(TPctUnits Value);
+  void SetOrientation(TPctOrientation Value);
+  void SetPixelFlavor(TPctPixelFlavor Value);
+
+  // A probe: does the source answer a capability query?
+  void DCTestDS();
+
+  // Fields, in declared order.
+  TDCIdentity AppID{};
+  TDCIdentity SourceID{};
+  bool DSMOpen = false;
+  bool DSOpen = false;
+  bool DSEnabled = false;
+  std::uint32_t FParentWnd = 0;
+  std::uint32_t FNotifyWnd = 0;
+  bool FOpenedDSM = false;
+  bool FOpenedDS = false;
+  std::int16_t FXferCount = 1;
+  TBitDepth FBitDepth = bdDefault;
+  TBDReduction FBDReduction = bdrDefault;
+  bool FFastUI = true;
+  TPctBoolean FIndicators = pctbDefault;
+  TPctLightPath FLightPath = lpDefault;
+  TPctOrientation FOrientation = orDefault;
+  TPctPixelFlavor FPixelFlavor = pfDefault;
+  TPctPixelType FPixelType = ptDefault;
+  TPctUnits FUnits = pctuDefault;
+  std::int32_t FXRes = 0;
+  std::int32_t FYRes = 0;
+  TPictavo* FOwner = nullptr;
+  TPctLayoutEvent FOnLayout;
+  char FSourceName[34] = {};
+
+ protected:
+  ~TTwain() override = default;  // declares nothing of its own: freeing closes nothing
+};
+
+using PTwain = TTwain*;
+
+}  // namespace Pictavo
