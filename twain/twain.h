@@ -4,9 +4,12 @@
 // may replace. The engine owns nothing but its records; freeing it closes nothing, so its
 // owner calls DCTerminate first.
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 #include "component/pictavo_types.h"
 #include "platform/framework/classes.h"
+#include "twain/capability_container.h"
 #include "twain/twain_records.h"
 
 namespace Pictavo {
@@ -92,12 +95,26 @@ class TTwain : public TObject {
   TPctUnits FUnits = pctuDefault;
   std::int32_t FXRes = 0;
   std::int32_t FYRes = 0;
-  TPictavo* FOwner = nullptr;
+  // The owning component (a TPictavo), the sender of the layout event. Held as its base class
+  // so that the engine needs nothing of the component's declaration.
+  TComponent* FOwner = nullptr;
   TPctLayoutEvent FOnLayout;
   char FSourceName[34] = {};
 
  protected:
   ~TTwain() override = default;  // declares nothing of its own: freeing closes nothing
+
+ private:
+  // Every request goes through CallDSM, with AppID as origin; the other two name the
+  // destination: the manager itself, or the current source.
+  TW_UINT16 CallDSM(PDCIdentity pDest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData);
+  TW_UINT16 CallManager(TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData);
+  TW_UINT16 CallSource(TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData);
+  // Walks the installed sources (MSG_GETFIRST, then MSG_GETNEXT while they succeed).
+  void WalkSources(const std::function<void(const TDCIdentity&)>& visit);
+  // One capability query, opening and closing what it needs; the container is freed.
+  std::optional<TCapabilityReading> QueryCapability(TW_UINT16 Cap);
+  void Notify(UINT Msg, std::uint32_t WParam);
 };
 
 using PTwain = TTwain*;

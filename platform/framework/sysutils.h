@@ -1,5 +1,7 @@
 #pragma once
 // The framework's exceptions.
+#include <algorithm>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -10,20 +12,29 @@ class Exception : public std::runtime_error {
   virtual const char* ClassName() const { return "Exception"; }
 };
 
+// A class name given as a template argument.
+template <std::size_t N>
+struct TClassNameLiteral {
+  char text[N];
+  constexpr TClassNameLiteral(const char (&name)[N]) { std::copy_n(name, N, text); }
+};
+
+// An exception class that adds nothing but its type and name:
+//   using EListError = TExceptionClass<Exception, "EListError">;
+template <class Base, TClassNameLiteral Name>
+class TExceptionClass : public Base {
+ public:
+  using Base::Base;
+  const char* ClassName() const override { return Name.text; }
+};
+
 class ERangeError : public Exception {
  public:
   explicit ERangeError(const std::string& message = "Range check error") : Exception(message) {}
   const char* ClassName() const override { return "ERangeError"; }
 };
 
-class EListError : public Exception {
- public:
-  explicit EListError(const std::string& message) : Exception(message) {}
-  const char* ClassName() const override { return "EListError"; }
-};
-
-class EOutOfResources : public Exception {
- public:
-  explicit EOutOfResources(const std::string& message) : Exception(message) {}
-  const char* ClassName() const override { return "EOutOfResources"; }
-};
+using EListError = TExceptionClass<Exception, "EListError">;
+using EOutOfResources = TExceptionClass<Exception, "EOutOfResources">;
+using EStreamError = TExceptionClass<Exception, "EStreamError">;
+using EFCreateError = TExceptionClass<EStreamError, "EFCreateError">;

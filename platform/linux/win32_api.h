@@ -61,8 +61,10 @@ extern "C" {
 // LoadLibraryA looks in the in-process module table first (see win32_hooks.h), then for a
 // shared object: the Windows name mapped to the Linux one ("TWAIN_32.DLL" -> libtwain_32.so),
 // beside the executable and then on the usual library path. A module that cannot be found
-// gives a handle below 32, as Win32 does (ERROR_MOD_NOT_FOUND, 126 - our handles use 2).
-// Loads are reference counted per module.
+// gives a handle below 32 (the value 2) with last error ERROR_MOD_NOT_FOUND. Names compare
+// without regard to case, and ".DLL" is implied for a name without an extension. Loads are
+// reference counted per module: the same module gives the same handle, and the last
+// FreeLibrary unloads it.
 using FARPROC = void (*)();
 HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName);
 BOOL WINAPI FreeLibrary(HMODULE hLibModule);
@@ -88,7 +90,9 @@ constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
 // Movable blocks with lock counts. GlobalLock of an unknown or freed handle returns nullptr;
 // GlobalFree returns nullptr (0) on success and the handle itself on failure; GlobalUnlock
 // returns TRUE while the block stays locked and FALSE once unlocked (last error
-// ERROR_NOT_LOCKED when it was not locked at all).
+// ERROR_NOT_LOCKED when it was not locked at all). GMEM_FIXED blocks are handles and count
+// locks too. Blocks without GMEM_ZEROINIT are filled with 0xCD, not zeroes; a zero-byte block
+// still locks to a unique address.
 constexpr UINT GMEM_FIXED = 0x0000;
 constexpr UINT GMEM_MOVEABLE = 0x0002;
 constexpr UINT GMEM_ZEROINIT = 0x0040;
@@ -150,6 +154,23 @@ constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 constexpr HWND HWND_MESSAGE = 0xFFFFFFFD;  // (HWND)-3: a message-only window's parent
 
+// What WM_CREATE's lParam points to.
+struct CREATESTRUCTA {
+  LPVOID lpCreateParams;
+  HINSTANCE hInstance;
+  HMENU hMenu;
+  HWND hwndParent;
+  int cy;
+  int cx;
+  int y;
+  int x;
+  LONG style;
+  LPCSTR lpszName;
+  LPCSTR lpszClass;
+  DWORD dwExStyle;
+};
+using LPCREATESTRUCTA = CREATESTRUCTA*;
+
 ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass);
 BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance);
 BOOL WINAPI GetClassInfoA(HINSTANCE hInstance, LPCSTR lpClassName, WNDCLASSA* lpWndClass);
@@ -165,16 +186,19 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 LRESULT WINAPI CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 
-// SendMessageA calls the window procedure synchronously; to a window that no longer exists it
-// does nothing and returns 0. PostMessageA queues on the queue of the window's thread (with a
+// SendMessageA calls the window procedure synchronously, on the calling thread even for a
+// window of another thread; to a window that no longer exists it does nothing and returns 0. PostMessageA queues on the queue of the window's thread (with a
 // null window, on the calling thread's queue) and fails for a window that does not exist.
 LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI PostThreadMessageA(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
 void WINAPI PostQuitMessage(int nExitCode);
 // GetMessageA blocks until a message arrives; it returns 0 for WM_QUIT, -1 on error.
-// A thread whose queue is empty and that has no other way of getting a message would block
-// forever; ours then returns -1 with ERROR_INVALID_HANDLE so that a broken test cannot hang.
+// A single-threaded program waiting on an empty queue would block forever, and whether some
+// other thread could still post is not knowable; so when nothing arrives within 10 seconds
+// (pictavo::win32::SetGetMessageTimeout changes this), GetMessageA prints a one-line warning
+// on standard error and returns -1 with ERROR_INVALID_HANDLE, so that no test or program hangs.
+// As in Win32, WM_QUIT from PostQuitMessage comes after the posted messages and passes any filter.
 BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;

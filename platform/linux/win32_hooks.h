@@ -2,6 +2,7 @@
 // What the Linux stand-in offers beyond Win32: registering in-process modules, counting live
 // resources (so tests prove that nothing leaks), and replacing the message-box presenter.
 // Programs and tests use these; the system code never does.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,10 @@ namespace pictavo::win32 {
 using ModuleExports = std::vector<std::pair<std::string, FARPROC>>;
 void RegisterModule(std::string_view name, ModuleExports exports);
 void UnregisterModule(std::string_view name);
+// Makes LoadLibraryA fail for a name as if no such module were installed, registered or on
+// disk (a test of "no manager" needs it: the real manager is built beside every test program);
+// false undoes it. A module already loaded under the name stays loaded and is still found.
+void SetModuleMissing(std::string_view name, bool missing);
 // How many LoadLibraryA references a module holds (0 when it is not loaded).
 int ModuleLoadCount(std::string_view name);
 // The Linux file name LoadLibraryA looks for: "TWAIN_32.DLL" -> "libtwain_32.so".
@@ -33,6 +38,11 @@ std::size_t LiveWindows();
 // The next global-memory handles are taken from `first` upwards (tests use it to make
 // handles of 2^31 and more, which are valid 32-bit handles).
 void SetNextGlobalHandle(std::uint32_t first);
+
+// ---- Message loop ---------------------------------------------------------------------
+// How long GetMessageA waits on an empty queue before it gives up with -1 (10 seconds unless
+// changed); returns the previous limit.
+std::chrono::milliseconds SetGetMessageTimeout(std::chrono::milliseconds limit);
 
 // ---- Message boxes ---------------------------------------------------------------------
 struct MessageBoxRequest {

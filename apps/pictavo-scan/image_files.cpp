@@ -1,0 +1,218 @@
+#include "apps/pictavo-scan/image_files.h"
+
+#include <png.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/dib_layout.h"
+
+namespace pictavo::scan {
+namespace {
+
+std::runtime_error WriteError(const std::string& fileName, const std::string& why) {
+  return std::runtime_error("cannot write " + fileName + ": " + why);
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+std::optional<FileFormat> FormatOfFileName(const std::string& fileName) {
+  const std::size_t dot = fileName.find_last_of('.');
+  if (dot == std::string::npos) return std::nullopt;
+  std::string ext = fileName.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (ext == "png") return FileFormat::Png;
+  if (ext == "bmp") return FileFormat::Bmp;
+  if (ext == "tif" || ext == "tiff") return FileFormat::Tiff;
+  return std::nullopt;
+}
+
+// ---- PNG ---------------------------------------------------------------------------------
+void WritePng(const std::string& fileName, const RasterImage& image) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "wb"));
+  if (!file) throw WriteError(fileName, std::strerror(errno));
+
+  // Everything the libpng calls use is made before setjmp: libpng reports errors by longjmp,
+  // which must not skip a destructor or leave a variable changed after setjmp.
+  const bool grey = image.GreyRamp();
+  int colorType = PNG_COLOR_TYPE_RGB;
+  if (image.kind == RasterImage::Kind::Indexed) colorType = grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_PALETTE;
+  std::vector<png_color> palette;
+  for (std::uint32_t c : image.palette) {
+    palette.push_back({static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)});
+  }
+  std::vector<png_bytep> rows;
+  const std::size_t rowBytes = image.RowBytes();
+  for (int y = 0; y < image.height; ++y) {
+    rows.push_back(const_cast<png_bytep>(image.pixels.data() + static_cast<std::size_t>(y) * rowBytes));
+  }
+
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (png == nullptr || info == nullptr) {
+    png_destroy_write_struct(&png, &info);
+    throw WriteError(fileName, "out of memory");
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    throw WriteError(fileName, "libpng failed");
+  }
+  png_init_io(png, file.get());
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
+               image.bitsPerSample, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  if (std::fflush(file.get()) != 0) throw WriteError(fileName, std::strerror(errno));
+}
+
+// ---- BMP ---------------------------------------------------------------------------------
+namespace {
+
+void PutU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  PutU16(out, v & 0xFFFF);
+  PutU16(out, v >> 16);
+}
+
+void WriteBytes(const std::string& fileName, const void* data, std::size_t size, const void* more = nullptr,
+                std::size_t moreSize = 0) {
+  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  if (more != nullptr) out.write(static_cast<const char*>(more), static_cast<std::streamsize>(moreSize));
+  out.close();
+  if (!out) throw WriteError(fileName, "write failed");
+}
+
+std::vector<std::uint8_t> FileHeader(std::size_t fileSize, std::size_t bitsOffset) {
+  std::vector<std::uint8_t> header;
+  header.push_back('B');
+  header.push_back('M');
+  PutU32(header, static_cast<std::uint32_t>(fileSize));
+  PutU32(header, 0);
+  PutU32(header, static_cast<std::uint32_t>(bitsOffset));
+  return header;
+}
+
+}  // namespace
+
+void WriteBmp(const std::string& fileName, const RasterImage& image) {
+  const bool indexed = image.kind == RasterImage::Kind::Indexed;
+  const int bits = indexed ? image.bitsPerSample : 24;
+  const std::size_t stride = (static_cast<std::size_t>(image.width) * bits + 31) / 32 * 4;
+  const std::size_t colors = indexed ? image.palette.size() : 0;
+  const std::size_t infoSize = 40 + colors * 4;
+  const std::size_t imageSize = stride * static_cast<std::size_t>(image.height);
+
+  std::vector<std::uint8_t> out = FileHeader(14 + infoSize + imageSize, 14 + infoSize);
+  PutU32(out, 40);
+  PutU32(out, static_cast<std::uint32_t>(image.width));
+  PutU32(out, static_cast<std::uint32_t>(image.height));  // bottom-up
+  PutU16(out, 1);
+  PutU16(out, static_cast<std::uint32_t>(bits));
+  PutU32(out, BI_RGB);
+  PutU32(out, static_cast<std::uint32_t>(imageSize));
+  PutU32(out, 0);
+  PutU32(out, 0);
+  PutU32(out, static_cast<std::uint32_t>(colors));
+  PutU32(out, 0);
+  for (std::uint32_t c : image.palette) PutU32(out, c & 0xFFFFFF);  // stored blue, green, red, 0
+
+  const std::size_t rowBytes = image.RowBytes();
+  for (int y = image.height - 1; y >= 0; --y) {
+    const std::uint8_t* src = image.pixels.data() + static_cast<std::size_t>(y) * rowBytes;
+    const std::size_t start = out.size();
+    if (indexed) {
+      out.insert(out.end(), src, src + rowBytes);
+    } else {
+      for (int x = 0; x < image.width; ++x) {  // files hold RGB, DIBs BGR
+        out.push_back(src[x * 3 + 2]);
+        out.push_back(src[x * 3 + 1]);
+        out.push_back(src[x * 3]);
+      }
+    }
+    out.resize(start + stride, 0);
+  }
+  WriteBytes(fileName, out.data(), out.size());
+}
+
+void WriteDibAsBmp(const std::string& fileName, std::span<const std::byte> dib) {
+  const std::optional<pictavo::dib::Layout> layout = pictavo::dib::ReadPackedDib(dib);
+  if (!layout) throw WriteError(fileName, "the DIB is not one we can read");
+  const std::size_t size = layout->infoSize + static_cast<std::size_t>(layout->imageSize);
+  const std::vector<std::uint8_t> header = FileHeader(14 + size, 14 + layout->infoSize);
+  WriteBytes(fileName, header.data(), header.size(), dib.data(), size);
+}
+
+// ---- TIFF --------------------------------------------------------------------------------
+struct TiffWriter::Impl {
+  TIFF* tiff = nullptr;
+};
+
+TiffWriter::TiffWriter(const std::string& fileName) : FImpl(std::make_unique<Impl>()), FFileName(fileName) {
+  FImpl->tiff = TIFFOpen(fileName.c_str(), "w");
+  if (FImpl->tiff == nullptr) throw WriteError(fileName, "libtiff cannot create it");
+}
+
+TiffWriter::~TiffWriter() {
+  if (FImpl->tiff != nullptr) TIFFClose(FImpl->tiff);
+}
+
+void TiffWriter::AddPage(const RasterImage& image) {
+  TIFF* tiff = FImpl->tiff;
+  const bool indexed = image.kind == RasterImage::Kind::Indexed;
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(image.width));
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(image.height));
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+  TIFFSetField(tiff, TIFFTAG_PAGENUMBER, static_cast<std::uint16_t>(FPages), static_cast<std::uint16_t>(0));
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(image.height));
+  std::vector<std::uint16_t> red, green, blue;
+  if (indexed) {
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(1));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(image.bitsPerSample));
+    if (image.GreyRamp()) {
+      TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    } else {
+      TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+      for (std::uint32_t c : image.palette) {  // TIFF colour maps hold 16-bit samples
+        red.push_back(static_cast<std::uint16_t>(((c >> 16) & 0xFF) * 257));
+        green.push_back(static_cast<std::uint16_t>(((c >> 8) & 0xFF) * 257));
+        blue.push_back(static_cast<std::uint16_t>((c & 0xFF) * 257));
+      }
+      TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+    }
+  } else {
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(3));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(8));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  }
+  const std::size_t rowBytes = image.RowBytes();
+  for (int y = 0; y < image.height; ++y) {
+    auto* row = const_cast<std::uint8_t*>(image.pixels.data() + static_cast<std::size_t>(y) * rowBytes);
+    if (TIFFWriteScanline(tiff, row, static_cast<std::uint32_t>(y), 0) < 0) throw WriteError(FFileName, "libtiff failed");
+  }
+  if (!TIFFWriteDirectory(tiff)) throw WriteError(FFileName, "libtiff failed");
+  ++FPages;
+}
+
+}  // namespace pictavo::scan

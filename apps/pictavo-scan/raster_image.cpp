@@ -1,0 +1,158 @@
+#include "apps/pictavo-scan/raster_image.h"
+
+#include <bit>
+#include <cstring>
+
+#include "platform/dib_layout.h"
+
+namespace pictavo::scan {
+namespace {
+
+std::uint32_t SampleAt(const std::uint8_t* row, int x, int bits) {
+  switch (bits) {
+    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+    case 4: return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xFu;
+    default: return row[x];
+  }
+}
+
+// Expands a masked colour field of any width to 8 bits.
+std::uint8_t MaskedChannel(std::uint32_t pixel, std::uint32_t mask) {
+  if (mask == 0) return 0;
+  const int shift = std::countr_zero(mask);
+  const int width = std::popcount(mask);
+  const std::uint32_t value = (pixel & mask) >> shift;
+  const std::uint32_t top = (1u << width) - 1u;
+  return static_cast<std::uint8_t>(width >= 8 ? value >> (width - 8) : (value * 255u + top / 2) / top);
+}
+
+}  // namespace
+
+bool RasterImage::GreyRamp() const {
+  if (kind != Kind::Indexed) return false;
+  const std::size_t entries = std::size_t{1} << bitsPerSample;
+  if (palette.size() != entries) return false;
+  for (std::size_t i = 0; i < entries; ++i) {
+    const std::uint32_t level = static_cast<std::uint32_t>(i * 255 / (entries - 1));
+    if (palette[i] != ((level << 16) | (level << 8) | level)) return false;
+  }
+  return true;
+}
+
+std::uint32_t RasterImage::Pixel(int x, int y) const {
+  const std::uint8_t* row = pixels.data() + static_cast<std::size_t>(y) * RowBytes();
+  if (kind == Kind::Rgb) {
+    const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
+    return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+  }
+  const std::uint32_t index = SampleAt(row, x, bitsPerSample);
+  return index < palette.size() ? palette[index] : 0;
+}
+
+std::optional<RasterImage> DecodePackedDib(std::span<const std::byte> dib) {
+  const std::optional<pictavo::dib::Layout> layout = pictavo::dib::ReadPackedDib(dib);
+  if (!layout) return std::nullopt;
+
+  RasterImage image;
+  image.width = layout->width;
+  image.height = layout->height;
+  if (layout->Indexed()) {
+    image.kind = RasterImage::Kind::Indexed;
+    // 1, 4 and 8 bits are written as they are; PNG and TIFF both hold them.
+    image.bitsPerSample = layout->bitCount;
+    for (std::uint32_t i = 0; i < layout->colorCount; ++i) image.palette.push_back(layout->TableColor(dib, i));
+    // Indexes beyond a short table read as black, as GDI shows them.
+    image.palette.resize(std::size_t{1} << layout->bitCount, 0);
+  } else {
+    image.kind = RasterImage::Kind::Rgb;
+  }
+
+  const std::size_t rowBytes = image.RowBytes();
+  image.pixels.resize(rowBytes * static_cast<std::size_t>(image.height));
+  const std::byte* bits = dib.data() + layout->infoSize;
+  for (int y = 0; y < image.height; ++y) {
+    const int sourceRow = layout->topDown ? y : image.height - 1 - y;
+    const auto* src = reinterpret_cast<const std::uint8_t*>(bits + static_cast<std::size_t>(sourceRow) * layout->stride);
+    std::uint8_t* dst = image.pixels.data() + static_cast<std::size_t>(y) * rowBytes;
+    if (layout->Indexed()) {
+      std::memcpy(dst, src, rowBytes);
+      continue;
+    }
+    for (int x = 0; x < image.width; ++x) {
+      std::uint8_t r = 0, g = 0, b = 0;
+      if (layout->bitCount == 24) {
+        b = src[x * 3];
+        g = src[x * 3 + 1];
+        r = src[x * 3 + 2];
+      } else {
+        const std::uint32_t pixel =
+            layout->bitCount == 16 ? std::uint32_t{src[x * 2]} | (std::uint32_t{src[x * 2 + 1]} << 8)
+                                   : std::uint32_t{src[x * 4]} | (std::uint32_t{src[x * 4 + 1]} << 8) |
+                                         (std::uint32_t{src[x * 4 + 2]} << 16) | (std::uint32_t{src[x * 4 + 3]} << 24);
+        r = MaskedChannel(pixel, layout->masks.red);
+        g = MaskedChannel(pixel, layout->masks.green);
+        b = MaskedChannel(pixel, layout->masks.blue);
+      }
+      dst[x * 3] = r;
+      dst[x * 3 + 1] = g;
+      dst[x * 3 + 2] = b;
+    }
+  }
+  return image;
+}
+
+std::optional<RasterImage> ReadDeviceBitmap(HBITMAP bitmap) {
+  BITMAP info{};
+  if (bitmap == 0 || GetObject(bitmap, sizeof(info), &info) == 0 || info.bmWidth <= 0 || info.bmHeight <= 0) {
+    return std::nullopt;
+  }
+  const bool mono = info.bmBitsPixel == 1;
+  const int bits = mono ? 1 : 24;
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colors[2];
+  } request{};
+  request.header.biSize = sizeof(BITMAPINFOHEADER);
+  request.header.biWidth = info.bmWidth;
+  request.header.biHeight = -info.bmHeight;  // top-down, as the files want it
+  request.header.biPlanes = 1;
+  request.header.biBitCount = static_cast<WORD>(bits);
+  request.header.biCompression = BI_RGB;
+
+  const std::size_t stride = (static_cast<std::size_t>(info.bmWidth) * bits + 31) / 32 * 4;
+  std::vector<std::uint8_t> dibBits(stride * static_cast<std::size_t>(info.bmHeight));
+  HDC dc = GetDC(0);
+  const int lines = GetDIBits(dc, bitmap, 0, static_cast<UINT>(info.bmHeight), dibBits.data(),
+                              reinterpret_cast<BITMAPINFO*>(&request), DIB_RGB_COLORS);
+  ReleaseDC(0, dc);
+  if (lines != info.bmHeight) return std::nullopt;
+
+  RasterImage image;
+  image.width = info.bmWidth;
+  image.height = info.bmHeight;
+  if (mono) {
+    image.kind = RasterImage::Kind::Indexed;
+    image.bitsPerSample = 1;
+    for (const RGBQUAD& c : request.colors) {
+      image.palette.push_back((std::uint32_t{c.rgbRed} << 16) | (std::uint32_t{c.rgbGreen} << 8) | c.rgbBlue);
+    }
+  }
+  const std::size_t rowBytes = image.RowBytes();
+  image.pixels.resize(rowBytes * static_cast<std::size_t>(image.height));
+  for (int y = 0; y < image.height; ++y) {
+    const std::uint8_t* src = dibBits.data() + static_cast<std::size_t>(y) * stride;
+    std::uint8_t* dst = image.pixels.data() + static_cast<std::size_t>(y) * rowBytes;
+    if (mono) {
+      std::memcpy(dst, src, rowBytes);
+      continue;
+    }
+    for (int x = 0; x < image.width; ++x) {  // BGR in the DIB, RGB in the files
+      dst[x * 3] = src[x * 3 + 2];
+      dst[x * 3 + 1] = src[x * 3 + 1];
+      dst[x * 3 + 2] = src[x * 3];
+    }
+  }
+  return image;
+}
+
+}  // namespace pictavo::scan

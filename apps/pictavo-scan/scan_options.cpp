@@ -1,0 +1,205 @@
+#include "apps/pictavo-scan/scan_options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <functional>
+#include <limits>
+#include <map>
+
+#include "apps/pictavo-scan/image_files.h"
+#include "twain/setting_tables.h"
+
+namespace pictavo::scan {
+namespace {
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+// "ptGray" -> "gray", "pctuInches" -> "inches", "bd8" -> "8", "orRot90" -> "rot90".
+std::string ShortName(std::string_view member) {
+  std::size_t i = 0;
+  while (i < member.size() && std::islower(static_cast<unsigned char>(member[i]))) ++i;
+  return Lower(member.substr(i));
+}
+
+template <class Enum>
+bool Offered(Enum member) {
+  const auto& table = Pictavo::SettingTable<Enum>();
+  return !table.Refuses(member);
+}
+
+template <class Int>
+std::optional<Int> ParseInteger(std::string_view text, std::int64_t min, std::int64_t max) {
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max) return std::nullopt;
+  return static_cast<Int>(value);
+}
+
+}  // namespace
+
+template <class Enum>
+std::optional<Enum> SettingFromName(std::string_view name) {
+  const auto& table = Pictavo::SettingTable<Enum>();
+  const std::string wanted = Lower(name);
+  for (std::size_t ordinal = 0; ordinal < table.Names.size(); ++ordinal) {
+    const auto member = static_cast<Enum>(ordinal);
+    if (!Offered(member)) continue;
+    if (ShortName(table.Names[ordinal]) == wanted || Lower(table.Names[ordinal]) == wanted) return member;
+  }
+  return std::nullopt;
+}
+
+template <class Enum>
+std::string AcceptedNames() {
+  const auto& table = Pictavo::SettingTable<Enum>();
+  std::string names;
+  for (std::size_t ordinal = 0; ordinal < table.Names.size(); ++ordinal) {
+    if (!Offered(static_cast<Enum>(ordinal))) continue;
+    if (!names.empty()) names += ", ";
+    names += ShortName(table.Names[ordinal]);
+  }
+  return names;
+}
+
+template std::optional<Pictavo::TPctUnits> SettingFromName(std::string_view);
+template std::optional<Pictavo::TPctPixelType> SettingFromName(std::string_view);
+template std::optional<Pictavo::TBitDepth> SettingFromName(std::string_view);
+template std::optional<Pictavo::TBDReduction> SettingFromName(std::string_view);
+template std::optional<Pictavo::TPctOrientation> SettingFromName(std::string_view);
+template std::optional<Pictavo::TPctPixelFlavor> SettingFromName(std::string_view);
+template std::optional<Pictavo::TPctLightPath> SettingFromName(std::string_view);
+template std::optional<Pictavo::TPctBoolean> SettingFromName(std::string_view);
+
+std::string UsageText() {
+  return "Usage: pictavo-scan [options]\n"
+         "Scans pages from a TWAIN source into image files.\n"
+         "\n"
+         "  --list                 list the installed sources and exit\n"
+         "  --select               choose the default source in the manager's dialog and exit\n"
+         "  --source NAME          the source to scan from (default: the manager's default source)\n"
+         "  --ui                   show the source's own dialog\n"
+         "  --xres N, --yres N     resolution in pixels per unit (1 to 32767)\n"
+         "  --units U              " + AcceptedNames<Pictavo::TPctUnits>() + "\n"
+         "  --pixel-type T         " + AcceptedNames<Pictavo::TPctPixelType>() + "\n"
+         "  --bit-depth B          " + AcceptedNames<Pictavo::TBitDepth>() + "\n"
+         "  --reduction R          " + AcceptedNames<Pictavo::TBDReduction>() + "\n"
+         "  --orientation O        " + AcceptedNames<Pictavo::TPctOrientation>() + "\n"
+         "  --flavor F             " + AcceptedNames<Pictavo::TPctPixelFlavor>() + "\n"
+         "  --light-path L         " + AcceptedNames<Pictavo::TPctLightPath>() + "\n"
+         "  --indicators I         " + AcceptedNames<Pictavo::TPctBoolean>() + "\n"
+         "  --count N              pages to scan (1 to 32767, or -1 for all the feeder holds)\n"
+         "  --form FILE            read the settings from a form file (options given override it)\n"
+         "  --save-form FILE       write the settings to a form file and exit\n"
+         "  --raw                  receive each page as a raw DIB and write it as received\n"
+         "  --out PATTERN          output files (default scan-%d.png); .png, .bmp or .tif;\n"
+         "                         %d is the page number; a .tif without %d holds every page\n"
+         "  --help, --version\n"
+         "\n"
+         "Exit codes: 0 every requested page arrived, 1 cancelled, 2 usage error,\n"
+         "3 no source could be opened, a transfer failed or a page could not be written.\n";
+}
+
+ParseResult ParseScanOptions(std::span<const std::string_view> args) {
+  ParseResult result;
+  ScanOptions& o = result.options;
+
+  // Options that take a value, each with the code that stores it; an empty string is success.
+  using Store = std::function<std::string(std::string_view)>;
+  auto setting = [](auto& field, std::string_view option) {
+    return [&field, option](std::string_view value) -> std::string {
+      using Enum = typename std::remove_reference_t<decltype(field)>::value_type;
+      field = SettingFromName<Enum>(value);
+      if (field) return {};
+      return std::string(option) + ": unknown value '" + std::string(value) + "'; accepted: " + AcceptedNames<Enum>();
+    };
+  };
+  auto resolution = [](std::optional<std::int32_t>& field, std::string_view option) {
+    return [&field, option](std::string_view value) -> std::string {
+      field = ParseInteger<std::int32_t>(value, 1, 32767);
+      return field ? std::string() : std::string(option) + ": expected a whole number from 1 to 32767, got '" +
+                                         std::string(value) + "'";
+    };
+  };
+  auto text = [](auto& field) {
+    return [&field](std::string_view value) -> std::string {
+      field = std::string(value);
+      return {};
+    };
+  };
+  const std::map<std::string_view, Store> valued = {
+      {"--source", text(o.source)},
+      {"--form", text(o.form)},
+      {"--save-form", text(o.saveForm)},
+      {"--out", [&o](std::string_view value) -> std::string {
+         o.out = std::string(value);
+         return FormatOfFileName(o.out) ? std::string()
+                                        : "--out: the file name must end in .png, .bmp, .tif or .tiff";
+       }},
+      {"--xres", resolution(o.xres, "--xres")},
+      {"--yres", resolution(o.yres, "--yres")},
+      {"--units", setting(o.units, "--units")},
+      {"--pixel-type", setting(o.pixelType, "--pixel-type")},
+      {"--bit-depth", setting(o.bitDepth, "--bit-depth")},
+      {"--reduction", setting(o.reduction, "--reduction")},
+      {"--orientation", setting(o.orientation, "--orientation")},
+      {"--flavor", setting(o.flavor, "--flavor")},
+      {"--light-path", setting(o.lightPath, "--light-path")},
+      {"--indicators", setting(o.indicators, "--indicators")},
+      {"--count", [&o](std::string_view value) -> std::string {
+         o.count = ParseInteger<std::int16_t>(value, -1, 32767);
+         if (o.count && *o.count != 0) return {};
+         o.count.reset();
+         return "--count: expected a whole number from 1 to 32767, or -1, got '" + std::string(value) + "'";
+       }},
+  };
+  const std::map<std::string_view, bool*> flags = {
+      {"--help", &o.help}, {"-h", &o.help},  {"--version", &o.version}, {"--list", &o.list},
+      {"--select", &o.select}, {"--ui", &o.showUI}, {"--raw", &o.raw},
+  };
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    std::optional<std::string_view> inlineValue;
+    if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+      inlineValue = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+    }
+    if (const auto flag = flags.find(arg); flag != flags.end()) {
+      if (inlineValue) {
+        result.error = std::string(arg) + " takes no value";
+        return result;
+      }
+      *flag->second = true;
+      continue;
+    }
+    const auto option = valued.find(arg);
+    if (option == valued.end()) {
+      result.error = "unknown option '" + std::string(args[i]) + "' (see --help)";
+      return result;
+    }
+    std::string_view value;
+    if (inlineValue) {
+      value = *inlineValue;
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      result.error = std::string(arg) + " needs a value";
+      return result;
+    }
+    result.error = option->second(value);
+    if (!result.error.empty()) return result;
+  }
+
+  const bool onePageFile = o.out.find("%d") == std::string::npos && FormatOfFileName(o.out) != FileFormat::Tiff;
+  if (onePageFile && o.count && *o.count != 1) {
+    result.error = "--out: '" + o.out + "' holds one page; use %d in the name, or a .tif file, for several";
+  }
+  return result;
+}
+
+}  // namespace pictavo::scan

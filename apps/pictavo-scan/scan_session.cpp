@@ -1,0 +1,154 @@
+#include "apps/pictavo-scan/scan_session.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/framework/form_stream.h"
+#include "twain/global_memory.h"
+
+namespace pictavo::scan {
+
+TScanForm::TScanForm(TComponent* owner, const ScanOptions& options)
+    : TForm(owner), FOptions(options), FScanner(new Pictavo::TPictavo(this)), FSink(options.out) {
+  FScanner->SetName("Pictavo1");
+  FScanner->SetOnCaptureCancel(TNotifyEvent::Of<&TScanForm::CaptureCancel>(this));
+  FScanner->SetOnCaptureFailure(TNotifyEvent::Of<&TScanForm::CaptureFailure>(this));
+  if (options.raw) {
+    FScanner->SetOnRawData(Pictavo::TPctRawDataEvent::Of<&TScanForm::RawData>(this));
+  } else {
+    FScanner->SetOnCapture(TNotifyEvent::Of<&TScanForm::Capture>(this));
+  }
+}
+
+bool TScanForm::ApplySettings() {
+  if (FOptions.form) {
+    std::ifstream in(*FOptions.form, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "pictavo-scan: cannot read the form file %s\n", FOptions.form->c_str());
+      return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+      ReadComponentsFromText(text.str(), *this);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "pictavo-scan: %s: %s\n", FOptions.form->c_str(), e.what());
+      return false;
+    }
+  }
+  const ScanOptions& o = FOptions;
+  if (o.source) FScanner->SetTheSource(*o.source);
+  if (o.xres) FScanner->SetXRes(*o.xres);
+  if (o.yres) FScanner->SetYRes(*o.yres);
+  if (o.units) FScanner->SetUnits(*o.units);
+  if (o.pixelType) FScanner->SetPixelType(*o.pixelType);
+  if (o.bitDepth) FScanner->SetBitDepth(*o.bitDepth);
+  if (o.reduction) FScanner->SetBDReduction(*o.reduction);
+  if (o.orientation) FScanner->SetOrientation(*o.orientation);
+  if (o.flavor) FScanner->SetPixelFlavor(*o.flavor);
+  if (o.lightPath) FScanner->SetLightPath(*o.lightPath);
+  if (o.indicators) FScanner->SetIndicators(*o.indicators);
+  if (o.count) FScanner->SetXFerCount(*o.count);
+  return true;
+}
+
+bool TScanForm::SaveForm(const std::string& fileName) {
+  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+  out << WriteComponentToText(*FScanner);
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "pictavo-scan: cannot write the form file %s\n", fileName.c_str());
+    return false;
+  }
+  return true;
+}
+
+int TScanForm::ListSources() {
+  if (!FScanner->IsTwainPresent()) {
+    std::fprintf(stderr, "pictavo-scan: no TWAIN Data Source Manager (TWAIN_32.DLL) was found\n");
+    return kExitFailed;
+  }
+  FScanner->OpenTwain();  // the list comes through the engine
+  const int count = FScanner->CountDSs();
+  for (int i = 0; i < count; ++i) std::printf("%s\n", FScanner->GetSource(i).c_str());
+  return kExitOk;
+}
+
+int TScanForm::SelectSource() {
+  if (!FScanner->IsTwainPresent()) {
+    std::fprintf(stderr, "pictavo-scan: no TWAIN Data Source Manager (TWAIN_32.DLL) was found\n");
+    return kExitFailed;
+  }
+  // The manager remembers the choice as its default source.
+  return FScanner->SelectSource() ? kExitOk : kExitCancelled;
+}
+
+bool TScanForm::Acquiring() const {
+  const Pictavo::TTwain* engine = FScanner->Twain();
+  return engine != nullptr && engine->DSEnabled;
+}
+
+int TScanForm::Scan() {
+  if (!FScanner->IsTwainPresent()) {
+    std::fprintf(stderr, "pictavo-scan: no TWAIN Data Source Manager (TWAIN_32.DLL) was found\n");
+    return kExitFailed;
+  }
+  FScanner->acquire(FOptions.showUI);
+  // The source runs inside the application's message loop: every message passes the
+  // component's hook, and the transfers and events happen inside it. The acquisition has
+  // ended when the engine has disabled the source again.
+  while (Acquiring() && !Application->Terminated()) Application->HandleMessage();
+
+  const int requested = FScanner->XFerCount();
+  if (FWriteFailed || FFailures > 0) return kExitFailed;
+  if (FCancelled && (requested < 0 ? FSink.Pages() == 0 : FSink.Pages() < requested)) return kExitCancelled;
+  if (FSink.Pages() == 0) return FCancelled ? kExitCancelled : kExitFailed;
+  if (requested > 0 && FSink.Pages() < requested) return kExitFailed;
+  return kExitOk;
+}
+
+void TScanForm::Save(const RasterImage& image, std::span<const std::byte> rawDib) {
+  try {
+    const std::string file = FSink.Write(image, rawDib);
+    const int bits = image.kind == RasterImage::Kind::Rgb ? 24 : image.bitsPerSample;
+    std::fprintf(stderr, "pictavo-scan: page %d: %d x %d, %d bits -> %s\n", FSink.Pages(), image.width,
+                 image.height, bits, file.c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "pictavo-scan: %s\n", e.what());
+    FWriteFailed = true;
+  }
+}
+
+void TScanForm::Capture(TObject*) {
+  const std::optional<RasterImage> image = ReadDeviceBitmap(FScanner->picture->Handle());
+  if (!image) {
+    std::fprintf(stderr, "pictavo-scan: page %d could not be read back from the bitmap\n", FSink.Pages() + 1);
+    FWriteFailed = true;
+    return;
+  }
+  Save(*image, {});
+}
+
+void TScanForm::RawData(TObject*, std::uint32_t hDIB) {
+  // The DIB is ours now: whatever happens, it is freed when this handler ends.
+  Pictavo::TGlobalBlock block(HandleFromValue<HGLOBAL>(hDIB));
+  Pictavo::TGlobalLock lock(block.Handle());
+  const auto bytes = std::as_bytes(lock.Bytes());
+  const std::optional<RasterImage> image = lock ? DecodePackedDib(bytes) : std::nullopt;
+  if (!image) {
+    std::fprintf(stderr, "pictavo-scan: page %d arrived without a usable DIB\n", FSink.Pages() + 1);
+    FWriteFailed = true;
+    return;
+  }
+  Save(*image, bytes);
+}
+
+void TScanForm::CaptureCancel(TObject*) { FCancelled = true; }
+
+void TScanForm::CaptureFailure(TObject*) {
+  ++FFailures;
+  std::fprintf(stderr, "pictavo-scan: a transfer failed\n");
+}
+
+}  // namespace pictavo::scan

@@ -1,0 +1,160 @@
+#pragma once
+// TPictavo: the non-visual component that acquires images from TWAIN devices. It owns the
+// Data Source Manager library, a hidden notification window, the bitmap `picture`, the list
+// of installed sources and at most one engine (TTwain) at a time, which it chains into the
+// application's message loop while it exists.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "component/dsm_library.h"
+#include "component/hidden_window.h"
+#include "component/pictavo_types.h"
+#include "platform/framework/classes.h"
+#include "platform/framework/forms.h"
+#include "platform/framework/graphics.h"
+#include "platform/framework/typinfo.h"
+#include "twain/twain.h"
+
+namespace Pictavo {
+
+class TPictavo : public TComponent {
+ public:
+  explicit TPictavo(TComponent* AOwner);
+  void Loaded() override;
+
+  // The published properties, in declared order, for form files and the designer.
+  const TClassInfo& PublishedInfo() const override { return ClassInfo(); }
+  static const TClassInfo& ClassInfo();
+
+  // ---- Operations ----
+  bool IsTwainPresent() const { return FDSMLib.Present(); }
+  void OpenTwain();
+  void CloseTwain();
+  void acquire(bool ShowUI);
+  bool SelectSource();
+  int CountDSs();
+  std::string GetSource(int index) const;
+  TPctBoolean DeviceOnLine();
+
+  // TheSource: the product name of the source to open; empty for the manager's default.
+  std::string GetTheSource() const;
+  void SetTheSource(std::string_view value);
+
+  // The application's message hook while an engine exists (a TMessageEvent).
+  void ProcessAppMsgs(MSG& Msg, bool& Handled);
+  // The hidden window's procedure: the engine's notifications become events.
+  void WndProc(TMessage& Message);
+
+  // ---- Published properties ----
+  const std::string& ProductFamily() const { return FProductFamily; }
+  void SetProductFamily(std::string_view value) { FProductFamily = value; }
+  const std::string& ProductName() const { return FProductName; }
+  void SetProductName(std::string_view value) { FProductName = value; }
+  const std::string& Manufacturer() const { return FManufacturer; }
+  void SetManufacturer(std::string_view value) { FManufacturer = value; }
+
+  TNotifyEvent OnCapture() const { return FOnCapture; }
+  void SetOnCapture(TNotifyEvent value) { FOnCapture = value; }
+  TNotifyEvent OnCaptureCancel() const { return FOnCaptureCancel; }
+  void SetOnCaptureCancel(TNotifyEvent value) { FOnCaptureCancel = value; }
+  TNotifyEvent OnCaptureFailure() const { return FOnCaptureFailure; }
+  void SetOnCaptureFailure(TNotifyEvent value) { FOnCaptureFailure = value; }
+  TPctLayoutEvent OnLayout() const { return FOnLayout; }
+  void SetOnLayout(TPctLayoutEvent value);
+  TPctRawDataEvent OnRawData() const { return FOnRawData; }
+  void SetOnRawData(TPctRawDataEvent value) { FOnRawData = value; }
+
+  TBDReduction GetBDReduction();
+  void SetBDReduction(TBDReduction value);
+  TBitDepth GetBitDepth();
+  void SetBitDepth(TBitDepth value);
+  bool FastUI() const { return FFastUI; }
+  void SetFastUI(bool value);
+  TPctBoolean GetIndicators();
+  void SetIndicators(TPctBoolean value);
+  TPctLightPath GetLightPath();
+  void SetLightPath(TPctLightPath value);
+  TPctOrientation GetOrientation();
+  void SetOrientation(TPctOrientation value);
+  TPctPixelFlavor GetPixelFlavor();
+  void SetPixelFlavor(TPctPixelFlavor value);
+  TPctPixelType GetPixelType();
+  void SetPixelType(TPctPixelType value);
+  TPctUnits GetUnits();
+  void SetUnits(TPctUnits value);
+  std::int16_t XFerCount() const { return FXferCount; }
+  void SetXFerCount(std::int16_t value);
+  std::int32_t GetXRes();
+  void SetXRes(std::int32_t value);
+  std::int32_t GetYRes();
+  void SetYRes(std::int32_t value);
+
+ protected:
+  ~TPictavo() override;
+
+ private:
+  // Keeps the component, and the engine it owns, alive while a call into the engine or an
+  // event is on the stack: a handler's Free() waits until the outermost guard ends, and a
+  // CloseTwain asked for meanwhile runs then, so the engine's transfer loop never returns
+  // into freed memory.
+  class TKeepAlive {
+   public:
+    explicit TKeepAlive(TPictavo& component);
+    ~TKeepAlive();
+    TKeepAlive(const TKeepAlive&) = delete;
+    TKeepAlive& operator=(const TKeepAlive&) = delete;
+
+   private:
+    TBusy FBusy;
+    TPictavo& FComponent;
+  };
+
+  template <class T>
+  T ReadSetting(T field, T (TTwain::*engineGetter)());
+  template <class T>
+  void StoreSetting(T value, T& field, T TTwain::*engineField);
+  template <class Enum>
+  void WriteSetting(Enum value, Enum& field, Enum TTwain::*engineField);
+  void WriteResolution(std::int32_t value, std::int32_t& field, std::int32_t TTwain::*engineField);
+  void DeliverImage(WPARAM wParam);
+  void DeliverPicture(std::uint32_t hDIB);
+  HWND ParentWindow() const;
+  TMessageEvent AppMessageHook() { return TMessageEvent::Of<&TPictavo::ProcessAppMsgs>(this); }
+
+  TOwned<TStringList> FSources;
+  THiddenWindow FWindow;
+  std::uint32_t FParentWnd = 0;
+  std::string FManufacturer = "Vardel";
+  std::string FProductFamily = "TSolvaneComponents";
+  std::string FProductName = "TPictavo";
+  TBitDepth FBitDepth = bdDefault;
+  TBDReduction FBDReduction = bdrDefault;
+  bool FFastUI = true;
+  TPctBoolean FIndicators = pctbDefault;
+  TPctLightPath FLightPath = lpDefault;
+  TPctOrientation FOrientation = orDefault;
+  TPctPixelFlavor FPixelFlavor = pfDefault;
+  TPctPixelType FPixelType = ptDefault;
+  TPctUnits FUnits = pctuDefault;
+  std::int32_t FXRes = 0;
+  std::int32_t FYRes = 0;
+  TNotifyEvent FOnCapture;
+  TNotifyEvent FOnCaptureCancel;
+  TNotifyEvent FOnCaptureFailure;
+  TPctLayoutEvent FOnLayout;
+  TPctRawDataEvent FOnRawData;
+  char FSourceName[34] = {};
+  std::int16_t FXferCount = 1;
+  TOwned<TTwain> FTwain;
+  TMessageEvent FOldOnMessage;
+  TDsmLibrary FDSMLib;
+  int FInUse = 0;              // TKeepAlive guards on the stack
+  bool FClosePending = false;  // CloseTwain waits for the last guard
+
+ public:
+  // Receives each captured image. The application reads it and must not free it.
+  TOwned<TBitmap> picture;
+};
+
+}  // namespace Pictavo

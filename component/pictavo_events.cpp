@@ -1,0 +1,83 @@
+// TPictavo's hidden window procedure: the engine's notifications become the application's
+// events.
+#include <cstdint>
+#include <utility>
+
+#include "component/pictavo.h"
+#include "platform/framework/sysutils.h"
+#include "twain/dib_to_bitmap.h"
+
+namespace Pictavo {
+namespace {
+
+// What DibToBitmap answers for a DIB it cannot use.
+bool IsUsableBitmap(HBITMAP bitmap) {
+  return bitmap != HBITMAP{} && bitmap != UnusableDibBitmap();
+}
+
+// Free() was called on the component or on one of its owners, and waits for the engine's
+// transfer loop to return. The application counts the component as gone: it gets no more
+// events.
+bool Leaving(const TComponent& component) {
+  for (const TComponent* c = &component; c != nullptr; c = c->Owner()) {
+    if (c->FreePending()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void TPictavo::WndProc(TMessage& Message) {
+  TKeepAlive keep(*this);
+  switch (Message.Msg) {
+    case WM_TWAIN_IMAGE:
+      DeliverImage(Message.WParam);
+      break;
+    // The cancel and failure handlers run unguarded: what they raise leaves through the
+    // engine code that sent the message.
+    case WM_TWAIN_CANCEL:
+      if (FOnCaptureCancel && !Leaving(*this)) FOnCaptureCancel(this);
+      break;
+    case WM_TWAIN_FAILURE:
+      if (FOnCaptureFailure && !Leaving(*this)) FOnCaptureFailure(this);
+      break;
+    default:
+      Message.Result = DefWindowProcA(FWindow.Handle(), Message.Msg, Message.WParam, Message.LParam);
+      break;
+  }
+}
+
+void TPictavo::DeliverImage(WPARAM wParam) {
+  try {
+    // Every 32-bit value is a valid global memory handle, 2^31 and above included; only a
+    // wider value cannot be one.
+    if (!std::in_range<std::uint32_t>(wParam)) throw ERangeError();
+    const auto hDIB = static_cast<std::uint32_t>(wParam);
+    if (Leaving(*this)) {
+      // Nobody else will release the image.
+      if (hDIB != 0) GlobalFree(HandleFromValue<HGLOBAL>(hDIB));
+    } else if (FOnRawData) {
+      FOnRawData(this, hDIB);  // the handler owns the DIB from now on
+    } else {
+      DeliverPicture(hDIB);
+    }
+  } catch (...) {
+    // Reported the application's usual way; the engine goes on with its next transfer.
+    Application->HandleException(this);
+  }
+}
+
+void TPictavo::DeliverPicture(std::uint32_t hDIB) {
+  HPALETTE palette{};
+  const HBITMAP bitmap = DibToBitmap(HandleFromValue<HGLOBAL>(hDIB), palette, FWindow.Handle());
+  if (!IsUsableBitmap(bitmap)) {
+    // No usable image: picture keeps the previous one and OnCapture does not fire.
+    if (palette != HPALETTE{}) DeleteObject(palette);
+    return;
+  }
+  picture->SetHandle(bitmap);
+  picture->SetPalette(palette);
+  if (FOnCapture) FOnCapture(this);
+}
+
+}  // namespace Pictavo

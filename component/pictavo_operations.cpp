@@ -1,0 +1,62 @@
+// TPictavo's operations: acquisition, the source selection and list, the source name, and
+// the application's message hook.
+#include <cstring>
+
+#include "component/pictavo.h"
+#include "twain/record_string.h"
+
+namespace Pictavo {
+
+void TPictavo::acquire(bool ShowUI) {
+  TKeepAlive keep(*this);
+  OpenTwain();
+  // With no manager the engine exists and the hook is chained, but nothing is sent.
+  if (IsTwainPresent()) FTwain->DCAcquire(ShowUI, HandleValue(FWindow.Handle()));
+}
+
+bool TPictavo::SelectSource() {
+  TKeepAlive keep(*this);
+  OpenTwain();
+  if (!IsTwainPresent()) return false;
+  if (!FTwain->DCOpenDSM()) return false;
+  const TW_UINT16 result = FTwain->DCSelectDS();
+  FTwain->DCCloseDSM();
+  // A cancelled choice and every failure (already explained by the engine) give false.
+  return result == TWRC_SUCCESS;
+}
+
+int TPictavo::CountDSs() {
+  if (!FTwain || !IsTwainPresent()) {
+    // Counting opens no engine of its own (an engine would chain the application's hook for
+    // good), and an unbound manager cannot be asked: no sources known, as the engine itself
+    // answers when it cannot open the manager.
+    FSources->Clear();
+    return 0;
+  }
+  TKeepAlive keep(*this);
+  return FTwain->CountDSs(*FSources);
+}
+
+std::string TPictavo::GetSource(int index) const {
+  if (index < 0 || index >= FSources->Count()) return {};
+  return FSources->Strings(index);
+}
+
+std::string TPictavo::GetTheSource() const { return std::string(RecordString(FSourceName)); }
+
+void TPictavo::SetTheSource(std::string_view value) {
+  // A longer name is cut to the 33 characters a TWAIN identity holds.
+  StoreRecordString(FSourceName, value);
+  if (FTwain) std::memcpy(FTwain->FSourceName, FSourceName, sizeof FSourceName);
+}
+
+void TPictavo::ProcessAppMsgs(MSG& Msg, bool& Handled) {
+  TKeepAlive keep(*this);
+  Handled = false;
+  if (FTwain) Handled = FTwain->ProcessDCMessage(Msg, FParentWnd);
+  // Read only now: a hook that left the chain during the engine's work has handed us its
+  // own predecessor.
+  if (!Handled && FOldOnMessage) FOldOnMessage(Msg, Handled);
+}
+
+}  // namespace Pictavo

@@ -1,0 +1,12 @@
+#include "dsm/builtin_sources.h"
+
+#include <array>
+
+namespace Pictavo::Dsm {
+
+std::span<const TDSEntryProc> BuiltinSources() {
+  static constexpr std::array<TDSEntryProc, 1> kSources{&VirtualScannerEntry};
+  return kSources;
+}
+
+}  // namespace Pictavo::Dsm

@@ -1,0 +1,32 @@
+#include "dsm/line_io.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace Pictavo::Dsm {
+
+FileDescriptor::~FileDescriptor() {
+  if (FFd >= 0) ::close(FFd);
+}
+
+bool FileDescriptor::Close() { return ::close(std::exchange(FFd, -1)) == 0; }
+
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+std::string_view TrimBlanks(std::string_view line) {
+  constexpr std::string_view kBlanks = " \t\r";
+  const auto first = line.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return line.substr(first, line.find_last_not_of(kBlanks) - first + 1);
+}
+
+}  // namespace Pictavo::Dsm

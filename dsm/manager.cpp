@@ -1,0 +1,226 @@
+// The manager's own triplets: opening and closing it, listing and choosing sources, opening
+// and closing them.
+#include "dsm/manager.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "dsm/builtin_sources.h"
+#include "dsm/default_source_store.h"
+#include "dsm/manager_entry_point.h"
+#include "dsm/user_select.h"
+#include "platform/linux/kernel_internal.h"
+#include "twain/record_string.h"
+
+namespace Pictavo::Dsm {
+namespace {
+
+// The condition behind a source's refusal, asked of the source itself. A source that failed
+// and claims success is reported as having failed all the same.
+TW_UINT16 ConditionOf(TDSEntryProc entry, PDCIdentity origin) {
+  TDCStatus status{};
+  if (entry(origin, DG_CONTROL, DAT_STATUS, MSG_GET, &status) == TWRC_SUCCESS && status.ConditionCode != TWCC_SUCCESS) {
+    return status.ConditionCode;
+  }
+  return TWCC_BUMMER;
+}
+
+}  // namespace
+
+Manager& TheManager() {
+  static pictavo::win32::detail::Immortal<Manager> manager;
+  return manager.Get();
+}
+
+TW_UINT16 Manager::Entry(PDCIdentity pOrigin, PDCIdentity pDest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
+                         TW_MEMREF pData) {
+  std::lock_guard lock(FMutex);
+  try {
+    return Dispatch(pOrigin, pDest, DG, DAT, MSG, pData);
+  } catch (const std::bad_alloc&) {
+    return Refuse(ManagerCondition(pOrigin != nullptr ? pOrigin->Id : 0), TWCC_LOWMEMORY);
+  } catch (...) {
+    return Refuse(ManagerCondition(pOrigin != nullptr ? pOrigin->Id : 0), TWCC_BUMMER);
+  }
+}
+
+TW_UINT16 Manager::Dispatch(PDCIdentity origin, PDCIdentity dest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
+                            TW_MEMREF pData) {
+  if (origin == nullptr) return Refuse(FUnknownCallerCondition, TWCC_BADVALUE);
+  if (FSessions.contains(origin->Id)) return FromSource(origin->Id, dest, DG, DAT, MSG);
+  const TW_UINT32 application = FApplications.contains(origin->Id) ? origin->Id : 0;
+  if (DG == DG_CONTROL && DAT == DAT_PARENT) {
+    if (MSG == MSG_OPENDSM) return OpenDSM(origin, pData);
+    if (MSG == MSG_CLOSEDSM) return CloseDSM(application);
+    return Refuse(ManagerCondition(application), TWCC_BADPROTOCOL);
+  }
+  if (DG == DG_CONTROL && DAT == DAT_IDENTITY) {
+    return IdentityTriplet(application, origin, MSG, static_cast<PDCIdentity>(pData));
+  }
+  if (DG == DG_CONTROL && DAT == DAT_STATUS) {
+    const Session* session = dest != nullptr ? FindSession(dest->Id) : nullptr;
+    if (application == 0 || session == nullptr || session->application != application) {
+      if (MSG != MSG_GET) return Refuse(ManagerCondition(application), TWCC_BADPROTOCOL);
+      return AnswerStatus(ManagerCondition(application), pData);
+    }
+  }
+  return ToSource(application, origin, dest, DG, DAT, MSG, pData);
+}
+
+TW_UINT16 Manager::OpenDSM(PDCIdentity origin, const void* parentWindow) {
+  if (Application* open = FindApplication(origin->Id)) return Refuse(open->condition, TWCC_SEQERROR);
+  if (parentWindow == nullptr) return Refuse(FUnknownCallerCondition, TWCC_BADVALUE);
+  if (FApplications.empty()) FCatalogue = SourceCatalogue::Discover(BuiltinSources(), FindSourceModuleDirectory());
+  Application application;
+  std::uint32_t window = 0;  // a 32-bit window handle; the caller's variable need not be aligned
+  std::memcpy(&window, parentWindow, sizeof(window));
+  application.window = window;
+  application.thread = GetCurrentThreadId();
+  origin->Id = NextId();
+  if ((origin->SupportedGroups & DF_APP2) != 0) origin->SupportedGroups |= DF_DSM2;
+  application.identity = *origin;
+  FApplications.emplace(origin->Id, application);
+  return TWRC_SUCCESS;
+}
+
+TW_UINT16 Manager::CloseDSM(TW_UINT32 application) {
+  if (application == 0) return Refuse(FUnknownCallerCondition, TWCC_SEQERROR);
+  for (const auto& [id, session] : FSessions) {
+    if (session.application == application) return Refuse(FApplications.at(application).condition, TWCC_SEQERROR);
+  }
+  FApplications.erase(application);
+  // Modules are unloaded with the last session, and found afresh with the next one.
+  if (FApplications.empty()) FCatalogue.reset();
+  return TWRC_SUCCESS;
+}
+
+TW_UINT16 Manager::IdentityTriplet(TW_UINT32 application, PDCIdentity origin, TW_UINT16 MSG, PDCIdentity identity) {
+  if (application == 0) return Refuse(FUnknownCallerCondition, TWCC_SEQERROR);
+  Application& caller = FApplications.at(application);
+  if (identity == nullptr) return Refuse(caller.condition, TWCC_BADVALUE);
+  switch (MSG) {
+    case MSG_GETFIRST:
+      caller.nextListed = 0;
+      return GetNext(caller, *identity);
+    case MSG_GETNEXT:
+      return GetNext(caller, *identity);
+    case MSG_GETDEFAULT:
+      if (FCatalogue->Empty()) return Refuse(caller.condition, TWCC_NODS);
+      *identity = FCatalogue->At(DefaultSource()).identity;
+      return TWRC_SUCCESS;
+    case MSG_USERSELECT:
+      if (FCatalogue->Empty()) return Refuse(caller.condition, TWCC_NODS);
+      return UserSelect(*identity);
+    case MSG_OPENDS:
+      return OpenDS(application, origin, *identity);
+    case MSG_CLOSEDS:
+      return CloseDS(application, origin, *identity);
+    default:
+      return Refuse(caller.condition, TWCC_BADPROTOCOL);
+  }
+}
+
+TW_UINT16 Manager::GetNext(Application& application, TDCIdentity& identity) {
+  if (!application.nextListed) return Refuse(application.condition, TWCC_SEQERROR);
+  if (*application.nextListed >= FCatalogue->Size()) return TWRC_ENDOFLIST;
+  identity = FCatalogue->At((*application.nextListed)++).identity;
+  return TWRC_SUCCESS;
+}
+
+std::size_t Manager::DefaultSource() const {
+  if (const auto remembered = ReadRememberedDefault()) {
+    if (const auto index = FCatalogue->FindByName(*remembered)) return *index;
+  }
+  return 0;
+}
+
+TW_UINT16 Manager::UserSelect(TDCIdentity& identity) {
+  const std::size_t byDefault = DefaultSource();
+  if (!CanAskUser()) {
+    identity = FCatalogue->At(byDefault).identity;
+    return TWRC_SUCCESS;
+  }
+  // The list starts at the source the application offers (GETDEFAULT's answer, usually).
+  const std::size_t offered = FCatalogue->FindByName(RecordString(identity.ProductName)).value_or(byDefault);
+  std::vector<std::string_view> names;
+  for (std::size_t i = 0; i < FCatalogue->Size(); ++i) names.push_back(RecordString(FCatalogue->At(i).identity.ProductName));
+  const auto chosen = AskUserToChoose(names, offered, STDIN_FILENO, STDERR_FILENO);
+  if (!chosen) return TWRC_CANCEL;
+  RememberDefault(names[*chosen]);
+  identity = FCatalogue->At(*chosen).identity;
+  return TWRC_SUCCESS;
+}
+
+TW_UINT16 Manager::OpenDS(TW_UINT32 application, PDCIdentity origin, TDCIdentity& identity) {
+  TW_UINT16& condition = FApplications.at(application).condition;
+  if (FCatalogue->Empty()) return Refuse(condition, TWCC_NODS);
+  const std::string_view name = RecordString(identity.ProductName);
+  const auto source = name.empty() ? std::optional(DefaultSource()) : FCatalogue->FindByName(name);
+  if (!source) return Refuse(condition, TWCC_NODS);
+  for (const auto& [id, session] : FSessions) {
+    if (session.source == *source) return Refuse(condition, TWCC_MAXCONNECTIONS);
+  }
+  const TDSEntryProc entry = FCatalogue->At(*source).entry;
+  const TW_UINT32 id = NextId();
+  Session session;
+  session.application = application;
+  session.source = *source;
+  session.identity = FCatalogue->At(*source).identity;
+  session.identity.Id = id;
+  const TDCIdentity opened = session.identity;
+  // Registered first: the source may call back while it opens.
+  FSessions.emplace(id, std::move(session));
+  TDCEntryPoint entryPoint = ManagerEntryPoint();
+  // A source that takes no entry point cannot report events; whether it needs to is its affair.
+  static_cast<void>(entry(origin, DG_CONTROL, DAT_ENTRYPOINT, MSG_SET, &entryPoint));
+  TDCIdentity given = opened;  // the source's copy: what it writes there does not change ours
+  if (entry(origin, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &given) != TWRC_SUCCESS) {
+    const TW_UINT16 why = ConditionOf(entry, origin);
+    FSessions.erase(id);
+    if (Application* caller = FindApplication(application)) caller->condition = why;
+    return TWRC_FAILURE;
+  }
+  identity = opened;
+  return TWRC_SUCCESS;
+}
+
+TW_UINT16 Manager::CloseDS(TW_UINT32 application, PDCIdentity origin, const TDCIdentity& identity) {
+  Session* session = FindSession(identity.Id);
+  if (session == nullptr || session->application != application) {
+    return Refuse(FApplications.at(application).condition, TWCC_SEQERROR);  // not open: state 3 for it
+  }
+  if (session->state != SourceState::Open) return Refuse(session->refused, TWCC_SEQERROR);
+  session->refused = TWCC_SUCCESS;
+  TDCIdentity given = session->identity;
+  const TW_UINT16 rc = EntryOf(*session)(origin, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &given);
+  if (rc == TWRC_SUCCESS) FSessions.erase(identity.Id);
+  return rc;
+}
+
+Application* Manager::FindApplication(TW_UINT32 id) {
+  const auto it = FApplications.find(id);
+  return it == FApplications.end() ? nullptr : &it->second;
+}
+
+Session* Manager::FindSession(TW_UINT32 id) {
+  const auto it = FSessions.find(id);
+  return it == FSessions.end() ? nullptr : &it->second;
+}
+
+TDSEntryProc Manager::EntryOf(const Session& session) const { return FCatalogue->At(session.source).entry; }
+
+TW_UINT16& Manager::ManagerCondition(TW_UINT32 application) {
+  Application* caller = FindApplication(application);
+  return caller != nullptr ? caller->condition : FUnknownCallerCondition;
+}
+
+TW_UINT32 Manager::NextId() {
+  // Ids are not reused while the counter lasts, so a stale identity names nothing.
+  while (FNextId == 0 || FApplications.contains(FNextId) || FSessions.contains(FNextId)) ++FNextId;
+  return FNextId++;
+}
+
+}  // namespace Pictavo::Dsm

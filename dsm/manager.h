@@ -1,0 +1,114 @@
+#pragma once
+// The Data Source Manager: the applications that opened it, the sources they opened, and the
+// TWAIN states of both. One per process (TheManager()), reached only through DSM_Entry.
+//
+// States: an application is in state 2 until MSG_OPENDSM and in state 3 while the manager is
+// open for it; each source it opened is in state 4 to 7 (dsm/triplet_rules.h). A triplet out
+// of sequence is refused with TWRC_FAILURE and TWCC_SEQERROR.
+//
+// Conditions for DAT_STATUS: a refusal by the manager is kept where the application will ask
+// for it: for a triplet addressed to an open source, with that source; for any other, as the
+// manager's own condition of that application (or, before MSG_OPENDSM, of callers not yet
+// known). Reading a kept condition clears it. A status request naming no open source of the
+// caller (Id 0, or a source already closed) answers the manager's condition, because an
+// application asks about its source even when the manager refused to open it.
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "dsm/source_catalogue.h"
+#include "dsm/source_interface.h"
+#include "dsm/triplet_rules.h"
+
+namespace Pictavo::Dsm {
+
+struct Application {
+  TDCIdentity identity{};
+  HWND window = 0;     // the parent window given at MSG_OPENDSM: events are posted to it
+  DWORD thread = 0;    // the thread that opened the manager: events go to its queue without a window
+  TW_UINT16 condition = TWCC_SUCCESS;
+  std::optional<std::size_t> nextListed;  // MSG_GETNEXT's position, set by MSG_GETFIRST
+};
+
+struct Session {
+  TW_UINT32 application = 0;
+  std::size_t source = 0;  // in the catalogue
+  TDCIdentity identity{};  // as given to the application, with the Id assigned
+  SourceState state = SourceState::Open;
+  bool enabling = false;                     // inside MSG_ENABLEDS: events wait for its answer
+  std::vector<TW_UINT16> eventsWhileEnabling;
+  std::deque<TW_UINT16> events;              // waiting for MSG_PROCESSEVENT
+  TW_UINT16 refused = TWCC_SUCCESS;          // the manager's refusal of the last triplet for it
+};
+
+class Manager {
+ public:
+  TW_UINT16 Entry(PDCIdentity pOrigin, PDCIdentity pDest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
+                  TW_MEMREF pData);
+
+ private:
+  TW_UINT16 Dispatch(PDCIdentity origin, PDCIdentity dest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
+                     TW_MEMREF pData);
+
+  // The manager's own triplets (manager.cpp).
+  TW_UINT16 OpenDSM(PDCIdentity origin, const void* parentWindow);
+  TW_UINT16 CloseDSM(TW_UINT32 application);
+  TW_UINT16 IdentityTriplet(TW_UINT32 application, PDCIdentity origin, TW_UINT16 MSG, PDCIdentity identity);
+  TW_UINT16 GetNext(Application& application, TDCIdentity& identity);
+  TW_UINT16 UserSelect(TDCIdentity& identity);
+  TW_UINT16 OpenDS(TW_UINT32 application, PDCIdentity origin, TDCIdentity& identity);
+  TW_UINT16 CloseDS(TW_UINT32 application, PDCIdentity origin, const TDCIdentity& identity);
+  std::size_t DefaultSource() const;
+
+  // Triplets for sources, and what sources report (manager_sources.cpp).
+  TW_UINT16 ToSource(TW_UINT32 application, PDCIdentity origin, PDCIdentity dest, TW_UINT32 DG, TW_UINT16 DAT,
+                     TW_UINT16 MSG, TW_MEMREF pData);
+  TW_UINT16 Route(TW_UINT32 session, PDCIdentity origin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
+                  TW_MEMREF pData);
+  TW_UINT16 ProcessEvent(TW_UINT32 session, PDCIdentity origin, TDCEvent& event);
+  TW_UINT16 DeliverEvent(TW_UINT32 session, TDCEvent& event);
+  TW_UINT16 FromSource(TW_UINT32 session, PDCIdentity dest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG);
+  void AcceptEvent(TW_UINT32 session, TW_UINT16 event);
+  void PostEventMessage(TW_UINT32 session);
+
+  Application* FindApplication(TW_UINT32 id);
+  Session* FindSession(TW_UINT32 id);
+  TDSEntryProc EntryOf(const Session& session) const;
+  TW_UINT16& ManagerCondition(TW_UINT32 application);
+  TW_UINT32 NextId();
+
+  // Held for a whole call, also while a source runs: a source calls back from inside the
+  // triplet the manager passed it, on the same thread.
+  std::recursive_mutex FMutex;
+  std::optional<SourceCatalogue> FCatalogue;  // while any application has the manager open
+  std::map<TW_UINT32, Application> FApplications;
+  std::map<TW_UINT32, Session> FSessions;
+  TW_UINT16 FUnknownCallerCondition = TWCC_SUCCESS;  // refusals of callers that have not opened the manager
+  TW_UINT32 FNextId = 1;
+};
+
+// Never destroyed: an application may still close its sources from a static destructor that
+// runs after this library's, and a source left open keeps its module loaded.
+Manager& TheManager();
+
+// Refuses a triplet: keeps `code` where DAT_STATUS will find it.
+inline TW_UINT16 Refuse(TW_UINT16& condition, TW_UINT16 code) {
+  condition = code;
+  return TWRC_FAILURE;
+}
+
+// DAT_STATUS for a kept condition: hands it over and clears it, so that it is reported once.
+// Without a record there is nowhere to answer; the condition stays for a proper request.
+inline TW_UINT16 AnswerStatus(TW_UINT16& condition, TW_MEMREF pData) {
+  if (pData == nullptr) return TWRC_FAILURE;
+  auto& status = *static_cast<TDCStatus*>(pData);
+  status.ConditionCode = std::exchange(condition, TWCC_SUCCESS);
+  status.Reserved = 0;
+  return TWRC_SUCCESS;
+}
+
+}  // namespace Pictavo::Dsm

@@ -1,0 +1,138 @@
+// Triplets for open sources, and the events sources report: the state checks, the routing,
+// and the delivery of MSG_XFERREADY and MSG_CLOSEDSREQ through the application's queue.
+#include "dsm/manager.h"
+
+#include <string>
+
+#include "dsm/notes.h"
+
+namespace Pictavo::Dsm {
+namespace {
+
+constexpr bool IsEnable(TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG) {
+  return DG == DG_CONTROL && DAT == DAT_USERINTERFACE && (MSG == MSG_ENABLEDS || MSG == MSG_ENABLEDSUIONLY);
+}
+
+constexpr bool IsSourceEvent(TW_UINT16 MSG) {
+  return MSG == MSG_XFERREADY || MSG == MSG_CLOSEDSREQ || MSG == MSG_CLOSEDSOK;
+}
+
+}  // namespace
+
+TW_UINT16 Manager::ToSource(TW_UINT32 application, PDCIdentity origin, PDCIdentity dest, TW_UINT32 DG,
+                            TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData) {
+  if (application == 0) return Refuse(FUnknownCallerCondition, TWCC_SEQERROR);
+  TW_UINT16& managerCondition = FApplications.at(application).condition;
+  if (dest == nullptr) return Refuse(managerCondition, TWCC_BADDEST);
+  Session* session = FindSession(dest->Id);
+  // A source this application has not opened is in state 3 for it.
+  if (session == nullptr) return Refuse(managerCondition, TWCC_SEQERROR);
+  if (session->application != application) return Refuse(managerCondition, TWCC_BADDEST);
+  if (const TripletRule* rule = FindTripletRule(DG, DAT, MSG)) {
+    if (!AllowsState(*rule, session->state)) return Refuse(session->refused, TWCC_SEQERROR);
+    if (pData == nullptr) return Refuse(session->refused, TWCC_BADVALUE);
+  }
+  if (DG == DG_CONTROL && DAT == DAT_STATUS && MSG == MSG_GET && session->refused != TWCC_SUCCESS) {
+    return AnswerStatus(session->refused, pData);
+  }
+  if (DG == DG_CONTROL && DAT == DAT_EVENT && MSG == MSG_PROCESSEVENT) {
+    return ProcessEvent(dest->Id, origin, *static_cast<TDCEvent*>(pData));
+  }
+  return Route(dest->Id, origin, DG, DAT, MSG, pData);
+}
+
+TW_UINT16 Manager::Route(TW_UINT32 id, PDCIdentity origin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
+                         TW_MEMREF pData) {
+  Session& session = *FindSession(id);
+  session.refused = TWCC_SUCCESS;  // from here on DAT_STATUS is the source's to answer
+  const bool enabling = IsEnable(DG, DAT, MSG);
+  session.enabling = enabling;
+  const TW_UINT16 rc = EntryOf(session)(origin, DG, DAT, MSG, pData);
+  // The session is looked up again: the call may have run the application's code.
+  Session* after = FindSession(id);
+  if (after == nullptr) return rc;
+  const SourceState before = after->state;
+  after->enabling = false;
+  after->state = StateAfter(before, DG, DAT, MSG, rc, pData);
+  if (after->state == SourceState::Open && before != SourceState::Open) after->events.clear();  // disabled: stale
+  if (enabling) {
+    const auto early = std::exchange(after->eventsWhileEnabling, {});
+    // Reported while it was being enabled: they count once it is, and are void if it is not.
+    if (after->state == SourceState::Enabled) {
+      for (const TW_UINT16 event : early) AcceptEvent(id, event);
+    }
+  }
+  return rc;
+}
+
+TW_UINT16 Manager::ProcessEvent(TW_UINT32 id, PDCIdentity origin, TDCEvent& event) {
+  const auto* message = static_cast<const MSG*>(event.pEvent);
+  if (message != nullptr && message->message == kDsmEventMessage) {
+    const WPARAM target = message->wParam;
+    if (target != id && target <= UINT32_MAX && FindSession(static_cast<TW_UINT32>(target)) != nullptr) {
+      // Another open source's event: the application offers it to that source next.
+      event.TWMessage = MSG_NULL;
+      return TWRC_NOTDSEVENT;
+    }
+    // This source's, or left over from a source since closed: the manager's either way, and
+    // never the application's to dispatch.
+    return DeliverEvent(id, event);
+  }
+  event.TWMessage = MSG_NULL;
+  const TW_UINT16 rc = Route(id, origin, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
+  Session* session = FindSession(id);
+  if (session == nullptr) return rc;
+  // A source may also report a transfer in TWMessage, as Windows sources do.
+  if (event.TWMessage == MSG_XFERREADY && session->state == SourceState::Enabled) {
+    session->state = SourceState::TransferReady;
+  }
+  // A waiting event goes out with whatever message comes first, as on Windows; the message
+  // the manager posted may be behind others in the queue.
+  if (event.TWMessage == MSG_NULL && !session->events.empty()) return DeliverEvent(id, event);
+  return rc;
+}
+
+TW_UINT16 Manager::DeliverEvent(TW_UINT32 id, TDCEvent& event) {
+  event.TWMessage = MSG_NULL;
+  Session* session = FindSession(id);
+  if (session != nullptr && !session->events.empty()) {
+    event.TWMessage = session->events.front();
+    session->events.pop_front();
+    // One event per message: the next one gets a message of its own.
+    if (!session->events.empty()) PostEventMessage(id);
+  }
+  return TWRC_DSEVENT;
+}
+
+TW_UINT16 Manager::FromSource(TW_UINT32 id, PDCIdentity dest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG) {
+  Session& session = *FindSession(id);
+  // The only calls a source makes; it has no DAT_STATUS to ask why, the answer says enough.
+  if (DG != DG_CONTROL || DAT != DAT_NULL || !IsSourceEvent(MSG)) return TWRC_FAILURE;
+  if (dest == nullptr || dest->Id != session.application) return TWRC_FAILURE;
+  if (session.state == SourceState::Open) {
+    if (!session.enabling) return TWRC_FAILURE;
+    session.eventsWhileEnabling.push_back(MSG);
+    return TWRC_SUCCESS;
+  }
+  if (MSG == MSG_XFERREADY && session.state != SourceState::Enabled) return TWRC_FAILURE;
+  AcceptEvent(id, MSG);
+  return TWRC_SUCCESS;
+}
+
+void Manager::AcceptEvent(TW_UINT32 id, TW_UINT16 event) {
+  Session& session = *FindSession(id);
+  if (event == MSG_XFERREADY) session.state = SourceState::TransferReady;
+  session.events.push_back(event);
+  PostEventMessage(id);
+}
+
+void Manager::PostEventMessage(TW_UINT32 id) {
+  const Application& application = FApplications.at(FindSession(id)->application);
+  if (application.window != 0 && PostMessageA(application.window, kDsmEventMessage, id, 0)) return;
+  // No window, or one that is gone: the queue of the thread that opened the manager.
+  if (PostThreadMessageA(application.thread, kDsmEventMessage, id, 0)) return;
+  Note("cannot post to application " + std::to_string(FindSession(id)->application) +
+       "; the event waits for its next MSG_PROCESSEVENT");
+}
+
+}  // namespace Pictavo::Dsm

@@ -1,0 +1,90 @@
+#pragma once
+// How our Data Source Manager (libtwain_32.so) and a data source talk to each other.
+//
+// A source is one function with TWAIN 2's DS_Entry signature: built into the manager (see
+// builtin_sources.cpp) or exported as "DS_Entry" by a shared object in the sources directory.
+//
+// Manager -> source:
+//   1. DG_CONTROL / DAT_IDENTITY / MSG_GET, pOrigin null, pData a TDCIdentity: the source fills
+//      in who it is (ProductName must be unique and not empty). Asked when the first
+//      application opens the manager, the list being made afresh for each such session.
+//   2. DG_CONTROL / DAT_ENTRYPOINT / MSG_SET, pOrigin the application, pData a TDCEntryPoint:
+//      sent before every MSG_OPENDS, so that the source can call back (see below).
+//   3. DG_CONTROL / DAT_IDENTITY / MSG_OPENDS, pOrigin the application, pData the source's
+//      identity with the Id the manager assigned. The source keeps both identities.
+//   4. Every triplet the application addresses to the source, pOrigin the application, in the
+//      states where TWAIN allows it. The manager itself refuses, with TWRC_FAILURE and
+//      TWCC_SEQERROR, the ones sent out of sequence (see dsm/triplet_rules.h), so a source
+//      sees only triplets valid in its state; it still answers TWRC_FAILURE for what it does
+//      not support, and its own DAT_STATUS.
+//   5. DG_CONTROL / DAT_IDENTITY / MSG_CLOSEDS, pOrigin the application, in state 4. A source
+//      the application leaves open keeps its module loaded until the process ends.
+//   DG_CONTROL / DAT_EVENT / MSG_PROCESSEVENT reaches the source only for messages that are not
+//   the manager's own (kDsmEventMessage below); the source answers TWRC_NOTDSEVENT for messages
+//   that are not its own.
+//
+// Source -> manager (through TDCEntryPoint::DSM_Entry):
+//   pOrigin the source's identity (the one received with MSG_OPENDS), pDest the application's
+//   identity, DG_CONTROL / DAT_NULL / MSG_XFERREADY, MSG_CLOSEDSREQ or MSG_CLOSEDSOK, pData
+//   null. The manager answers TWRC_SUCCESS, or TWRC_FAILURE when the identities do not name an
+//   open session or the event does not fit the source's state (MSG_XFERREADY only while
+//   enabled, state 5; the others in states 5 to 7). An event reported during MSG_ENABLEDS
+//   counts once the source is enabled. The manager posts kDsmEventMessage to the
+//   application's window (the parent handle of MSG_OPENDSM; without one, the queue of the
+//   thread that opened the manager) and hands the event over in TDCEvent::TWMessage of the next
+//   MSG_PROCESSEVENT for that source, answering TWRC_DSEVENT. A source may call back from
+//   inside a triplet the manager passed to it (e.g. during MSG_ENABLEDS).
+//   The memory functions allocate, free, lock and unlock Win32 global memory (GHND blocks).
+//
+// The manager tracks each source's state (4 open, 5 enabled, 6 transfer ready, 7 transferring)
+// from the triplets and their results:
+//   MSG_ENABLEDS / MSG_ENABLEDSUIONLY SUCCESS 4 -> 5, MSG_DISABLEDS SUCCESS 5 -> 4,
+//   MSG_XFERREADY from the source 5 -> 6, DAT_IMAGENATIVEXFER XFERDONE or CANCEL 6 -> 7,
+//   DAT_PENDINGXFERS MSG_ENDXFER SUCCESS -> 6 while Count > 0, else 5, MSG_RESET SUCCESS -> 5.
+#include <cstdint>
+
+#include "twain/twain_records.h"
+
+namespace Pictavo {
+
+constexpr TW_UINT16 DAT_ENTRYPOINT = 0x0403;
+
+using TDSEntryProc = TW_UINT16(TWAIN_CALL*)(PDCIdentity pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
+                                           TW_MEMREF pData);
+using TDSMMemAllocate = TW_HANDLE(TWAIN_CALL*)(TW_UINT32 size);
+using TDSMMemFree = void(TWAIN_CALL*)(TW_HANDLE handle);
+using TDSMMemLock = TW_MEMREF(TWAIN_CALL*)(TW_HANDLE handle);
+using TDSMMemUnlock = void(TWAIN_CALL*)(TW_HANDLE handle);
+
+#pragma pack(push, 2)
+// TWAIN 2's TW_ENTRYPOINT. Size is sizeof(TDCEntryPoint), so that a source can tell that the
+// record it received is complete.
+struct TDCEntryPoint {
+  TW_UINT32 Size;
+  TDSMEntryProc DSM_Entry;
+  TDSMMemAllocate DSM_MemAllocate;
+  TDSMMemFree DSM_MemFree;
+  TDSMMemLock DSM_MemLock;
+  TDSMMemUnlock DSM_MemUnlock;
+};
+#pragma pack(pop)
+using PDCEntryPoint = TDCEntryPoint*;
+
+namespace Dsm {
+
+// The window message the manager posts to the application's queue when a source has an event
+// for it: wParam is the source's Id, lParam 0. It lies at the top of the WM_USER range, far
+// from the few WM_USER messages applications and frameworks number from WM_USER upwards, and
+// it is the manager's alone: MSG_PROCESSEVENT always claims it (TWRC_DSEVENT), so it never
+// reaches the application's window procedure.
+constexpr UINT kDsmEventMessage = WM_USER + 0x3F00;
+
+// The name a source module exports.
+constexpr const char kSourceModuleEntryName[] = "DS_Entry";
+
+// The built-in virtual scanner (dsm/virtual_scanner*.cpp).
+TW_UINT16 TWAIN_CALL VirtualScannerEntry(PDCIdentity pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
+                                         TW_MEMREF pData);
+
+}  // namespace Dsm
+}  // namespace Pictavo

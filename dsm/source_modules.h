@@ -1,0 +1,35 @@
+#pragma once
+// Source modules: shared objects that export DS_Entry, found in one directory.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dsm/shared_object.h"
+#include "dsm/source_interface.h"
+
+namespace Pictavo::Dsm {
+
+// The environment variable that names the source module directory.
+constexpr const char kSourceDirectoryVariable[] = "PICTAVO_TWAIN_SOURCES";
+
+struct SourceModuleDirectory {
+  std::filesystem::path path;
+  bool chosenByUser = false;  // named by the environment: a missing directory is worth a note
+};
+
+// $PICTAVO_TWAIN_SOURCES when it is set and not empty, else "twain_32" in the directory of
+// this library (beside the executables in a build).
+SourceModuleDirectory FindSourceModuleDirectory();
+
+struct SourceModule {
+  std::string path;
+  SharedObject library;
+  TDSEntryProc entry = nullptr;
+};
+
+// Loads every "*.so" file of the directory that exports DS_Entry, in file name order. Skips,
+// with a note, files that do not load or lack DS_Entry, and world-writable files and
+// directories: another user could plant code there that would run in this process.
+std::vector<SourceModule> LoadSourceModules(const SourceModuleDirectory& directory);
+
+}  // namespace Pictavo::Dsm

@@ -1,0 +1,35 @@
+#pragma once
+// Capability negotiation of the virtual scanner: DG_CONTROL / DAT_CAPABILITY with MSG_GET,
+// MSG_GETCURRENT, MSG_GETDEFAULT, MSG_QUERYSUPPORT, MSG_SET and MSG_RESET. Whether the message
+// fits the source's state is checked by the caller.
+#include "dsm/virtual_scanner_settings.h"
+#include "twain/twain_records.h"
+
+namespace Pictavo::Dsm::VirtualScanner {
+
+// A return code and the condition code that DAT_STATUS reports for it.
+struct TripletResult {
+  TW_UINT16 returnCode;
+  TW_UINT16 conditionCode;
+};
+
+constexpr TripletResult kSucceeded{TWRC_SUCCESS, TWCC_SUCCESS};
+constexpr TripletResult Refused(TW_UINT16 conditionCode) { return TripletResult{TWRC_FAILURE, conditionCode}; }
+
+// What the scanner knows beyond its settings.
+struct DeviceFacts {
+  bool feederLoaded;
+};
+
+// The defaults every session starts from; MSG_GETDEFAULT and MSG_RESET answer them.
+const ScannerSettings& DefaultSettings();
+TW_UINT16 DefaultBitDepth(TW_UINT16 pixelType);
+bool IsCapabilityMessage(TW_UINT16 msg);
+bool ChangesSettings(TW_UINT16 msg);  // MSG_SET and MSG_RESET
+
+// Answers the message for capability.Cap. The answering messages store a new container in
+// capability.hContainer (the application frees it) and its type in capability.ConType.
+TripletResult NegotiateCapability(TW_UINT16 msg, TTWCapability& capability, ScannerSettings& settings,
+                                  const DeviceFacts& facts);
+
+}  // namespace Pictavo::Dsm::VirtualScanner

@@ -1,0 +1,27 @@
+#pragma once
+// The virtual scanner's own user interface, on the terminal: a prompt when the application asks
+// for the source's dialog, and a progress line per page when indicators are on. Without a
+// terminal (standard input and standard error both one, and PICTAVO_DSM_NO_TTY unset) the
+// scanner stays silent and goes on as if the user had chosen Scan.
+#include <cstdint>
+#include <string_view>
+
+namespace Pictavo::Dsm::VirtualScanner {
+
+constexpr std::string_view kScanPrompt = "Pictavo Virtual Scanner: [S]can or [C]ancel? ";
+constexpr const char kNoTerminalVariable[] = "PICTAVO_DSM_NO_TTY";
+
+enum class DialogChoice { Scan, Cancel };
+
+// Asks on outputFd and reads whole lines from inputFd until one starts with S or C (either
+// case). The end of the input, or an error reading it, cancels.
+DialogChoice AskScanOrCancel(int inputFd, int outputFd);
+
+// The choice of the source's dialog: asked on the terminal, or Scan without one.
+DialogChoice RunScanDialog();
+
+// "Pictavo Virtual Scanner: page <n> scanned, <width> x <length> dots" on standard error, when
+// it is a terminal and PICTAVO_DSM_NO_TTY is unset.
+void ShowPageProgress(std::uint32_t pageNumber, std::int32_t width, std::int32_t length);
+
+}  // namespace Pictavo::Dsm::VirtualScanner

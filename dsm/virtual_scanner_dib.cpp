@@ -1,0 +1,350 @@
+#include "dsm/virtual_scanner_dib.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "twain/global_memory.h"
+
+namespace Pictavo::Dsm::VirtualScanner {
+
+namespace {
+
+constexpr std::array<Rgb, 16> kVgaColours{{
+    {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},   {128, 0, 128},
+    {0, 128, 128},   {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0},
+    {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+}};
+
+// The 8-bit palette: entries 0 to 215 are the colour cube (index red*36 + green*6 + blue, each
+// level a multiple of 51), entries 216 to 255 greys between the cube's own grey levels.
+constexpr int kCubeLevels = 6;
+constexpr int kCubeStep = 51;
+constexpr int kCubeEntries = kCubeLevels * kCubeLevels * kCubeLevels;
+constexpr int kPaletteGreys = 40;
+
+constexpr std::uint8_t PaletteGrey(int k) {
+  return static_cast<std::uint8_t>(((k + 1) * 255 + (kPaletteGreys + 1) / 2) / (kPaletteGreys + 1));
+}
+
+// 8x8 ordered-dither (Bayer) matrix, values 0 to 63.
+constexpr std::array<std::array<std::uint8_t, 8>, 8> kBayer{{
+    {0, 32, 8, 40, 2, 34, 10, 42},
+    {48, 16, 56, 24, 50, 18, 58, 26},
+    {12, 44, 4, 36, 14, 46, 6, 38},
+    {60, 28, 52, 20, 62, 30, 54, 22},
+    {3, 35, 11, 43, 1, 33, 9, 41},
+    {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37},
+    {63, 31, 55, 23, 61, 29, 53, 21},
+}};
+
+int Luminance(Rgb c) { return (299 * c.red + 587 * c.green + 114 * c.blue + 500) / 1000; }
+
+int Distance(Rgb a, Rgb b) {
+  const int red = a.red - b.red;
+  const int green = a.green - b.green;
+  const int blue = a.blue - b.blue;
+  return red * red + green * green + blue * blue;
+}
+
+std::uint8_t NearestVgaColour(Rgb colour) {
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < kVgaColours.size(); ++i) {
+    if (Distance(colour, kVgaColours[i]) < Distance(colour, kVgaColours[best])) best = i;
+  }
+  return static_cast<std::uint8_t>(best);
+}
+
+std::uint8_t NearestCubeOrGrey(Rgb colour) {
+  const auto level = [](std::uint8_t value) { return (value + kCubeStep / 2) / kCubeStep; };
+  const int red = level(colour.red);
+  const int green = level(colour.green);
+  const int blue = level(colour.blue);
+  const Rgb cube{static_cast<std::uint8_t>(red * kCubeStep), static_cast<std::uint8_t>(green * kCubeStep),
+                 static_cast<std::uint8_t>(blue * kCubeStep)};
+  const int average = (colour.red + colour.green + colour.blue) / 3;
+  const int k = std::clamp((average * (kPaletteGreys + 1) + 127) / 255 - 1, 0, kPaletteGreys - 1);
+  const Rgb grey{PaletteGrey(k), PaletteGrey(k), PaletteGrey(k)};
+  if (Distance(colour, grey) < Distance(colour, cube)) return static_cast<std::uint8_t>(kCubeEntries + k);
+  return static_cast<std::uint8_t>(red * kCubeLevels * kCubeLevels + green * kCubeLevels + blue);
+}
+
+std::vector<Rgb> ColourTable(const ScannerSettings& settings) {
+  const std::uint16_t bits = BitsPerPixel(settings);
+  std::vector<Rgb> table;
+  if (bits > 8) return table;
+  if (settings.pixelType == TWPT_PALETTE) {
+    if (bits == 4) return std::vector<Rgb>(kVgaColours.begin(), kVgaColours.end());
+    for (int i = 0; i < kCubeEntries; ++i) {
+      table.push_back(Rgb{static_cast<std::uint8_t>(i / 36 * kCubeStep), static_cast<std::uint8_t>(i / 6 % 6 * kCubeStep),
+                          static_cast<std::uint8_t>(i % 6 * kCubeStep)});
+    }
+    for (int k = 0; k < kPaletteGreys; ++k) table.push_back(Rgb{PaletteGrey(k), PaletteGrey(k), PaletteGrey(k)});
+    return table;
+  }
+  // BW and GRAY: the ramp from black to white; the flavour changes the samples, not the table.
+  const int top = (1 << bits) - 1;
+  for (int i = 0; i <= top; ++i) {
+    const auto level = static_cast<std::uint8_t>(i * 255 / top);
+    table.push_back(Rgb{level, level, level});
+  }
+  return table;
+}
+
+std::uint64_t Stride(std::int32_t width, std::uint16_t bits) {
+  return (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
+}
+
+// The chart as the delivered image shows it, turned clockwise by the orientation's angle: each
+// row of the image is a line through the chart, walked from a first dot with a fixed step.
+class TurnedChart {
+ public:
+  TurnedChart(const Canvas& chart, TW_UINT16 orientation)
+      : FDots(chart.Pixels().data()), FWidth(chart.Width()), FHeight(chart.Height()), FOrientation(orientation) {}
+
+  void ReadRow(std::int32_t y, std::vector<Rgb>& row) const {
+    const std::ptrdiff_t width = FWidth;
+    const std::ptrdiff_t lastX = FWidth - 1;
+    const std::ptrdiff_t lastY = FHeight - 1;
+    std::ptrdiff_t first;  // in dots
+    std::ptrdiff_t step;
+    switch (FOrientation) {
+      case TWOR_ROT90:  // up the chart's column y
+        first = lastY * width + y;
+        step = -width;
+        break;
+      case TWOR_ROT180:  // the chart's row from the bottom, right to left
+        first = (lastY - y) * width + lastX;
+        step = -1;
+        break;
+      case TWOR_ROT270:  // down the chart's column from the right
+        first = lastX - y;
+        step = width;
+        break;
+      default:
+        first = static_cast<std::ptrdiff_t>(y) * width;
+        step = 1;
+        break;
+    }
+    const std::uint8_t* dot = FDots + first * 3;
+    for (Rgb& colour : row) {
+      colour = Rgb{dot[0], dot[1], dot[2]};
+      dot += step * 3;
+    }
+  }
+
+ private:
+  const std::uint8_t* FDots;
+  std::int32_t FWidth;
+  std::int32_t FHeight;
+  TW_UINT16 FOrientation;
+};
+
+// The rows of the DIB's bits, addressed top down although they are stored bottom-up.
+class DibRows {
+ public:
+  DibRows(std::span<std::uint8_t> bits, std::uint64_t stride, std::int32_t height)
+      : FBits(bits), FStride(static_cast<std::size_t>(stride)), FHeight(height) {}
+
+  std::span<std::uint8_t> Row(std::int32_t y) const {
+    return FBits.subspan(static_cast<std::size_t>(FHeight - 1 - y) * FStride, FStride);
+  }
+
+ private:
+  std::span<std::uint8_t> FBits;
+  std::size_t FStride;
+  std::int32_t FHeight;
+};
+
+// Samples of 1, 4 or 8 bits, the leftmost in the high bits of a byte, into a zeroed row.
+void PutSample(std::span<std::uint8_t> row, std::int32_t x, std::uint16_t bits, std::uint32_t value) {
+  const std::size_t bit = static_cast<std::size_t>(x) * bits;
+  const unsigned shift = 8 - bits - static_cast<unsigned>(bit % 8);
+  row[bit / 8] = static_cast<std::uint8_t>(row[bit / 8] | (value << shift));
+}
+
+// Floyd-Steinberg: each dot's error goes 7/16 right, 3/16 down-left, 5/16 down, 1/16 down-right.
+class ErrorDiffusion {
+ public:
+  explicit ErrorDiffusion(std::int32_t width)
+      : FCurrent(static_cast<std::size_t>(width) + 2), FNext(static_cast<std::size_t>(width) + 2) {}
+
+  bool White(std::int32_t x, int luminance) {
+    const auto at = static_cast<std::size_t>(x) + 1;
+    const int value = luminance + FCurrent[at] / 16;
+    const bool white = value >= 128;
+    const int error = value - (white ? 255 : 0);
+    FCurrent[at + 1] += error * 7;
+    FNext[at - 1] += error * 3;
+    FNext[at] += error * 5;
+    FNext[at + 1] += error;
+    return white;
+  }
+
+  void NextRow() {
+    std::swap(FCurrent, FNext);
+    std::fill(FNext.begin(), FNext.end(), 0);
+  }
+
+ private:
+  std::vector<int> FCurrent;  // sixteenths of a level
+  std::vector<int> FNext;
+};
+
+void WriteTrueColour(const TurnedChart& chart, const DibRows& rows, const ImageGeometry& image) {
+  std::vector<Rgb> colours(static_cast<std::size_t>(image.width));
+  for (std::int32_t y = 0; y < image.length; ++y) {
+    chart.ReadRow(y, colours);
+    std::uint8_t* dot = rows.Row(y).data();
+    for (const Rgb& colour : colours) {
+      *dot++ = colour.blue;
+      *dot++ = colour.green;
+      *dot++ = colour.red;
+    }
+  }
+}
+
+void WriteGrey(const TurnedChart& chart, const DibRows& rows, const ImageGeometry& image, std::uint16_t bits,
+               bool vanilla) {
+  const int top = (1 << bits) - 1;
+  std::vector<Rgb> colours(static_cast<std::size_t>(image.width));
+  for (std::int32_t y = 0; y < image.length; ++y) {
+    chart.ReadRow(y, colours);
+    const auto row = rows.Row(y);
+    for (std::int32_t x = 0; x < image.width; ++x) {
+      const int level = (Luminance(colours[static_cast<std::size_t>(x)]) * top + 127) / 255;
+      PutSample(row, x, bits, static_cast<std::uint32_t>(vanilla ? top - level : level));
+    }
+  }
+}
+
+void WriteBlackAndWhite(const TurnedChart& chart, const DibRows& rows, const ImageGeometry& image,
+                        TW_UINT16 reduction, bool vanilla) {
+  ErrorDiffusion diffusion(image.width);
+  std::vector<Rgb> colours(static_cast<std::size_t>(image.width));
+  for (std::int32_t y = 0; y < image.length; ++y) {
+    chart.ReadRow(y, colours);
+    const auto row = rows.Row(y);
+    for (std::int32_t x = 0; x < image.width; ++x) {
+      const int luminance = Luminance(colours[static_cast<std::size_t>(x)]);
+      bool white;
+      switch (reduction) {
+        case TWBR_HALFTONE:
+          white = luminance > kBayer[static_cast<std::size_t>(y % 8)][static_cast<std::size_t>(x % 8)] * 4 + 2;
+          break;
+        case TWBR_DIFFUSION:
+          white = diffusion.White(x, luminance);
+          break;
+        default:  // TWBR_THRESHOLD
+          white = luminance >= 128;
+          break;
+      }
+      PutSample(row, x, 1, white != vanilla ? 1 : 0);
+    }
+    diffusion.NextRow();
+  }
+}
+
+void WritePalette(const TurnedChart& chart, const DibRows& rows, const ImageGeometry& image, std::uint16_t bits) {
+  const auto nearest = bits == 4 ? NearestVgaColour : NearestCubeOrGrey;
+  std::vector<Rgb> colours(static_cast<std::size_t>(image.width));
+  // The chart is drawn in runs of one colour: the last look-up mostly answers the next.
+  Rgb last = kBlack;
+  std::uint8_t lastIndex = nearest(last);
+  for (std::int32_t y = 0; y < image.length; ++y) {
+    chart.ReadRow(y, colours);
+    const auto row = rows.Row(y);
+    for (std::int32_t x = 0; x < image.width; ++x) {
+      const Rgb colour = colours[static_cast<std::size_t>(x)];
+      if (!(colour == last)) {
+        last = colour;
+        lastIndex = nearest(colour);
+      }
+      PutSample(row, x, bits, lastIndex);
+    }
+  }
+}
+
+LONG PelsPerMetre(double dpi) { return static_cast<LONG>(std::lround(dpi / 0.0254)); }
+
+void WriteHeader(std::span<std::uint8_t> block, const ScannerSettings& settings, const ImageGeometry& image,
+                 std::size_t colours) {
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof(BITMAPINFOHEADER);
+  header.biWidth = image.width;
+  header.biHeight = image.length;  // positive: the bottom row comes first
+  header.biPlanes = 1;
+  header.biBitCount = BitsPerPixel(settings);
+  header.biCompression = BI_RGB;
+  header.biSizeImage = static_cast<DWORD>(Stride(image.width, header.biBitCount) * static_cast<std::uint64_t>(image.length));
+  header.biXPelsPerMeter = PelsPerMetre(image.xDpi);
+  header.biYPelsPerMeter = PelsPerMetre(image.yDpi);
+  header.biClrUsed = static_cast<DWORD>(colours);
+  std::memcpy(block.data(), &header, sizeof(header));
+}
+
+void WriteColourTable(std::span<std::uint8_t> table, const std::vector<Rgb>& colours) {
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const RGBQUAD entry{colours[i].blue, colours[i].green, colours[i].red, 0};
+    std::memcpy(table.data() + i * sizeof(RGBQUAD), &entry, sizeof(RGBQUAD));
+  }
+}
+
+}  // namespace
+
+std::uint16_t BitsPerPixel(const ScannerSettings& settings) {
+  return settings.pixelType == TWPT_RGB ? 24 : settings.bitDepth;
+}
+
+std::uint64_t DibSize(const ScannerSettings& settings) {
+  const ImageGeometry image = ScannedImageGeometry(settings);
+  const std::uint16_t bits = BitsPerPixel(settings);
+  const std::uint64_t colours = bits <= 8 ? (std::uint64_t{1} << bits) : 0;
+  return sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD) +
+         Stride(image.width, bits) * static_cast<std::uint64_t>(image.length);
+}
+
+HGLOBAL BuildDib(const Canvas& chart, const ScannerSettings& settings) {
+  const ImageGeometry image = ScannedImageGeometry(settings);
+  if (chart.Width() != image.scanWidth || chart.Height() != image.scanLength) return HGLOBAL{};
+  const std::uint64_t size = DibSize(settings);
+  if (size > std::numeric_limits<SIZE_T>::max() || size > std::numeric_limits<DWORD>::max()) return HGLOBAL{};
+
+  TGlobalBlock block(GlobalAlloc(GHND, static_cast<SIZE_T>(size)));
+  {
+    const TGlobalLock lock(block.Handle());
+    if (!lock || lock.Bytes().size() < size) return HGLOBAL{};
+    const std::span<std::uint8_t> bytes = lock.Bytes().first(static_cast<std::size_t>(size));
+    const std::vector<Rgb> colours = ColourTable(settings);
+    const std::size_t tableBytes = colours.size() * sizeof(RGBQUAD);
+    WriteHeader(bytes, settings, image, colours.size());
+    WriteColourTable(bytes.subspan(sizeof(BITMAPINFOHEADER), tableBytes), colours);
+
+    const std::uint16_t bits = BitsPerPixel(settings);
+    const DibRows rows(bytes.subspan(sizeof(BITMAPINFOHEADER) + tableBytes), Stride(image.width, bits), image.length);
+    const TurnedChart turned(chart, settings.orientation);
+    const bool vanilla = settings.pixelFlavor == TWPF_VANILLA;
+    switch (settings.pixelType) {
+      case TWPT_BW:
+        WriteBlackAndWhite(turned, rows, image, settings.bitDepthReduction, vanilla);
+        break;
+      case TWPT_GRAY:
+        WriteGrey(turned, rows, image, bits, vanilla);
+        break;
+      case TWPT_PALETTE:
+        WritePalette(turned, rows, image, bits);
+        break;
+      default:
+        WriteTrueColour(turned, rows, image);
+        break;
+    }
+  }
+  return block.Release();
+}
+
+}  // namespace Pictavo::Dsm::VirtualScanner

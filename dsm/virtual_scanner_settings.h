@@ -1,0 +1,81 @@
+#pragma once
+// What the virtual scanner has been told: every negotiated setting, kept in units that do not
+// change with ICAP_UNITS (dots per inch, inches on the bed), and the conversions to and from the
+// unit the application currently works in.
+#include <cstdint>
+
+#include "twain/twain_records.h"
+
+namespace Pictavo::Dsm::VirtualScanner {
+
+// The glass: a letter-wide, A4-long flatbed.
+constexpr double kBedWidthInches = 8.5;
+constexpr double kBedHeightInches = 11.69;
+
+constexpr double kMinResolutionDpi = 50.0;
+constexpr double kMaxResolutionDpi = 1200.0;
+constexpr double kDefaultResolutionDpi = 100.0;  // a full page in RGB is about 3 MB: quick to scan
+constexpr double kNativeResolutionDpi = 600.0;   // what the optics resolve; other values are interpolated
+
+// The sheets the document feeder holds when scanning starts.
+constexpr int kFeederSheets = 5;
+
+// The largest image the scanner delivers. A full bed at 600 dpi fits; larger images would need
+// hundreds of megabytes and are refused at transfer with TWCC_LOWMEMORY.
+constexpr std::uint64_t kMaxImagePixels = 36'000'000;
+
+// A rectangle on the bed, in inches from its top-left corner.
+struct BedFrame {
+  double left = 0.0;
+  double top = 0.0;
+  double right = kBedWidthInches;
+  double bottom = kBedHeightInches;
+};
+
+struct ScannerSettings {
+  TW_UINT16 pixelType = TWPT_RGB;
+  TW_UINT16 bitDepth = 24;
+  TW_UINT16 bitDepthReduction = TWBR_THRESHOLD;
+  TW_UINT16 units = TWUN_INCHES;
+  TW_UINT16 orientation = TWOR_ROT0;
+  TW_UINT16 pixelFlavor = TWPF_CHOCOLATE;
+  TW_UINT16 lightPath = TWLP_REFLECTIVE;
+  TW_INT16 xferCount = -1;  // -1: as many pages as the feeder holds
+  bool indicators = true;
+  bool feederEnabled = true;  // false: one sheet from the glass per acquisition
+  double xDpi = kDefaultResolutionDpi;
+  double yDpi = kDefaultResolutionDpi;
+  BedFrame frame;
+};
+
+// ---- TW_FIX32 ----------------------------------------------------------------------------
+double Fix32ToDouble(TTWFix32 value);
+// Rounded to the nearest 1/65536, saturated to the range a TW_FIX32 holds.
+TTWFix32 DoubleToFix32(double value);
+TW_UINT32 Fix32Bits(TTWFix32 value);  // Whole in the low half, Frac in the high half
+TTWFix32 Fix32FromBits(TW_UINT32 bits);
+
+// ---- Units -------------------------------------------------------------------------------
+// Lengths: a pixel is one dot at the resolution of its axis (dpi).
+double InchesToUnits(double inches, TW_UINT16 units, double dpi);
+double UnitsToInches(double length, TW_UINT16 units, double dpi);
+// Resolutions: dots per unit. "Dots per pixel" means nothing, so in pixel units a resolution is
+// given and taken in dots per inch.
+double DpiToUnits(double dpi, TW_UINT16 units);
+double UnitsToDpi(double resolution, TW_UINT16 units);
+bool IsKnownUnit(TW_UINT16 units);
+
+// ---- The coming image --------------------------------------------------------------------
+struct ImageGeometry {
+  std::int32_t scanWidth;   // the frame in dots, as it lies on the bed
+  std::int32_t scanLength;
+  std::int32_t width;       // the delivered image, after the orientation's rotation
+  std::int32_t length;
+  double xDpi;              // of the delivered image: swapped with yDpi by a quarter turn
+  double yDpi;
+};
+
+ImageGeometry ScannedImageGeometry(const ScannerSettings& settings);
+bool QuarterTurn(TW_UINT16 orientation);
+
+}  // namespace Pictavo::Dsm::VirtualScanner

@@ -1,0 +1,192 @@
+#pragma once
+// The layout of a device-independent bitmap as its header describes it: where the colour
+// table and the pixel bits lie, how long a row is, how pixels are coded. One reader serves
+// the DIB conversion of the component and the Linux GDI, so both accept and refuse the same
+// DIBs. Platform-neutral and header-only: it reads little-endian bytes, never a struct.
+//
+// What a usable DIB is (anything else is refused):
+// - a core header (12 bytes) or an info header of 40, 52, 56, 108 or 124 bytes (the longer ones
+//   start like the 40-byte one; 52 and more carry the colour masks inside the header);
+// - width > 0, height != 0 (negative: top-down; core headers hold 16-bit unsigned sizes and
+//   are always bottom-up);
+// - 1, 4, 8, 16, 24 or 32 bits per pixel (core: 1, 4, 8, 24);
+// - BI_RGB, or BI_BITFIELDS for 16 and 32 bits. Run-length coded DIBs (BI_RLE4/8) are refused:
+//   their extent is known only by decoding them, a native transfer never delivers them, and
+//   the GDI stand-in has no decoder for them; JPEG/PNG payloads likewise;
+// - at most 256 colour-table entries, and for indexed DIBs at most 2^bits (GDI's own limit).
+//   A longer table has no use and would not survive a 16-bit colour count.
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+
+namespace pictavo::dib {
+
+inline constexpr std::uint32_t kCoreHeaderSize = 12;
+inline constexpr std::uint32_t kInfoHeaderSize = 40;
+inline constexpr std::uint32_t kCompressionRgb = 0;
+inline constexpr std::uint32_t kCompressionBitfields = 3;
+inline constexpr std::uint32_t kMaxColorTable = 256;
+inline constexpr std::size_t kMaskBytes = 12;  // red, green, blue masks behind a 40-byte header
+
+using Bytes = std::span<const std::byte>;
+
+// Little-endian field reads; the caller has checked that the field lies inside `bytes`.
+constexpr std::uint16_t ReadU16(Bytes bytes, std::size_t offset) noexcept {
+  return static_cast<std::uint16_t>(std::to_integer<unsigned>(bytes[offset]) |
+                                    (std::to_integer<unsigned>(bytes[offset + 1]) << 8));
+}
+constexpr std::uint32_t ReadU32(Bytes bytes, std::size_t offset) noexcept {
+  return static_cast<std::uint32_t>(ReadU16(bytes, offset)) |
+         (static_cast<std::uint32_t>(ReadU16(bytes, offset + 2)) << 16);
+}
+constexpr std::int32_t ReadI32(Bytes bytes, std::size_t offset) noexcept {
+  return static_cast<std::int32_t>(ReadU32(bytes, offset));
+}
+
+struct ColorMasks {
+  std::uint32_t red = 0;
+  std::uint32_t green = 0;
+  std::uint32_t blue = 0;
+};
+
+struct Layout {
+  std::uint32_t headerSize = 0;
+  std::int32_t width = 0;   // pixels, > 0
+  std::int32_t height = 0;  // rows, > 0 (the header's sign is in topDown)
+  bool topDown = false;
+  std::uint16_t bitCount = 0;
+  std::uint32_t compression = kCompressionRgb;
+  ColorMasks masks;                  // how 16- and 32-bit pixels code their colours
+  std::uint32_t colorCount = 0;      // entries in the colour table
+  std::uint32_t colorEntrySize = 4;  // RGBQUAD; 3 (RGBTRIPLE) behind a core header
+  std::size_t colorTableOffset = 0;  // from the start of the header
+  std::size_t infoSize = 0;          // header + masks + colour table: where a packed DIB's bits start
+  std::size_t stride = 0;            // bytes per row, padded to 4
+  std::uint64_t imageSize = 0;       // stride * height
+
+  bool Core() const noexcept { return headerSize == kCoreHeaderSize; }
+  bool Indexed() const noexcept { return bitCount <= 8; }
+  // The colour table entry `index` as 0x00RRGGBB; the caller keeps index < colorCount and
+  // passes the info part (header, masks and table) that was read.
+  std::uint32_t TableColor(Bytes info, std::uint32_t index) const noexcept {
+    const std::size_t at = colorTableOffset + std::size_t{index} * colorEntrySize;
+    const std::uint32_t blue = std::to_integer<std::uint32_t>(info[at]);
+    const std::uint32_t green = std::to_integer<std::uint32_t>(info[at + 1]);
+    const std::uint32_t red = std::to_integer<std::uint32_t>(info[at + 2]);
+    return (red << 16) | (green << 8) | blue;
+  }
+};
+
+constexpr bool KnownHeaderSize(std::uint32_t size) noexcept {
+  return size == kCoreHeaderSize || size == kInfoHeaderSize || size == 52 || size == 56 || size == 108 || size == 124;
+}
+
+constexpr bool AllowedBitCount(std::uint16_t bits, bool core) noexcept {
+  switch (bits) {
+    case 1:
+    case 4:
+    case 8:
+    case 24:
+      return true;
+    case 16:
+    case 32:
+      return !core;
+    default:
+      return false;
+  }
+}
+
+constexpr ColorMasks DefaultMasks(std::uint16_t bits) noexcept {
+  if (bits == 16) return {0x7C00, 0x03E0, 0x001F};  // 5-5-5
+  return {0x00FF0000, 0x0000FF00, 0x000000FF};
+}
+
+// Reads everything the header itself says; needs only the header's bytes. The colour table
+// and the bits are not looked at (see ReadInfo and ReadPackedDib for those).
+constexpr std::optional<Layout> ReadHeader(Bytes header) noexcept {
+  if (header.size() < 4) return std::nullopt;
+  Layout layout;
+  layout.headerSize = ReadU32(header, 0);
+  if (!KnownHeaderSize(layout.headerSize) || header.size() < layout.headerSize) return std::nullopt;
+
+  std::uint32_t clrUsed = 0;
+  if (layout.Core()) {
+    layout.width = ReadU16(header, 4);
+    layout.height = ReadU16(header, 6);
+    layout.bitCount = ReadU16(header, 10);
+    layout.colorEntrySize = 3;
+  } else {
+    layout.width = ReadI32(header, 4);
+    const std::int32_t height = ReadI32(header, 8);
+    if (height == std::numeric_limits<std::int32_t>::min()) return std::nullopt;  // no positive twin
+    layout.topDown = height < 0;
+    layout.height = height < 0 ? -height : height;
+    layout.bitCount = ReadU16(header, 14);
+    layout.compression = ReadU32(header, 16);
+    clrUsed = ReadU32(header, 32);
+  }
+  if (layout.width <= 0 || layout.height <= 0) return std::nullopt;
+  if (!AllowedBitCount(layout.bitCount, layout.Core())) return std::nullopt;
+
+  layout.masks = DefaultMasks(layout.bitCount);
+  layout.colorTableOffset = layout.headerSize;
+  if (layout.compression == kCompressionBitfields) {
+    if (layout.bitCount != 16 && layout.bitCount != 32) return std::nullopt;
+    // The masks follow a 40-byte header; the longer headers hold them at the same place.
+    if (layout.headerSize == kInfoHeaderSize) layout.colorTableOffset += kMaskBytes;
+  } else if (layout.compression != kCompressionRgb) {
+    return std::nullopt;
+  }
+
+  const std::uint32_t indexedColors = layout.Indexed() ? (1u << layout.bitCount) : 0;
+  if (clrUsed > kMaxColorTable || (layout.Indexed() && clrUsed > indexedColors)) return std::nullopt;
+  layout.colorCount = clrUsed != 0 ? clrUsed : indexedColors;
+  layout.infoSize = layout.colorTableOffset + std::size_t{layout.colorCount} * layout.colorEntrySize;
+
+  // width * bits fits 64 bits easily (2^31 * 32); the image size is checked before multiplying.
+  const std::uint64_t rowBits = static_cast<std::uint64_t>(layout.width) * layout.bitCount;
+  const std::uint64_t stride = (rowBits + 31) / 32 * 4;
+  const auto height64 = static_cast<std::uint64_t>(layout.height);
+  if (stride > std::numeric_limits<std::uint64_t>::max() / height64) return std::nullopt;
+  if (stride > std::numeric_limits<std::size_t>::max()) return std::nullopt;
+  layout.stride = static_cast<std::size_t>(stride);
+  layout.imageSize = stride * height64;
+  return layout;
+}
+
+// The header and the masks and colour table behind it, all inside `info`.
+constexpr std::optional<Layout> ReadInfo(Bytes info) noexcept {
+  std::optional<Layout> layout = ReadHeader(info);
+  if (!layout || info.size() < layout->infoSize) return std::nullopt;
+  if (layout->compression == kCompressionBitfields) {
+    layout->masks = {ReadU32(info, 40), ReadU32(info, 44), ReadU32(info, 48)};
+  }
+  return layout;
+}
+
+// A packed DIB: header, masks, colour table and every row of bits, all inside `block`.
+constexpr std::optional<Layout> ReadPackedDib(Bytes block) noexcept {
+  std::optional<Layout> layout = ReadInfo(block);
+  if (!layout || block.size() - layout->infoSize < layout->imageSize) return std::nullopt;
+  return layout;
+}
+
+// The header, and the info part (header, masks, colour table), of a DIB whose extent nobody
+// told us, as a pointer-taking Win32 call gets it: the caller vouches for the bytes the header
+// describes. Empty when the header is not one we can read.
+inline Bytes TrustedHeader(const void* header) noexcept {
+  if (header == nullptr) return {};
+  const auto* bytes = static_cast<const std::byte*>(header);
+  const std::uint32_t headerSize = ReadU32(Bytes(bytes, 4), 0);
+  return KnownHeaderSize(headerSize) ? Bytes(bytes, headerSize) : Bytes{};
+}
+
+inline Bytes TrustedInfo(const void* info) noexcept {
+  const Bytes header = TrustedHeader(info);
+  const std::optional<Layout> layout = ReadHeader(header);
+  return layout ? Bytes(header.data(), layout->infoSize) : Bytes{};
+}
+
+}  // namespace pictavo::dib

@@ -1,0 +1,248 @@
+// MSG_XFERREADY and MSG_CLOSEDSREQ: reported by the source through the manager's entry point,
+// posted to the application's queue, handed over by MSG_PROCESSEVENT.
+#include <gmock/gmock.h>
+
+#include <vector>
+
+#include "platform/linux/win32_hooks.h"
+#include "tests/dsm/dsm_fixture.h"
+
+namespace pictavo::test {
+namespace {
+
+using namespace Pictavo;
+using Dsm::kDsmEventMessage;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class DsmEventsTest : public DsmTest {
+ protected:
+  static constexpr const char* kClassName = "PictavoDsmEventsTestWindow";
+
+  void SetUp() override {
+    DsmTest::SetUp();
+    DrainQueue();
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = &DefWindowProcA;
+    windowClass.lpszClassName = kClassName;
+    ASSERT_NE(RegisterClassA(&windowClass), 0);
+    FWindow = CreateWindowExA(0, kClassName, "app", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
+    ASSERT_NE(FWindow, 0u);
+  }
+
+  void TearDown() override {
+    DsmTest::TearDown();
+    EXPECT_TRUE(DestroyWindow(FWindow));
+    EXPECT_TRUE(UnregisterClassA(kClassName, 0));
+    DrainQueue();
+  }
+
+  static std::vector<MSG> DrainQueue() {
+    std::vector<MSG> taken;
+    MSG msg{};
+    while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) taken.push_back(msg);
+    return taken;
+  }
+
+  // The manager open with `parent`, the test source open and enabled.
+  void StartEnabled(HWND parent) {
+    ASSERT_EQ(OpenManager(FApp, parent), TWRC_SUCCESS);
+    ASSERT_EQ(OpenSource(FApp, FSource), TWRC_SUCCESS);
+    ASSERT_EQ(Enable(FApp, FSource), TWRC_SUCCESS);
+    TakeReceived();
+  }
+
+  // MSG_PROCESSEVENT with that message: the code, and TWMessage in `event`.
+  TW_UINT16 ProcessEvent(MSG& msg, TW_UINT16& event) {
+    TDCEvent record{&msg, 0xBEEF};
+    const TW_UINT16 rc = Call(FApp, &FSource, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &record);
+    event = record.TWMessage;
+    return rc;
+  }
+
+  TW_UINT16 ProcessAppMessage(UINT message, TW_UINT16& event) {
+    MSG msg{FWindow, message, 0, 0, 0, {0, 0}};
+    return ProcessEvent(msg, event);
+  }
+
+  HWND FWindow = 0;
+  TDCIdentity FApp = MakeApplication("App");
+  TDCIdentity FSource = SourceNamed(kTestSourceName);
+};
+
+struct QueueCase {
+  const char* name;
+  bool withWindow;  // the parent window of MSG_OPENDSM, or none
+  TW_UINT16 event;
+};
+
+// Failures name the case rather than dumping its bytes.
+void PrintTo(const QueueCase& c, std::ostream* out) { *out << c.name; }
+
+class DsmEventQueueTest : public DsmEventsTest, public ::testing::WithParamInterface<QueueCase> {};
+
+TEST_P(DsmEventQueueTest, AReportedEventComesThroughTheQueueAndProcessEvent) {
+  const HWND parent = GetParam().withWindow ? FWindow : 0;
+  StartEnabled(parent);
+  ASSERT_EQ(Probe().Report(GetParam().event), TWRC_SUCCESS);
+  const std::vector<MSG> queued = DrainQueue();
+  ASSERT_EQ(queued.size(), 1u);
+  MSG msg = queued[0];
+  EXPECT_EQ(msg.hwnd, parent);
+  EXPECT_EQ(msg.message, kDsmEventMessage);
+  EXPECT_EQ(msg.wParam, Field(FSource.Id));
+  TW_UINT16 event = 0;
+  EXPECT_EQ(ProcessEvent(msg, event), TWRC_DSEVENT);
+  EXPECT_EQ(event, GetParam().event);
+  // The manager's message is its own: the source never sees it, the application never
+  // dispatches it, and it carries one event once.
+  EXPECT_EQ(ProcessEvent(msg, event), TWRC_DSEVENT);
+  EXPECT_EQ(event, MSG_NULL);
+  EXPECT_THAT(TakeReceived(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Queues, DsmEventQueueTest,
+                         ::testing::Values(QueueCase{"XferReadyToTheWindow", true, MSG_XFERREADY},
+                                           QueueCase{"XferReadyToTheThread", false, MSG_XFERREADY},
+                                           QueueCase{"CloseDsReqToTheWindow", true, MSG_CLOSEDSREQ}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DsmEventsTest, AWindowThatIsGoneLeavesTheThreadQueue) {
+  const HWND gone = CreateWindowExA(0, kClassName, "gone", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  ASSERT_TRUE(DestroyWindow(gone));
+  StartEnabled(gone);
+  ASSERT_EQ(Probe().Report(MSG_XFERREADY), TWRC_SUCCESS);
+  const std::vector<MSG> queued = DrainQueue();
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0].hwnd, 0u);
+  EXPECT_EQ(queued[0].message, kDsmEventMessage);
+}
+
+TEST_F(DsmEventsTest, OtherMessagesGoToTheSourceAndAWaitingEventRidesOnTheFirstOne) {
+  StartEnabled(FWindow);
+  TW_UINT16 event = 0;
+  EXPECT_EQ(ProcessAppMessage(WM_KEYDOWN, event), TWRC_NOTDSEVENT);
+  EXPECT_EQ(event, MSG_NULL);
+  ASSERT_EQ(Probe().Report(MSG_XFERREADY), TWRC_SUCCESS);
+  // The application's loop takes a timer message first, queued before the manager's.
+  EXPECT_EQ(ProcessAppMessage(WM_TIMER, event), TWRC_DSEVENT);
+  EXPECT_EQ(event, MSG_XFERREADY);
+  EXPECT_THAT(TakeReceived(), ElementsAre(ReceivedTriplet{FApp.Id, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT},
+                                          ReceivedTriplet{FApp.Id, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT}))
+      << "the source had both application messages";
+  // The manager's message follows with nothing left to carry.
+  std::vector<MSG> queued = DrainQueue();
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(ProcessEvent(queued[0], event), TWRC_DSEVENT);
+  EXPECT_EQ(event, MSG_NULL);
+}
+
+TEST_F(DsmEventsTest, EventsWaitingTogetherComeOutInOrderOnePerMessage) {
+  StartEnabled(FWindow);
+  ASSERT_EQ(Probe().Report(MSG_XFERREADY), TWRC_SUCCESS);
+  ASSERT_EQ(Probe().Report(MSG_CLOSEDSREQ), TWRC_SUCCESS);
+  std::vector<TW_UINT16> delivered;
+  // Bounded: each delivery may post again, but not for ever.
+  for (int round = 0; round < 10; ++round) {
+    std::vector<MSG> queued = DrainQueue();
+    if (queued.empty()) break;
+    for (MSG& msg : queued) {
+      TW_UINT16 event = 0;
+      EXPECT_EQ(ProcessEvent(msg, event), TWRC_DSEVENT);
+      if (event != MSG_NULL) delivered.push_back(event);
+    }
+  }
+  EXPECT_THAT(delivered, ElementsAre(MSG_XFERREADY, MSG_CLOSEDSREQ));
+}
+
+TEST_F(DsmEventsTest, AnEventReportedWhileBeingEnabledCountsOnceEnabled) {
+  ASSERT_EQ(OpenManager(FApp, FWindow), TWRC_SUCCESS);
+  ASSERT_EQ(OpenSource(FApp, FSource), TWRC_SUCCESS);
+  Probe().readyWhileEnabling = true;
+  ASSERT_EQ(Enable(FApp, FSource), TWRC_SUCCESS);
+  EXPECT_EQ(Probe().readyWhileEnablingAnswer, TWRC_SUCCESS);
+  std::vector<MSG> queued = DrainQueue();
+  ASSERT_EQ(queued.size(), 1u);
+  TW_UINT16 event = 0;
+  EXPECT_EQ(ProcessEvent(queued[0], event), TWRC_DSEVENT);
+  EXPECT_EQ(event, MSG_XFERREADY);
+  // State 6: the transfer can start.
+  TDCImageInfo info{};
+  EXPECT_EQ(Call(FApp, &FSource, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
+}
+
+TEST_F(DsmEventsTest, EventsThatDoNotFitTheSourcesStateAreRefused) {
+  ASSERT_EQ(OpenManager(FApp, FWindow), TWRC_SUCCESS);
+  ASSERT_EQ(OpenSource(FApp, FSource), TWRC_SUCCESS);
+  EXPECT_EQ(Probe().Report(MSG_XFERREADY), TWRC_FAILURE) << "state 4: not enabled";
+  EXPECT_EQ(Probe().Report(MSG_CLOSEDSREQ), TWRC_FAILURE) << "state 4: not enabled";
+  ASSERT_EQ(Enable(FApp, FSource), TWRC_SUCCESS);
+  EXPECT_EQ(Probe().Report(MSG_DEVICEEVENT), TWRC_FAILURE) << "not an event the manager delivers";
+  ASSERT_EQ(Probe().Report(MSG_XFERREADY), TWRC_SUCCESS);
+  EXPECT_EQ(Probe().Report(MSG_XFERREADY), TWRC_FAILURE) << "state 6: already ready";
+  EXPECT_EQ(Probe().Report(MSG_CLOSEDSREQ), TWRC_SUCCESS) << "the user may cancel in state 6";
+  // A source naming another application as the destination.
+  TestSourceProbe& probe = Probe();
+  TDCIdentity stranger = MakeApplication("Stranger");
+  stranger.Id = FApp.Id + 1000;
+  EXPECT_EQ(probe.entryPoint.DSM_Entry(&probe.self, &stranger, DG_CONTROL, DAT_NULL, MSG_CLOSEDSREQ, nullptr),
+            TWRC_FAILURE);
+  EXPECT_EQ(DrainQueue().size(), 2u) << "one message per accepted event";
+}
+
+TEST_F(DsmEventsTest, DisablingDropsTheEventsNotYetHandedOver) {
+  StartEnabled(FWindow);
+  ASSERT_EQ(Probe().Report(MSG_CLOSEDSREQ), TWRC_SUCCESS);
+  ASSERT_EQ(Disable(FApp, FSource), TWRC_SUCCESS);
+  ASSERT_EQ(Enable(FApp, FSource), TWRC_SUCCESS);
+  std::vector<MSG> queued = DrainQueue();
+  ASSERT_EQ(queued.size(), 1u);
+  TW_UINT16 event = 0;
+  EXPECT_EQ(ProcessEvent(queued[0], event), TWRC_DSEVENT) << "still the manager's message";
+  EXPECT_EQ(event, MSG_NULL) << "the close request was for the session that was disabled";
+}
+
+TEST_F(DsmEventsTest, TheBuiltInScannerDeliversItsPagesThroughTheQueue) {
+  // The whole road of one acquisition, as the engine drives it, with the built-in source.
+  TDCIdentity scanner = SourceNamed(kVirtualScannerName);
+  ASSERT_EQ(OpenManager(FApp, FWindow), TWRC_SUCCESS);
+  ASSERT_EQ(OpenSource(FApp, scanner), TWRC_SUCCESS);
+  ASSERT_EQ(Enable(FApp, scanner), TWRC_SUCCESS);
+  std::vector<MSG> queued = DrainQueue();
+  ASSERT_EQ(queued.size(), 1u);
+  TDCEvent event{&queued[0], MSG_NULL};
+  ASSERT_EQ(Call(FApp, &scanner, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);
+  ASSERT_EQ(event.TWMessage, MSG_XFERREADY);
+  TDCImageInfo info{};
+  ASSERT_EQ(Call(FApp, &scanner, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
+  TDCPendingXfers pending{};
+  int pages = 0;
+  do {
+    TW_UINT32 dib = 0;
+    ASSERT_EQ(Call(FApp, &scanner, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &dib), TWRC_XFERDONE);
+    EXPECT_GE(GlobalSize(dib), sizeof(BITMAPINFOHEADER));
+    EXPECT_EQ(GlobalFree(dib), 0u);
+    ASSERT_EQ(Call(FApp, &scanner, DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
+  } while (pending.Count != 0 && ++pages < 100);
+  EXPECT_EQ(pending.Count, 0) << "the scanner keeps on scanning";
+  EXPECT_EQ(Disable(FApp, scanner), TWRC_SUCCESS);
+  EXPECT_EQ(CloseSource(FApp, scanner), TWRC_SUCCESS);
+}
+
+TEST_F(DsmEventsTest, TheMemoryFunctionsHandOutGlobalBlocks) {
+  StartEnabled(FWindow);
+  const TDCEntryPoint& entry = Probe().entryPoint;
+  const std::size_t before = pictavo::win32::LiveGlobalBlocks();
+  const TW_HANDLE block = entry.DSM_MemAllocate(100);
+  ASSERT_GE(block, 32u);
+  EXPECT_EQ(GlobalSize(block), 100u);
+  auto* bytes = static_cast<unsigned char*>(entry.DSM_MemLock(block));
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(bytes[99], 0) << "zeroed";
+  entry.DSM_MemUnlock(block);
+  entry.DSM_MemFree(block);
+  EXPECT_EQ(pictavo::win32::LiveGlobalBlocks(), before);
+}
+
+}  // namespace
+}  // namespace pictavo::test

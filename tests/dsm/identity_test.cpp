@@ -1,0 +1,201 @@
+// Opening the manager, listing and choosing sources, opening them by name.
+#include <gmock/gmock.h>
+
+#include <cstring>
+
+#include "tests/dsm/dsm_fixture.h"
+
+namespace pictavo::test {
+namespace {
+
+using namespace Pictavo;
+using ::testing::ElementsAre;
+
+class DsmIdentityTest : public DsmTest {};
+
+TEST_F(DsmIdentityTest, OpenDsmAssignsEachApplicationItsOwnId) {
+  TDCIdentity first = MakeApplication("First");
+  TDCIdentity second = MakeApplication("Second");
+  second.SupportedGroups |= DF_APP2;
+  ASSERT_EQ(OpenManager(first), TWRC_SUCCESS);
+  ASSERT_EQ(OpenManager(second), TWRC_SUCCESS);
+  EXPECT_NE(Field(first.Id), 0u);
+  EXPECT_NE(Field(second.Id), 0u);
+  EXPECT_NE(Field(first.Id), Field(second.Id));
+  // A TWAIN 2 application learns that the manager is one too; an older one is left as it was.
+  EXPECT_EQ(Field(second.SupportedGroups) & DF_DSM2, DF_DSM2);
+  EXPECT_EQ(Field(first.SupportedGroups), DG_CONTROL | DG_IMAGE);
+  EXPECT_EQ(CloseManager(first), TWRC_SUCCESS);
+  EXPECT_EQ(CloseManager(second), TWRC_SUCCESS);
+}
+
+TEST_F(DsmIdentityTest, OpenDsmWithoutTheParentRecordIsRefused) {
+  TDCIdentity app = MakeApplication("App");
+  EXPECT_EQ(Call(app, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, nullptr), TWRC_FAILURE);
+  EXPECT_EQ(Field(app.Id), 0u);
+  EXPECT_EQ(Status(app), TWCC_BADVALUE);
+}
+
+TEST_F(DsmIdentityTest, ListingGivesBuiltInSourcesThenUsableModulesThenEndOfList) {
+  TDCIdentity app = MakeApplication("App");
+  ASSERT_EQ(OpenManager(app), TWRC_SUCCESS);
+  TW_UINT16 end = 0;
+  // The duplicate module (the virtual scanner's name in other letter case), the module without
+  // DS_Entry and the README are left out.
+  EXPECT_THAT(ListSources(app, &end), ElementsAre(kVirtualScannerName, kTestSourceName));
+  EXPECT_EQ(end, TWRC_ENDOFLIST);
+  TDCIdentity source{};
+  EXPECT_EQ(Call(app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT, &source), TWRC_ENDOFLIST) << "the end stays";
+  // Each walk starts again at the top.
+  EXPECT_EQ(Call(app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &source), TWRC_SUCCESS);
+  EXPECT_STREQ(source.ProductName, kVirtualScannerName);
+  EXPECT_EQ(Field(source.Id), 0u) << "a listed source is not open";
+}
+
+TEST_F(DsmIdentityTest, GetNextBeforeGetFirstIsOutOfSequence) {
+  TDCIdentity app = MakeApplication("App");
+  ASSERT_EQ(OpenManager(app), TWRC_SUCCESS);
+  TDCIdentity source{};
+  EXPECT_EQ(Call(app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT, &source), TWRC_FAILURE);
+  EXPECT_EQ(Status(app), TWCC_SEQERROR);
+}
+
+TEST_F(DsmIdentityTest, WithoutATerminalUserSelectAnswersTheDefaultSource) {
+  TDCIdentity app = MakeApplication("App");
+  ASSERT_EQ(OpenManager(app), TWRC_SUCCESS);
+  TDCIdentity chosen = SourceNamed(kTestSourceName);
+  EXPECT_EQ(Call(app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &chosen), TWRC_SUCCESS);
+  EXPECT_STREQ(chosen.ProductName, kVirtualScannerName);
+  EXPECT_FALSE(std::filesystem::exists(ConfigDirectory() / "pictavo")) << "nobody chose, nothing is remembered";
+}
+
+struct RememberedCase {
+  const char* file;
+  const char* expectedDefault;
+};
+
+class DsmRememberedDefaultTest : public DsmTest, public ::testing::WithParamInterface<RememberedCase> {};
+
+TEST_P(DsmRememberedDefaultTest, GetDefaultAnswersTheRememberedSourceIfInstalledElseTheFirst) {
+  WriteConfigFile(GetParam().file);
+  TDCIdentity app = MakeApplication("App");
+  ASSERT_EQ(OpenManager(app), TWRC_SUCCESS);
+  TDCIdentity byDefault{};
+  ASSERT_EQ(Call(app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &byDefault), TWRC_SUCCESS);
+  EXPECT_STREQ(byDefault.ProductName, GetParam().expectedDefault);
+  // The empty name of MSG_OPENDS opens that same default source.
+  TDCIdentity opened = SourceNamed("");
+  ASSERT_EQ(OpenSource(app, opened), TWRC_SUCCESS);
+  EXPECT_STREQ(opened.ProductName, GetParam().expectedDefault);
+  EXPECT_EQ(CloseSource(app, opened), TWRC_SUCCESS);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DsmRememberedDefaultTest,
+    ::testing::Values(RememberedCase{"default=Pictavo Test Source\n", kTestSourceName},
+                      RememberedCase{"# written by hand\r\n  default=pictavo test source  \r\n", kTestSourceName},
+                      RememberedCase{"default=Pictavo Virtual Scanner\ndefault=Pictavo Test Source", kTestSourceName},
+                      RememberedCase{"default=No Such Scanner\n", kVirtualScannerName},
+                      RememberedCase{"default=\n", kVirtualScannerName},
+                      RememberedCase{"default=A name far longer than any TW_STR32 can hold\n", kVirtualScannerName},
+                      RememberedCase{"\x01\xff garbage =default=\n\n", kVirtualScannerName},
+                      RememberedCase{"", kVirtualScannerName}));
+
+TEST_F(DsmIdentityTest, AHugeRememberFileIsReadOnlyUpToItsBound) {
+  // The only usable line lies far past what the manager reads; its start must not count either.
+  WriteConfigFile(std::string(100000, '#') + "\ndefault=Pictavo Test Source\n");
+  TDCIdentity app = MakeApplication("App");
+  ASSERT_EQ(OpenManager(app), TWRC_SUCCESS);
+  TDCIdentity byDefault{};
+  ASSERT_EQ(Call(app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &byDefault), TWRC_SUCCESS);
+  EXPECT_STREQ(byDefault.ProductName, kVirtualScannerName);
+}
+
+struct OpenByNameCase {
+  const char* asked;
+  TW_UINT16 rc;
+  const char* opened;   // nullptr when refused
+  TW_UINT16 condition;  // the status of a refusal
+};
+
+class DsmOpenByNameTest : public DsmTest, public ::testing::WithParamInterface<OpenByNameCase> {};
+
+TEST_P(DsmOpenByNameTest, OpenDsFindsTheSourceByProductName) {
+  const OpenByNameCase& c = GetParam();
+  TDCIdentity app = MakeApplication("App");
+  ASSERT_EQ(OpenManager(app), TWRC_SUCCESS);
+  TDCIdentity source = SourceNamed(c.asked);
+  ASSERT_EQ(OpenSource(app, source), c.rc);
+  if (c.opened == nullptr) {
+    EXPECT_EQ(Field(source.Id), 0u);
+    // The engine asks with its SourceID as destination, whose Id is still 0.
+    EXPECT_EQ(Status(app, &source), c.condition);
+    return;
+  }
+  EXPECT_STREQ(source.ProductName, c.opened);
+  EXPECT_NE(Field(source.Id), 0u);
+  EXPECT_NE(Field(source.Id), Field(app.Id));
+  if (std::strcmp(c.opened, kTestSourceName) == 0) {
+    EXPECT_STREQ(source.Manufacturer, "Pictavo Tests");
+  }
+  EXPECT_EQ(CloseSource(app, source), TWRC_SUCCESS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DsmOpenByNameTest,
+                         ::testing::Values(OpenByNameCase{kTestSourceName, TWRC_SUCCESS, kTestSourceName, 0},
+                                           OpenByNameCase{"PICTAVO TEST SOURCE", TWRC_SUCCESS, kTestSourceName, 0},
+                                           OpenByNameCase{"", TWRC_SUCCESS, kVirtualScannerName, 0},
+                                           OpenByNameCase{"No Such Scanner", TWRC_FAILURE, nullptr, TWCC_NODS},
+                                           OpenByNameCase{"Pictavo Test Sourc", TWRC_FAILURE, nullptr, TWCC_NODS}));
+
+TEST_F(DsmIdentityTest, AnUnterminatedProductNameIsReadWithinItsField) {
+  TDCIdentity app = MakeApplication("App");
+  ASSERT_EQ(OpenManager(app), TWRC_SUCCESS);
+  TDCIdentity source{};
+  std::memset(source.ProductName, 'x', sizeof(source.ProductName));  // no zero anywhere
+  std::memset(source.ProductFamily, 'y', sizeof(source.ProductFamily));
+  EXPECT_EQ(OpenSource(app, source), TWRC_FAILURE);
+  EXPECT_EQ(Status(app), TWCC_NODS);
+}
+
+TEST_F(DsmIdentityTest, ASourceThatRefusesToOpenExplainsWhyThroughTheManagersStatus) {
+  TDCIdentity app = MakeApplication("App");
+  ASSERT_EQ(OpenManager(app), TWRC_SUCCESS);
+  Probe().refuseOpen = true;
+  TDCIdentity source = SourceNamed(kTestSourceName);
+  EXPECT_EQ(OpenSource(app, source), TWRC_FAILURE);
+  EXPECT_EQ(Status(app, &source), TWCC_LOWMEMORY);
+  // Not open: closing it is out of sequence, and it can be opened once it agrees.
+  EXPECT_EQ(CloseSource(app, source), TWRC_FAILURE);
+  EXPECT_EQ(Status(app), TWCC_SEQERROR);
+  Probe().refuseOpen = false;
+  EXPECT_EQ(OpenSource(app, source), TWRC_SUCCESS);
+  EXPECT_EQ(CloseSource(app, source), TWRC_SUCCESS);
+}
+
+TEST_F(DsmIdentityTest, TheSourceGetsTheEntryPointThenItsIdentityWithTheAssignedId) {
+  TDCIdentity app = MakeApplication("App");
+  ASSERT_EQ(OpenManager(app), TWRC_SUCCESS);
+  TakeReceived();  // the identity request of the listing
+  TDCIdentity source = SourceNamed(kTestSourceName);
+  ASSERT_EQ(OpenSource(app, source), TWRC_SUCCESS);
+  EXPECT_THAT(TakeReceived(), ElementsAre(ReceivedTriplet{app.Id, DG_CONTROL, DAT_ENTRYPOINT, MSG_SET},
+                                          ReceivedTriplet{app.Id, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS}));
+  const TestSourceProbe& probe = Probe();
+  EXPECT_EQ(Field(probe.self.Id), Field(source.Id));
+  EXPECT_EQ(Field(probe.application.Id), Field(app.Id));
+  EXPECT_EQ(Field(probe.entryPoint.Size), sizeof(TDCEntryPoint));
+  EXPECT_NE(Field(probe.entryPoint.DSM_MemAllocate), nullptr);
+  EXPECT_EQ(CloseSource(app, source), TWRC_SUCCESS);
+  EXPECT_THAT(TakeReceived(), ElementsAre(ReceivedTriplet{app.Id, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS}));
+}
+
+TEST_F(DsmIdentityTest, OnlyDsmEntryIsExported) {
+  const HMODULE module = GetModuleHandleA("TWAIN_32.DLL");
+  EXPECT_NE(GetProcAddress(module, "DSM_Entry"), nullptr);
+  // Pictavo::Dsm::TheManager(), an internal function with external linkage.
+  EXPECT_EQ(GetProcAddress(module, "_ZN7Pictavo3Dsm10TheManagerEv"), nullptr);
+}
+
+}  // namespace
+}  // namespace pictavo::test

@@ -1,0 +1,95 @@
+// A source module for the manager's tests: answers the triplets of an acquisition in the
+// simplest way and records every triplet it receives (see ../test_source_probe.h).
+#include <cstring>
+
+#include "tests/dsm/test_source_probe.h"
+
+#ifndef TEST_SOURCE_NAME
+#define TEST_SOURCE_NAME "Pictavo Test Source"
+#endif
+
+using namespace Pictavo;
+
+namespace {
+
+pictavo::test::TestSourceProbe gProbe;
+TW_UINT16 gCondition = TWCC_SUCCESS;
+
+TW_UINT16 Fail(TW_UINT16 condition) {
+  gCondition = condition;
+  return TWRC_FAILURE;
+}
+
+TW_UINT16 Identity(TW_UINT16 MSG, PDCIdentity pOrigin, TW_MEMREF pData) {
+  auto& identity = *static_cast<PDCIdentity>(pData);
+  switch (MSG) {
+    case MSG_GET:
+      identity = TDCIdentity{};
+      identity.Version.MajorNum = 1;
+      identity.ProtocolMajor = 2;
+      identity.SupportedGroups = DG_CONTROL | DG_IMAGE | DF_DS2;
+      std::strcpy(identity.Manufacturer, "Pictavo Tests");
+      std::strcpy(identity.ProductFamily, "Test Sources");
+      std::strcpy(identity.ProductName, TEST_SOURCE_NAME);
+      return TWRC_SUCCESS;
+    case MSG_OPENDS:
+      if (gProbe.refuseOpen) return Fail(gProbe.refusedCondition);
+      gProbe.application = *pOrigin;
+      gProbe.self = identity;
+      return TWRC_SUCCESS;
+    case MSG_CLOSEDS:
+      return TWRC_SUCCESS;
+    default:
+      return Fail(TWCC_BADPROTOCOL);
+  }
+}
+
+TW_UINT16 NativeTransfer(TW_MEMREF pData) {
+  // A 1x1 DIB would do; the manager never looks inside.
+  const TW_HANDLE dib = gProbe.entryPoint.DSM_MemAllocate(64);
+  if (dib == 0) return Fail(TWCC_LOWMEMORY);
+  std::memcpy(pData, &dib, sizeof(dib));
+  return TWRC_XFERDONE;
+}
+
+TW_UINT16 Control(TW_UINT16 DAT, TW_UINT16 MSG, PDCIdentity pOrigin, TW_MEMREF pData) {
+  switch (DAT) {
+    case DAT_IDENTITY:
+      return Identity(MSG, pOrigin, pData);
+    case DAT_ENTRYPOINT:
+      std::memcpy(&gProbe.entryPoint, pData, sizeof(gProbe.entryPoint));
+      return TWRC_SUCCESS;
+    case DAT_USERINTERFACE:
+      if (MSG == MSG_ENABLEDS && gProbe.readyWhileEnabling) gProbe.readyWhileEnablingAnswer = gProbe.Report(MSG_XFERREADY);
+      return TWRC_SUCCESS;
+    case DAT_EVENT:
+      return TWRC_NOTDSEVENT;
+    case DAT_CAPABILITY:
+      return TWRC_SUCCESS;
+    case DAT_PENDINGXFERS:
+      static_cast<TDCPendingXfers*>(pData)->Count = gProbe.transfersLeft > 0 ? --gProbe.transfersLeft : 0;
+      return TWRC_SUCCESS;
+    case DAT_STATUS: {
+      auto& status = *static_cast<TDCStatus*>(pData);
+      status.ConditionCode = gCondition;
+      gCondition = TWCC_SUCCESS;
+      return TWRC_SUCCESS;
+    }
+    default:
+      return Fail(TWCC_BADPROTOCOL);
+  }
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) pictavo::test::TestSourceProbe* TestSourceProbe() { return &gProbe; }
+
+extern "C" __attribute__((visibility("default"))) TW_UINT16 DS_Entry(PDCIdentity pOrigin, TW_UINT32 DG, TW_UINT16 DAT,
+                                                                     TW_UINT16 MSG, TW_MEMREF pData) {
+  gProbe.received.push_back({pOrigin != nullptr ? pOrigin->Id : 0, DG, DAT, MSG});
+  if (pData == nullptr) return Fail(TWCC_BADVALUE);
+  if (DG == DG_CONTROL) return Control(DAT, MSG, pOrigin, pData);
+  if (DG == DG_IMAGE && DAT == DAT_IMAGEINFO) return TWRC_SUCCESS;
+  if (DG == DG_IMAGE && DAT == DAT_IMAGENATIVEXFER) return NativeTransfer(pData);
+  return Fail(TWCC_BADPROTOCOL);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Shared by the GDI tests: a fixture that proves each test releases every GDI object it made,
+// and small readers of what a bitmap holds.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/linux/win32_hooks.h"
+#include "tests/support/dib_builder.h"
+
+namespace pictavo::test {
+
+// Proves, when it ends, that as many GDI objects live as when it began.
+class GdiLeakCheck {
+ public:
+  GdiLeakCheck() : FLiveObjects(win32::LiveGdiObjects()) {}
+  ~GdiLeakCheck() { EXPECT_EQ(win32::LiveGdiObjects(), FLiveObjects) << "a test left a GDI object behind"; }
+  GdiLeakCheck(const GdiLeakCheck&) = delete;
+  GdiLeakCheck& operator=(const GdiLeakCheck&) = delete;
+
+ private:
+  std::size_t FLiveObjects;
+};
+
+// A test with the screen's DC at hand.
+class GdiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FScreen = GetDC(0);
+    ASSERT_NE(FScreen, 0u);
+  }
+  void TearDown() override { EXPECT_EQ(ReleaseDC(0, FScreen), 1); }
+
+  HDC Screen() const { return FScreen; }
+
+  // The bitmap's pixels as 0x00RRGGBB, row 0 at the top; empty for an unknown bitmap.
+  static std::vector<std::uint32_t> Pixels(HBITMAP bitmap) {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    if (!win32::ReadBitmapPixels(bitmap, width, height, pixels)) return {};
+    return pixels;
+  }
+
+  static BITMAP Describe(HBITMAP bitmap) {
+    BITMAP info{};
+    EXPECT_EQ(GetObjectA(bitmap, sizeof info, &info), static_cast<int>(sizeof info));
+    return info;
+  }
+
+  static const BITMAPINFO* Info(const std::vector<std::byte>& dib) {
+    return reinterpret_cast<const BITMAPINFO*>(dib.data());
+  }
+  // Where the rows of a packed DIB from BuildDib start.
+  static const std::byte* Bits(const std::vector<std::byte>& dib, const DibSpec& spec) {
+    return dib.data() + (dib.size() - DibStride(spec.width, spec.bitCount) * static_cast<std::size_t>(spec.height));
+  }
+
+ private:
+  GdiLeakCheck FLeakCheck;  // checks after TearDown has given the screen's DC back
+  HDC FScreen = 0;
+};
+
+}  // namespace pictavo::test

@@ -1,0 +1,34 @@
+#include "tests/support/box_recorder.h"
+
+#include <gtest/gtest.h>
+
+namespace pictavo::test {
+
+BoxRecorder::BoxRecorder()
+    : FPrevious(win32::SetMessageBoxPresenter(
+          [this](const win32::MessageBoxRequest& request) { return Present(request); })) {}
+
+BoxRecorder::~BoxRecorder() { win32::SetMessageBoxPresenter(std::move(FPrevious)); }
+
+int BoxRecorder::Present(const win32::MessageBoxRequest& request) {
+  FBoxes.push_back({request.owner, request.text, request.caption, request.style});
+  if (OnShow) OnShow(FBoxes.back());
+  if (!FNext.empty()) {
+    const int answer = FNext.front();
+    FNext.pop_front();
+    return answer;
+  }
+  return FAll;
+}
+
+std::vector<std::string> BoxRecorder::Texts() const {
+  std::vector<std::string> texts;
+  for (const RecordedBox& box : FBoxes) texts.push_back(box.Text);
+  return texts;
+}
+
+void BoxRecorder::ExpectNone() const {
+  for (const RecordedBox& box : FBoxes) ADD_FAILURE() << "unexpected box \"" << box.Caption << ": " << box.Text << "\"";
+}
+
+}  // namespace pictavo::test

@@ -1,0 +1,553 @@
+// The fake manager's entry, scripts and state machine.
+#include "tests/support/fake_dsm.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/linux/win32_hooks.h"
+
+namespace pictavo::test {
+
+using namespace Pictavo;
+
+namespace {
+
+FakeDsm* gCurrent = nullptr;
+
+constexpr const char* kModuleName = "TWAIN_32.DLL";
+constexpr TW_UINT32 kFirstSourceId = 101;
+// A handle value no block of the platform carries: GlobalLock refuses it.
+constexpr TW_UINT32 kUnlockableHandle = 0x7FFFFFF1;
+
+bool SameAscii(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return lower(x) == lower(y);
+  });
+}
+
+std::string FieldText(const TW_STR32& field) { return std::string(field, strnlen(field, sizeof(TW_STR32))); }
+
+void StoreText(TW_STR32& field, std::string_view text) {
+  std::memset(field, 0, sizeof(TW_STR32));
+  if (!text.empty()) std::memcpy(field, text.data(), std::min(text.size(), sizeof(TW_STR32) - 1));
+}
+
+bool EndsTransfer(TW_UINT16 code) { return code == TWRC_XFERDONE || code == TWRC_CANCEL; }
+
+}  // namespace
+
+// ---- Sources and scripts -------------------------------------------------------------------
+
+FakeSource& FakeSource::Capability(TW_UINT16 cap, FakeContainer container) {
+  FCapabilities[cap] = std::move(container);
+  return *this;
+}
+
+FakeSource& FakeSource::DefaultLayout(const TDCImageLayout& layout) {
+  FDefaultLayout = layout;
+  return *this;
+}
+
+std::string FakeSource::Name() const { return FieldText(Identity.ProductName); }
+
+FakeAnswer& FakeAnswer::Return(TW_UINT16 code) {
+  FReturn = code;
+  return *this;
+}
+
+FakeAnswer& FakeAnswer::Condition(TW_UINT16 conditionCode) {
+  FCondition = conditionCode;
+  return *this;
+}
+
+FakeAnswer& FakeAnswer::Fill(std::function<void(TW_MEMREF)> fill) {
+  FFill = std::move(fill);
+  return *this;
+}
+
+FakeAnswer& FakeAnswer::Times(int count) {
+  FRemaining = count;
+  return *this;
+}
+
+FakeAnswer& FakeAnswer::ForCap(TW_UINT16 cap) {
+  return When([cap](const LoggedTriplet& triplet) { return triplet.Cap == cap; });
+}
+
+FakeAnswer& FakeAnswer::When(std::function<bool(const LoggedTriplet&)> predicate) {
+  if (FWhen) {
+    FWhen = [first = std::move(FWhen), second = std::move(predicate)](const LoggedTriplet& triplet) {
+      return first(triplet) && second(triplet);
+    };
+  } else {
+    FWhen = std::move(predicate);
+  }
+  return *this;
+}
+
+// ---- Life ----------------------------------------------------------------------------------
+
+FakeDsm::FakeDsm() : FakeDsm(Options{}) {}
+
+FakeDsm::FakeDsm(Options options) : FOptions(options), FPrevious(gCurrent), FPreviousEntry(DSM_Entry) {
+  gCurrent = this;
+  if (FOptions.RegisterModule) {
+    win32::ModuleExports exports;
+    if (FOptions.ExportEntry) exports.emplace_back("DSM_Entry", reinterpret_cast<FARPROC>(&FakeDsm::Entry));
+    win32::RegisterModule(kModuleName, std::move(exports));
+  }
+  if (FOptions.BindEntry) DSM_Entry = &FakeDsm::Entry;
+}
+
+FakeDsm::~FakeDsm() {
+  if (FOptions.BindEntry) DSM_Entry = FPreviousEntry;
+  if (FOptions.RegisterModule) win32::UnregisterModule(kModuleName);
+  gCurrent = FPrevious;
+}
+
+FakeDsm* FakeDsm::Current() { return gCurrent; }
+
+TW_UINT16 TWAIN_CALL FakeDsm::Entry(PDCIdentity pOrigin, PDCIdentity pDest, TW_UINT32 DG, TW_UINT16 DAT,
+                                    TW_UINT16 MSG, TW_MEMREF pData) {
+  if (gCurrent == nullptr) {
+    ADD_FAILURE() << "DSM_Entry called with no FakeDsm alive: " << TripletName(DG, DAT, MSG);
+    return TWRC_FAILURE;
+  }
+  return gCurrent->Handle(pOrigin, pDest, DG, DAT, MSG, pData);
+}
+
+FakeSource& FakeDsm::AddSource(std::string_view productName, std::string_view manufacturer,
+                               std::string_view productFamily) {
+  FakeSource& source = FSources.emplace_back();
+  TDCIdentity& id = source.Identity;
+  id.Id = kFirstSourceId + static_cast<TW_UINT32>(FSources.size() - 1);
+  id.Version.MajorNum = 1;
+  id.Version.MinorNum = 0;
+  id.Version.Language = TWLG_USA;
+  id.Version.Country = TWCY_USA;
+  StoreText(id.Version.Info, "1.0");
+  id.ProtocolMajor = 1;
+  id.ProtocolMinor = 9;
+  id.SupportedGroups = DG_CONTROL | DG_IMAGE;
+  StoreText(id.Manufacturer, manufacturer);
+  StoreText(id.ProductFamily, productFamily);
+  StoreText(id.ProductName, productName);
+  // A letter page, in inches.
+  source.FDefaultLayout.Frame.Right.Whole = 8;
+  source.FDefaultLayout.Frame.Right.Frac = 0x8000;
+  source.FDefaultLayout.Frame.Bottom.Whole = 11;
+  source.FDefaultLayout.DocumentNumber = 1;
+  source.FDefaultLayout.PageNumber = 1;
+  source.FDefaultLayout.FrameNumber = 1;
+  source.FCurrentLayout = source.FDefaultLayout;
+  return source;
+}
+
+FakeSource& FakeDsm::Source(std::string_view productName) {
+  if (FakeSource* source = FindSource(productName, false)) return *source;
+  ADD_FAILURE() << "no fake source named " << productName;
+  return FSources.emplace_back();
+}
+
+void FakeDsm::SetDefaultSource(std::string_view productName) { FDefaultSource = productName; }
+void FakeDsm::SelectOnUserSelect(std::string_view productName) { FUserChoice = std::string(productName); }
+void FakeDsm::CancelUserSelect() { FUserChoice = std::string(); }
+void FakeDsm::SetCapability(TW_UINT16 cap, FakeContainer container) { FCapabilities[cap] = std::move(container); }
+
+FakeAnswer& FakeDsm::On(TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG) {
+  FakeAnswer& answer = FScripts.emplace_back();
+  answer.FDG = DG;
+  answer.FDAT = DAT;
+  answer.FMSG = MSG;
+  return answer;
+}
+
+void FakeDsm::QueueEvent(TW_UINT16 code, TW_UINT16 twMessage) { FEvents.emplace_back(code, twMessage); }
+void FakeDsm::QueueImage(TW_HANDLE dib) { FTransfers.push_back({TWRC_XFERDONE, HandleValue(dib)}); }
+void FakeDsm::QueueTransferHandle(TW_UINT32 handleValue) { FTransfers.push_back({TWRC_XFERDONE, handleValue}); }
+void FakeDsm::QueueTransferResult(TW_UINT16 code) { FTransfers.push_back({code, 0}); }
+void FakeDsm::QueuePendingCounts(std::vector<TW_UINT16> counts) {
+  FPendingCounts.insert(FPendingCounts.end(), counts.begin(), counts.end());
+}
+
+TW_HANDLE FakeDsm::QueueNewImage(int width, int height) {
+  // An 8-bit grey bottom-up DIB: info header, 256 grey entries, rows padded to 4 bytes.
+  const std::size_t stride = (static_cast<std::size_t>(width) + 3) & ~std::size_t{3};
+  const std::size_t size = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD) + stride * height;
+  const HGLOBAL dib = GlobalAlloc(GHND, size);
+  auto* bytes = static_cast<std::uint8_t*>(GlobalLock(dib));
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = 1;
+  header.biBitCount = 8;
+  std::memcpy(bytes, &header, sizeof header);
+  auto* table = bytes + sizeof header;
+  for (int i = 0; i < 256; ++i) {
+    const RGBQUAD grey{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+    std::memcpy(table + i * sizeof(RGBQUAD), &grey, sizeof grey);
+  }
+  auto* pixels = table + 256 * sizeof(RGBQUAD);
+  for (std::size_t i = 0; i < stride * height; ++i) pixels[i] = static_cast<std::uint8_t>(i * 37);
+  GlobalUnlock(dib);
+  QueueImage(dib);
+  return dib;
+}
+
+// ---- Dispatch ------------------------------------------------------------------------------
+
+TW_UINT16 FakeDsm::Handle(PDCIdentity pOrigin, PDCIdentity pDest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
+                          TW_MEMREF pData) {
+  LoggedTriplet triplet = DecodeTriplet(pOrigin, pDest, DG, DAT, MSG, pData);
+  CheckOrigin(triplet, pOrigin);
+  const std::size_t index = FLog.size();
+  FLog.push_back(triplet);
+  const TW_UINT16 result = Answer(triplet, pOrigin, pDest, pData);
+  FLog[index].Result = result;  // by index: a nested call may have grown the log
+  if (DAT == DAT_STATUS && pData != nullptr) FLog[index].ConditionCode = static_cast<TDCStatus*>(pData)->ConditionCode;
+  return result;
+}
+
+FakeAnswer* FakeDsm::FindScript(const LoggedTriplet& triplet) {
+  auto matches = [&triplet](const FakeAnswer& answer) {
+    return answer.FRemaining != 0 && answer.FDG == triplet.DG && answer.FDAT == triplet.DAT &&
+           answer.FMSG == triplet.MSG && (!answer.FWhen || answer.FWhen(triplet));
+  };
+  for (FakeAnswer& answer : FScripts) {
+    if (answer.FRemaining > 0 && matches(answer)) return &answer;
+  }
+  for (auto it = FScripts.rbegin(); it != FScripts.rend(); ++it) {
+    if (it->FRemaining < 0 && matches(*it)) return &*it;
+  }
+  return nullptr;
+}
+
+TW_UINT16 FakeDsm::Answer(LoggedTriplet& triplet, PDCIdentity pOrigin, PDCIdentity pDest, TW_MEMREF pData) {
+  FakeAnswer* script = FindScript(triplet);
+  TW_UINT16 result = 0;
+  if (script != nullptr) {
+    if (script->FRemaining > 0) --script->FRemaining;
+    ++script->FUses;
+  }
+  if (script != nullptr && script->FReturn) {
+    result = *script->FReturn;
+    // A scripted refusal without a condition reports the generic one.
+    FCondition = result == TWRC_FAILURE ? TWCC_BUMMER : TWCC_SUCCESS;
+  } else if (pDest == nullptr) {
+    result = Manager(triplet.DAT, triplet.MSG, pOrigin, pData);
+  } else if (triplet.DAT == DAT_STATUS) {
+    result = Manager(triplet.DAT, triplet.MSG, pOrigin, pData);
+  } else {
+    FakeSource* open = OpenSource();
+    if (open == nullptr) {
+      result = Fail(TWCC_SEQERROR);
+    } else if (pDest->Id != open->Identity.Id) {
+      result = Fail(TWCC_BADDEST);
+    } else {
+      result = ToSource(triplet, pData);
+    }
+  }
+  if (script != nullptr) {
+    if (script->FFill) script->FFill(pData);
+    if (script->FCondition) FCondition = *script->FCondition;
+  }
+  return result;
+}
+
+TW_UINT16 FakeDsm::Fail(TW_UINT16 condition) {
+  FCondition = condition;
+  return TWRC_FAILURE;
+}
+
+void FakeDsm::Violation(const std::string& what) {
+  FViolations.push_back(what);
+  ADD_FAILURE() << "FakeDsm: " << what;
+}
+
+void FakeDsm::CheckOrigin(const LoggedTriplet& triplet, PDCIdentity pOrigin) {
+  const std::string name = TripletName(triplet.DG, triplet.DAT, triplet.MSG);
+  if (pOrigin == nullptr) return Violation(name + " without an application identity");
+  const auto known = FOrigins.find(pOrigin);
+  if (known == FOrigins.end()) {
+    // A new identity starts with Id 0; one that carries an Id was copied from another record.
+    if (pOrigin->Id != 0) Violation(name + " from an identity the manager never opened (Id " +
+                                    std::to_string(pOrigin->Id) + ")");
+    FOrigins[pOrigin] = {pOrigin->Id, false};
+    return;
+  }
+  const TW_UINT32 expected = known->second.Id;
+  const bool opening = triplet.DAT == DAT_PARENT && triplet.MSG == MSG_OPENDSM && !known->second.Open;
+  // A closed identity may start afresh with Id 0 (a new engine in the same place).
+  if (pOrigin->Id == expected || (pOrigin->Id == 0 && (opening || !known->second.Open))) return;
+  Violation(name + " from the application identity with Id " + std::to_string(pOrigin->Id) + ", expected " +
+            std::to_string(expected));
+}
+
+// ---- The manager ---------------------------------------------------------------------------
+
+FakeSource* FakeDsm::FindSource(std::string_view name, bool ignoreCase) {
+  for (FakeSource& source : FSources) {
+    const std::string own = source.Name();
+    if (ignoreCase ? SameAscii(own, name) : own == name) return &source;
+  }
+  return nullptr;
+}
+
+FakeSource* FakeDsm::DefaultSource() {
+  if (!FDefaultSource.empty()) {
+    if (FakeSource* source = FindSource(FDefaultSource, false)) return source;
+  }
+  return FSources.empty() ? nullptr : &FSources.front();
+}
+
+FakeSource* FakeDsm::OpenSource() {
+  return FOpenSource >= 0 ? &FSources[static_cast<std::size_t>(FOpenSource)] : nullptr;
+}
+
+TW_UINT16 FakeDsm::Manager(TW_UINT16 DAT, TW_UINT16 MSG, PDCIdentity pOrigin, TW_MEMREF pData) {
+  if (DAT == DAT_STATUS && MSG == MSG_GET) {
+    if (pData == nullptr) return Fail(TWCC_BADVALUE);
+    auto* status = static_cast<TDCStatus*>(pData);
+    status->ConditionCode = FCondition;
+    status->Reserved = 0;
+    FCondition = TWCC_SUCCESS;  // reading the status clears it
+    return TWRC_SUCCESS;
+  }
+  auto& session = FOrigins[pOrigin];
+  if (pData == nullptr) return Fail(TWCC_BADVALUE);
+  if (DAT == DAT_PARENT && MSG == MSG_OPENDSM) {
+    if (session.Open) return Fail(TWCC_SEQERROR);
+    session.Open = true;
+    session.Id = FNextAppId++;
+    pOrigin->Id = session.Id;
+    FCondition = TWCC_SUCCESS;
+    return TWRC_SUCCESS;
+  }
+  if (!session.Open) return Fail(TWCC_SEQERROR);
+  if (DAT == DAT_PARENT && MSG == MSG_CLOSEDSM) {
+    if (FOpenSource >= 0 && FSourceOwner == pOrigin) return Fail(TWCC_SEQERROR);
+    session.Open = false;
+    FCondition = TWCC_SUCCESS;
+    return TWRC_SUCCESS;
+  }
+  if (DAT != DAT_IDENTITY) return Fail(TWCC_BADPROTOCOL);
+  auto* identity = static_cast<TDCIdentity*>(pData);
+  FakeSource* source = nullptr;
+  switch (MSG) {
+    case MSG_GETFIRST:
+      FWalk = 0;
+      [[fallthrough]];
+    case MSG_GETNEXT:
+      if (FWalk >= FSources.size()) {
+        FCondition = TWCC_SUCCESS;
+        return TWRC_ENDOFLIST;
+      }
+      *identity = FSources[FWalk++].Identity;
+      FCondition = TWCC_SUCCESS;
+      return TWRC_SUCCESS;
+    case MSG_GETDEFAULT:
+      source = DefaultSource();
+      if (source == nullptr) return Fail(TWCC_NODS);
+      *identity = source->Identity;
+      FCondition = TWCC_SUCCESS;
+      return TWRC_SUCCESS;
+    case MSG_USERSELECT:
+      if (FUserChoice && FUserChoice->empty()) {
+        FCondition = TWCC_SUCCESS;
+        return TWRC_CANCEL;
+      }
+      source = FUserChoice ? FindSource(*FUserChoice, false) : FindSource(FieldText(identity->ProductName), false);
+      if (source == nullptr && !FUserChoice) source = DefaultSource();
+      if (source == nullptr) return Fail(TWCC_NODS);
+      *identity = source->Identity;
+      FCondition = TWCC_SUCCESS;
+      return TWRC_SUCCESS;
+    case MSG_OPENDS: {
+      if (FOpenSource >= 0) return Fail(TWCC_MAXCONNECTIONS);
+      const std::string wanted = FieldText(identity->ProductName);
+      source = wanted.empty() ? DefaultSource() : FindSource(wanted, true);
+      if (source == nullptr) return Fail(TWCC_NODS);
+      *identity = source->Identity;
+      for (std::size_t i = 0; i < FSources.size(); ++i) {
+        if (&FSources[i] == source) FOpenSource = static_cast<int>(i);
+      }
+      FSourceOwner = pOrigin;
+      FSourceState = 4;
+      source->FCurrentLayout = source->FDefaultLayout;
+      FCondition = TWCC_SUCCESS;
+      return TWRC_SUCCESS;
+    }
+    case MSG_CLOSEDS:
+      if (FOpenSource < 0 || FSourceState != 4) return Fail(TWCC_SEQERROR);
+      if (identity->Id != OpenSource()->Identity.Id) return Fail(TWCC_BADDEST);
+      FOpenSource = -1;
+      FSourceOwner = nullptr;
+      FSourceState = 0;
+      FCondition = TWCC_SUCCESS;
+      return TWRC_SUCCESS;
+    default:
+      return Fail(TWCC_BADPROTOCOL);
+  }
+}
+
+// ---- The open source -----------------------------------------------------------------------
+
+TW_UINT16 FakeDsm::ToSource(const LoggedTriplet& triplet, TW_MEMREF pData) {
+  if (pData == nullptr) return Fail(TWCC_BADVALUE);
+  const TW_UINT32 DG = triplet.DG;
+  const TW_UINT16 DAT = triplet.DAT;
+  const TW_UINT16 MSG = triplet.MSG;
+  FakeSource& source = *OpenSource();
+  auto succeed = [this](TW_UINT16 code = TWRC_SUCCESS) {
+    FCondition = TWCC_SUCCESS;
+    return code;
+  };
+  if (DG == DG_CONTROL && DAT == DAT_CAPABILITY) return Capability(triplet, pData);
+  if (DG == DG_CONTROL && DAT == DAT_USERINTERFACE) {
+    if (MSG == MSG_ENABLEDS && FSourceState == 4) {
+      FSourceState = 5;
+      return succeed();
+    }
+    if (MSG == MSG_DISABLEDS && FSourceState == 5) {
+      FSourceState = 4;
+      return succeed();
+    }
+    return Fail(TWCC_SEQERROR);
+  }
+  if (DG == DG_CONTROL && DAT == DAT_EVENT && MSG == MSG_PROCESSEVENT) {
+    auto* event = static_cast<TDCEvent*>(pData);
+    event->TWMessage = MSG_NULL;
+    if (FSourceState < 5 || FEvents.empty()) return succeed(TWRC_NOTDSEVENT);
+    const auto [code, message] = FEvents.front();
+    FEvents.pop_front();
+    event->TWMessage = message;
+    if (message == MSG_XFERREADY && FSourceState == 5) FSourceState = 6;
+    return succeed(code);
+  }
+  if (DG == DG_IMAGE && DAT == DAT_IMAGEINFO && MSG == MSG_GET) {
+    if (FSourceState < 6) return Fail(TWCC_SEQERROR);
+    auto* info = static_cast<TDCImageInfo*>(pData);
+    *info = TDCImageInfo{};
+    info->XResolution.Whole = 100;
+    info->YResolution.Whole = 100;
+    info->ImageWidth = 4;
+    info->ImageLength = 2;
+    info->SamplesPerPixel = 1;
+    info->BitsPerSample[0] = 8;
+    info->BitsPerPixel = 8;
+    info->PixelType = static_cast<TW_INT16>(TWPT_GRAY);
+    return succeed();
+  }
+  if (DG == DG_IMAGE && DAT == DAT_IMAGENATIVEXFER && MSG == MSG_GET) {
+    if (FSourceState != 6) return Fail(TWCC_SEQERROR);
+    if (FTransfers.empty()) return Fail(TWCC_BUMMER);
+    const Transfer transfer = FTransfers.front();
+    FTransfers.pop_front();
+    if (transfer.Code == TWRC_XFERDONE) std::memcpy(pData, &transfer.Handle, sizeof transfer.Handle);
+    if (EndsTransfer(transfer.Code)) FSourceState = 7;
+    if (transfer.Code == TWRC_FAILURE) return Fail(TWCC_BUMMER);
+    return succeed(transfer.Code);
+  }
+  if (DG == DG_CONTROL && DAT == DAT_PENDINGXFERS && MSG == MSG_ENDXFER) {
+    if (FSourceState < 6) return Fail(TWCC_SEQERROR);
+    TW_UINT16 count = 0;
+    if (!FPendingCounts.empty()) {
+      count = FPendingCounts.front();
+      FPendingCounts.pop_front();
+    } else {
+      count = static_cast<TW_UINT16>(
+          std::count_if(FTransfers.begin(), FTransfers.end(), [](const Transfer& t) { return EndsTransfer(t.Code); }));
+    }
+    auto* pending = static_cast<TDCPendingXfers*>(pData);
+    pending->Count = count;
+    FSourceState = count == 0 ? 5 : 6;
+    return succeed();
+  }
+  if (DG == DG_IMAGE && DAT == DAT_IMAGELAYOUT) {
+    auto* layout = static_cast<TDCImageLayout*>(pData);
+    switch (MSG) {
+      case MSG_GETDEFAULT:
+        *layout = source.FDefaultLayout;
+        return succeed();
+      case MSG_GET:
+        *layout = source.FCurrentLayout;
+        return succeed();
+      case MSG_SET:
+        if (FSourceState != 4) return Fail(TWCC_SEQERROR);
+        source.FCurrentLayout = *layout;
+        return succeed();
+      default:
+        break;
+    }
+  }
+  return Fail(TWCC_BADPROTOCOL);
+}
+
+TW_UINT16 FakeDsm::Capability(const LoggedTriplet& set, TW_MEMREF pData) {
+  const TW_UINT16 MSG = set.MSG;
+  FakeSource& source = *OpenSource();
+  auto* capability = static_cast<TTWCapability*>(pData);
+  if (MSG == MSG_SET) {
+    if (FSourceState != 4) return Fail(TWCC_SEQERROR);
+    if (!set.Value) return Fail(TWCC_BADVALUE);
+    source.FCapabilities[capability->Cap] = FakeContainer::OneValue(set.ItemType, *set.Value);
+    FCondition = TWCC_SUCCESS;
+    return TWRC_SUCCESS;
+  }
+  if (MSG != MSG_GET && MSG != MSG_GETCURRENT && MSG != MSG_GETDEFAULT) return Fail(TWCC_BADPROTOCOL);
+  const FakeContainer* container = nullptr;
+  FakeContainer native = FakeContainer::OneValue(TWTY_UINT16, TWSX_NATIVE);
+  if (auto own = source.FCapabilities.find(capability->Cap); own != source.FCapabilities.end()) {
+    container = &own->second;
+  } else if (auto shared = FCapabilities.find(capability->Cap); shared != FCapabilities.end()) {
+    container = &shared->second;
+  } else if (capability->Cap == ICAP_XFERMECH) {
+    container = &native;
+  } else {
+    return Fail(TWCC_BADCAP);
+  }
+  capability->ConType = container->ConType;
+  switch (container->Handle) {
+    case FakeContainer::HandleKind::Nil:
+      capability->hContainer = 0;
+      break;
+    case FakeContainer::HandleKind::Unlockable:
+      capability->hContainer = kUnlockableHandle;
+      break;
+    case FakeContainer::HandleKind::Block: {
+      const HGLOBAL block = GlobalAlloc(GHND, container->Bytes.size());
+      if (!container->Bytes.empty()) {
+        std::memcpy(GlobalLock(block), container->Bytes.data(), container->Bytes.size());
+        GlobalUnlock(block);
+      }
+      FHandedOut.push_back(block);
+      capability->hContainer = block;
+      break;
+    }
+  }
+  FCondition = TWCC_SUCCESS;
+  return TWRC_SUCCESS;
+}
+
+// ---- State ---------------------------------------------------------------------------------
+
+int FakeDsm::TwainState() const {
+  if (FOpenSource >= 0) return FSourceState;
+  const bool open = std::any_of(FOrigins.begin(), FOrigins.end(), [](const auto& o) { return o.second.Open; });
+  return open ? 3 : 2;
+}
+
+std::string FakeDsm::OpenSourceName() const {
+  return FOpenSource >= 0 ? FSources[static_cast<std::size_t>(FOpenSource)].Name() : std::string();
+}
+
+std::size_t FakeDsm::LiveHandedOutContainers() const {
+  return static_cast<std::size_t>(
+      std::count_if(FHandedOut.begin(), FHandedOut.end(), [](TW_HANDLE h) { return GlobalSize(h) != 0; }));
+}
+
+}  // namespace pictavo::test

@@ -1,0 +1,155 @@
+// The fake manager's log: decoding each triplet's payload and writing it compactly.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "tests/support/fake_dsm.h"
+
+namespace pictavo::test {
+
+using namespace Pictavo;
+
+namespace {
+
+std::string Name(const TW_STR32& field) { return std::string(field, strnlen(field, sizeof(TW_STR32))); }
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// Reads the item of a one-value container the engine is sending.
+void DecodeSetContainer(LoggedTriplet& triplet, TW_HANDLE container) {
+  const SIZE_T size = GlobalSize(container);
+  const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(container));
+  if (bytes == nullptr) return;
+  if (size >= 2) triplet.ItemType = static_cast<TW_UINT16>(bytes[0] | bytes[1] << 8);
+  if (triplet.ConType == TWON_ONEVALUE && size >= sizeof(TTWOneValue)) {
+    TW_UINT32 item = 0;
+    std::memcpy(&item, bytes + offsetof(TTWOneValue, Item), sizeof item);
+    triplet.Value = item;
+  }
+  GlobalUnlock(container);
+}
+
+}  // namespace
+
+LoggedTriplet FakeDsm::DecodeTriplet(PDCIdentity pOrigin, PDCIdentity pDest, TW_UINT32 DG, TW_UINT16 DAT,
+                                     TW_UINT16 MSG, TW_MEMREF pData) {
+  LoggedTriplet t;
+  t.DG = DG;
+  t.DAT = DAT;
+  t.MSG = MSG;
+  t.Origin = pOrigin;
+  t.OriginId = pOrigin ? pOrigin->Id : 0;
+  if (pDest != nullptr) {
+    t.ToSource = true;
+    t.DestName = Name(pDest->ProductName);
+    t.DestId = pDest->Id;
+  }
+  if (pData == nullptr) return t;
+  switch (DAT) {
+    case DAT_PARENT:
+      t.ParentWindow = *static_cast<const TW_UINT32*>(pData);
+      break;
+    case DAT_IDENTITY: {
+      const auto* identity = static_cast<const TDCIdentity*>(pData);
+      t.Identity = Name(identity->ProductName);
+      t.IdentityId = identity->Id;
+      break;
+    }
+    case DAT_USERINTERFACE: {
+      const auto* ui = static_cast<const TDCUserInterface*>(pData);
+      t.ShowUI = ui->ShowUI;
+      t.ModalUI = ui->ModalUI;
+      t.hParent = HandleValue(ui->hParent);
+      break;
+    }
+    case DAT_CAPABILITY: {
+      const auto* capability = static_cast<const TTWCapability*>(pData);
+      t.Cap = capability->Cap;
+      t.ConType = capability->ConType;
+      if (MSG == MSG_SET) DecodeSetContainer(t, capability->hContainer);
+      break;
+    }
+    case DAT_IMAGELAYOUT:
+      t.Frame = static_cast<const TDCImageLayout*>(pData)->Frame;
+      break;
+    case DAT_EVENT: {
+      const auto* event = static_cast<const TDCEvent*>(pData);
+      if (event->pEvent != nullptr) t.Message = static_cast<const ::MSG*>(event->pEvent)->message;
+      break;
+    }
+    default:
+      break;
+  }
+  return t;
+}
+
+std::string LoggedTriplet::Text() const {
+  std::string text = TripletName(DG, DAT, MSG) + (ToSource ? " S" : " -");
+  switch (DAT) {
+    case DAT_PARENT:
+      text += " parent=" + std::to_string(ParentWindow);
+      break;
+    case DAT_IDENTITY:
+      if (MSG == MSG_OPENDS || MSG == MSG_CLOSEDS || MSG == MSG_USERSELECT) text += " \"" + Identity + "\"";
+      break;
+    case DAT_USERINTERFACE:
+      text += " ShowUI=" + std::to_string(ShowUI) + " ModalUI=" + std::to_string(ModalUI) +
+              " hParent=" + std::to_string(hParent);
+      break;
+    case DAT_CAPABILITY:
+      text += " " + CapabilityName(Cap);
+      if (MSG == MSG_SET) {
+        if (Value) {
+          text += "=" + std::to_string(static_cast<std::int32_t>(*Value)) + " (" + ItemTypeName(ItemType) + ")";
+        } else {
+          text += " <container " + std::to_string(ConType) + ">";
+        }
+      }
+      break;
+    case DAT_IMAGELAYOUT:
+      if (MSG == MSG_SET) {
+        text += " frame=" + Number(Fix32ToDouble(Frame.Left)) + "," + Number(Fix32ToDouble(Frame.Top)) + "," +
+                Number(Fix32ToDouble(Frame.Right)) + "," + Number(Fix32ToDouble(Frame.Bottom));
+      }
+      break;
+    case DAT_EVENT:
+      text += " message=" + std::to_string(Message);
+      break;
+    default:
+      break;
+  }
+  return text;
+}
+
+std::vector<std::string> FakeDsm::Texts() const {
+  std::vector<std::string> texts;
+  for (const LoggedTriplet& t : FLog) texts.push_back(t.Text());
+  return texts;
+}
+
+std::vector<std::string> FakeDsm::SourceTexts() const {
+  std::vector<std::string> texts;
+  for (const LoggedTriplet& t : FLog) {
+    if (t.ToSource && t.DAT != DAT_STATUS) texts.push_back(t.Text());
+  }
+  return texts;
+}
+
+std::string FakeDsm::Dump() const {
+  std::ostringstream out;
+  for (const LoggedTriplet& t : FLog) out << t.Text() << "  -> " << t.Result << "\n";
+  return out.str();
+}
+
+int FakeDsm::Count(TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG) const {
+  return static_cast<int>(std::count_if(FLog.begin(), FLog.end(), [&](const LoggedTriplet& t) {
+    return t.DG == DG && t.DAT == DAT && t.MSG == MSG;
+  }));
+}
+
+}  // namespace pictavo::test

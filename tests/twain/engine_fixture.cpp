@@ -1,0 +1,47 @@
+#include "tests/twain/engine_fixture.h"
+
+namespace pictavo::test {
+
+namespace {
+constexpr const char* kWindowClass = "PictavoEngineTestNotify";
+}  // namespace
+
+NotifyWindow::NotifyWindow() {
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = &NotifyWindow::Procedure;
+  windowClass.lpszClassName = kWindowClass;
+  WNDCLASSA existing{};
+  if (!GetClassInfoA(0, kWindowClass, &existing)) RegisterClassA(&windowClass);
+  FWindow = CreateWindowExA(0, kWindowClass, "notify", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, nullptr);
+  SetWindowLongPtrA(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+NotifyWindow::~NotifyWindow() { Destroy(); }
+
+void NotifyWindow::Destroy() {
+  if (FWindow != 0) DestroyWindow(FWindow);
+  FWindow = 0;
+}
+
+LRESULT CALLBACK NotifyWindow::Procedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* self = reinterpret_cast<NotifyWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (self == nullptr || msg < WM_USER) return DefWindowProcA(window, msg, wParam, lParam);
+  self->FMessages.push_back({msg, wParam, lParam});
+  if (self->OnMessage) self->OnMessage(self->FMessages.back());
+  return 0;
+}
+
+void EngineTest::ReachState(int state) {
+  if (state >= 3) {
+    ASSERT_TRUE(engine->DCOpenDSM());
+  }
+  if (state >= 4) {
+    ASSERT_TRUE(engine->DCOpenDS());
+  }
+  if (state >= 5) {
+    ASSERT_TRUE(engine->DCEnableDS(true));
+  }
+  fake.ClearLog();
+}
+
+}  // namespace pictavo::test

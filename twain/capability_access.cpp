@@ -1,0 +1,86 @@
+// Reading and setting single capabilities of the current source.
+#include <cstring>
+#include <string>
+
+#include "platform/framework/dialogs.h"
+#include "twain/global_memory.h"
+#include "twain/twain.h"
+
+namespace Pictavo {
+
+namespace {
+
+// Takes over the container of a successful query, reads it while locked, and frees it.
+TCapabilityReading TakeContainer(const TTWCapability& capability) {
+  const TGlobalBlock block(capability.hContainer);  // freed on every path, read or not
+  const TGlobalLock lock(block.Handle());
+  // A success without a container (a nil handle, or one that cannot be locked) carries no value.
+  if (!lock) return TCapabilityReading{capability.ConType, 0, std::nullopt};
+  return ReadCapabilityContainer(capability.ConType, lock.Bytes());
+}
+
+// The box of every ICAP_PIXELFLAVOR set: "pixel flavor <value> OK!" or "... BAD! <code>".
+void ShowPixelFlavorOutcome(std::int32_t value, TW_UINT16 result) {
+  std::string text = "pixel flavor " + std::to_string(value);
+  text += result == TWRC_SUCCESS ? " OK!" : " BAD! " + std::to_string(result);
+  ShowMessage(text);
+}
+
+}  // namespace
+
+std::optional<TCapabilityReading> TTwain::QueryCapability(TW_UINT16 Cap) {
+  if (!DoOpenDS()) return std::nullopt;  // DoOpenDS has closed again whatever it opened
+  TTWCapability capability{};
+  capability.Cap = Cap;
+  capability.ConType = TWON_DONTCARE16;
+  capability.hContainer = TW_HANDLE{};
+  std::optional<TCapabilityReading> reading;
+  if (CallSource(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &capability) == TWRC_SUCCESS) {
+    reading = TakeContainer(capability);
+  }
+  // A refused query stays silent: an unreadable value is an answer of its own.
+  DoUnOpenDS();
+  return reading;
+}
+
+bool TTwain::GetCapaInteger(std::int32_t Cap, std::int32_t& Value) {
+  const auto reading = QueryCapability(static_cast<TW_UINT16>(Cap));
+  if (!reading || !reading->Current) return false;
+  Value = static_cast<std::int32_t>(*reading->Current);
+  return true;
+}
+
+TPctBoolean TTwain::GetCapaBoolean(std::int32_t Cap) {
+  const auto reading = QueryCapability(static_cast<TW_UINT16>(Cap));
+  if (!reading || !reading->Current) return pctbNotSupported;
+  const bool isBoolean = reading->ConType == TWON_ENUMERATION ||
+                         (reading->ConType == TWON_ONEVALUE && reading->ItemType == TWTY_BOOL);
+  if (!isBoolean) return pctbNotSupported;
+  return *reading->Current != 0 ? pctbTrue : pctbFalse;
+}
+
+bool TTwain::SetCapaOneValue(std::int32_t Cap, std::int32_t ItemType, std::int32_t Value) {
+  TW_UINT16 result = TWRC_FAILURE;
+  {
+    const TGlobalBlock block(GlobalAlloc(GHND, sizeof(TTWOneValue)));
+    const TGlobalLock lock(block.Handle());
+    // Without its block the set cannot be made: nothing is sent and nothing is shown, as no
+    // source has refused anything.
+    if (!lock || lock.Bytes().size() < sizeof(TTWOneValue)) return false;
+    TTWOneValue oneValue{};
+    oneValue.ItemType = static_cast<TW_UINT16>(ItemType);
+    oneValue.Item = static_cast<TW_UINT32>(Value);
+    std::memcpy(lock.Bytes().data(), &oneValue, sizeof(oneValue));
+    TTWCapability capability{};
+    capability.Cap = static_cast<TW_UINT16>(Cap);
+    capability.ConType = TWON_ONEVALUE;
+    capability.hContainer = block.Handle();
+    result = CallSource(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &capability);
+  }  // the block is unlocked and freed before the answer is looked at
+  if (static_cast<TW_UINT16>(Cap) == ICAP_PIXELFLAVOR) ShowPixelFlavorOutcome(Value, result);
+  // TWRC_CHECKSTATUS (a nearby value taken instead) is a refusal of the value asked for.
+  if (result != TWRC_SUCCESS) ExplainError(FParentWnd, "<capability>");
+  return result == TWRC_SUCCESS;
+}
+
+}  // namespace Pictavo

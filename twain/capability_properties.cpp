@@ -1,0 +1,75 @@
+// The source's current value of each acquisition setting, and the setters that send one.
+#include "twain/send_setting.h"
+#include "twain/setting_tables.h"
+#include "twain/twain.h"
+
+namespace Pictavo {
+
+namespace {
+
+template <class Enum>
+Enum ReadSetting(TTwain& twain, const TSettingTable<Enum>& table) {
+  std::int32_t value = 0;
+  if (!twain.GetCapaInteger(table.Cap, value)) return table.NotSupported;
+  return table.FromTwain(value);
+}
+
+// A resolution arrives as a TW_FIX32: its whole part is the low 16 bits, taken as signed.
+std::int32_t ReadResolution(TTwain& twain, TW_UINT16 cap) {
+  std::int32_t value = 0;
+  if (!twain.GetCapaInteger(cap, value)) return -1;
+  return static_cast<TW_INT16>(static_cast<TW_UINT32>(value) & 0xFFFFu);
+}
+
+bool IsSendableResolution(std::int32_t value) { return value > 0 && value <= kMaxResolutionSent; }
+
+}  // namespace
+
+TPctBoolean TTwain::DeviceOnLine() {
+  // CAP_DEVICEONLINE is the capability that tells whether the device is ready;
+  // CAP_PAPERDETECTABLE (0x100D) would only tell whether it can sense paper.
+  return GetCapaBoolean(CAP_DEVICEONLINE);
+}
+
+TPctBoolean TTwain::Indicators() { return GetCapaBoolean(kIndicatorsTable.Cap); }
+TPctPixelType TTwain::PixelType() { return ReadSetting(*this, kPixelTypeTable); }
+TPctUnits TTwain::units() { return ReadSetting(*this, kUnitsTable); }
+TPctOrientation TTwain::orientation() { return ReadSetting(*this, kOrientationTable); }
+TPctPixelFlavor TTwain::PixelFlavor() { return ReadSetting(*this, kPixelFlavorTable); }
+TPctLightPath TTwain::LightPath() { return ReadSetting(*this, kLightPathTable); }
+TBitDepth TTwain::BitDepth() { return ReadSetting(*this, kBitDepthTable); }
+TBDReduction TTwain::BDReduction() { return ReadSetting(*this, kBDReductionTable); }
+std::int32_t TTwain::XRes() { return ReadResolution(*this, ICAP_XRESOLUTION); }
+std::int32_t TTwain::YRes() { return ReadResolution(*this, ICAP_YRESOLUTION); }
+
+void TTwain::SetIndicators(TPctBoolean Value) { SendSetting(*this, kIndicatorsTable, Value); }
+
+void TTwain::SetXRes(std::int32_t Value) {
+  // Sent in whatever units the source has at this moment.
+  if (IsSendableResolution(Value)) SetCapaOneValue(ICAP_XRESOLUTION, TWTY_FIX32, Value);
+}
+
+void TTwain::SetYRes(std::int32_t Value) {
+  if (!IsSendableResolution(Value)) return;
+  // In inches, then back to the stored units; SetUnits acts only when those are explicit.
+  SetUnits(pctuInches);
+  SetCapaOneValue(ICAP_YRESOLUTION, TWTY_FIX32, Value);
+  SetUnits(FUnits);
+}
+
+void TTwain::SetUnits(TPctUnits Value) {
+  if (FUnits < pctuInches) return;  // the stored units leave the source's own alone
+  SendSetting(*this, kUnitsTable, Value);
+}
+
+void TTwain::SetOrientation(TPctOrientation Value) {
+  if (FOrientation < orRot0) return;
+  SendSetting(*this, kOrientationTable, Value);
+}
+
+void TTwain::SetPixelFlavor(TPctPixelFlavor Value) {
+  if (FPixelFlavor < pfChocolate) return;
+  SendSetting(*this, kPixelFlavorTable, Value);
+}
+
+}  // namespace Pictavo

@@ -1,0 +1,28 @@
+#include "twain/record_string.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Pictavo {
+
+std::string_view RecordString(const TW_STR32& field) {
+  const auto end = std::find(std::begin(field), std::end(field), '\0');
+  return std::string_view(field, static_cast<std::size_t>(end - std::begin(field)));
+}
+
+void StoreRecordString(TW_STR32& field, std::string_view text) {
+  const std::size_t length = std::min(text.size(), TW_STR32_CHARS);
+  std::memset(field, 0, sizeof(field));
+  if (length > 0) std::memcpy(field, text.data(), length);  // an empty view may have no data at all
+}
+
+namespace {
+constexpr char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+bool SameTextAscii(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+}
+
+}  // namespace Pictavo

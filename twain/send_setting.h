@@ -1,0 +1,18 @@
+#pragma once
+// Sending one setting to the source through its table.
+#include "twain/setting_tables.h"
+#include "twain/twain.h"
+
+namespace Pictavo {
+
+// Members the table does not send (not supported, leave as is, out of table) are dropped
+// silently: they ask to leave the source's own value alone. A refused value is explained by
+// SetCapaOneValue.
+template <class Enum>
+void SendSetting(TTwain& twain, const TSettingTable<Enum>& table, Enum member) {
+  if (const auto value = table.ToTwain(member)) {
+    twain.SetCapaOneValue(table.Cap, table.ItemType, static_cast<std::int32_t>(*value));
+  }
+}
+
+}  // namespace Pictavo

@@ -1,0 +1,211 @@
+#pragma once
+// The one correspondence between the acquisition settings' enumeration members and TWAIN's
+// capability values. The engine's getters read through it, its setters and the source
+// configuration send through it, and the component takes from it the member names of its
+// form files and the members its property setters refuse.
+//
+// Each setting has one table:
+//   Reads  - TWAIN value -> member, for a value read from the source (anything else reads as
+//            the Unknown member);
+//   Sends  - member -> TWAIN value; a member not listed (NotSupported, Default, Unknown, and
+//            bdrNone) is never sent;
+//   Names  - the name of every member of the enumeration, by ordinal;
+//   Refused, RefusedMessage - the members that the component's property setter turns away,
+//            and the error text it shows.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "component/pictavo_types.h"
+#include "twain/twain_records.h"
+
+namespace Pictavo {
+
+template <class Enum>
+struct TValueMap {
+  TW_UINT32 Twain;
+  Enum Member;
+};
+
+template <class Enum>
+struct TSettingTable {
+  TW_UINT16 Cap;
+  TW_UINT16 ItemType;
+  Enum NotSupported;
+  Enum Unknown;
+  std::span<const std::string_view> Names;
+  std::span<const TValueMap<Enum>> Reads;
+  std::span<const TValueMap<Enum>> Sends;
+  std::span<const Enum> Refused;
+  std::string_view RefusedMessage;
+
+  // The member for a value read from the source; the full 32 bits are compared, so negative
+  // values and values with high bits set are out of the table.
+  constexpr Enum FromTwain(std::int32_t value) const {
+    const auto found = std::find_if(Reads.begin(), Reads.end(), [value](const TValueMap<Enum>& entry) {
+      return entry.Twain == static_cast<TW_UINT32>(value);
+    });
+    return found == Reads.end() ? Unknown : found->Member;
+  }
+
+  // The TWAIN value to send for a member, or nothing when the member is not sent.
+  constexpr std::optional<TW_UINT32> ToTwain(Enum member) const {
+    const auto found = std::find_if(Sends.begin(), Sends.end(),
+                                    [member](const TValueMap<Enum>& entry) { return entry.Member == member; });
+    if (found == Sends.end()) return std::nullopt;
+    return found->Twain;
+  }
+
+  // The member's name, empty for an ordinal outside the enumeration.
+  constexpr std::string_view Name(Enum member) const {
+    const auto ordinal = static_cast<std::size_t>(member);
+    return ordinal < Names.size() ? Names[ordinal] : std::string_view();
+  }
+
+  // The member of that name (exact spelling), or nothing.
+  constexpr std::optional<Enum> FromName(std::string_view name) const {
+    const auto found = std::find(Names.begin(), Names.end(), name);
+    if (found == Names.end()) return std::nullopt;
+    return static_cast<Enum>(found - Names.begin());
+  }
+
+  constexpr bool Refuses(Enum member) const {
+    return std::find(Refused.begin(), Refused.end(), member) != Refused.end();
+  }
+};
+
+namespace setting_tables_detail {
+
+// ---- Member names, by ordinal --------------------------------------------------------------
+inline constexpr std::string_view kBooleanNames[] = {"pctbNotSupported", "pctbDefault", "pctbTrue", "pctbFalse"};
+inline constexpr std::string_view kLightPathNames[] = {"lpNotSupported", "lpDefault", "lpUnknown", "lpReflective",
+                                                       "lpTransmissive"};
+inline constexpr std::string_view kPixelTypeNames[] = {"ptNotSupported", "ptDefault", "ptUnknown", "ptBW",
+                                                       "ptGray",         "ptRGB",     "ptPalette"};
+inline constexpr std::string_view kOrientationNames[] = {"orNotSupported", "orDefault", "orUnknown",
+                                                         "orRot0",         "orRot90",   "orRot180",
+                                                         "orRot270",       "orPortrait", "orLandscape"};
+inline constexpr std::string_view kPixelFlavorNames[] = {"pfNotSupported", "pfDefault", "pfUnknown", "pfChocolate",
+                                                         "pfVanilla"};
+inline constexpr std::string_view kUnitsNames[] = {"pctuNotSupported", "pctuDefault", "pctuUnknown",
+                                                   "pctuInches",       "pctuCentimeters", "pctuPicas",
+                                                   "pctuPoints",       "pctuTwips",   "pctuPixels"};
+inline constexpr std::string_view kBitDepthNames[] = {"bdNotSupported", "bdDefault", "bdUnknown", "bd1",  "bd2",
+                                                      "bd3",  "bd4",  "bd5",  "bd6",  "bd7",  "bd8",  "bd9",
+                                                      "bd10", "bd11", "bd12", "bd13", "bd14", "bd15"};
+inline constexpr std::string_view kBDReductionNames[] = {"bdrNotSupported", "bdrNone",      "bdrDefault",
+                                                         "bdrUnknown",      "bdrThreshold", "bdrHalftone",
+                                                         "bdrCustHalftone", "bdrDiffusion"};
+
+static_assert(std::size(kBooleanNames) == pctbFalse + 1);
+static_assert(std::size(kLightPathNames) == lpTransmissive + 1);
+static_assert(std::size(kPixelTypeNames) == ptPalette + 1);
+static_assert(std::size(kOrientationNames) == orLandscape + 1);
+static_assert(std::size(kPixelFlavorNames) == pfVanilla + 1);
+static_assert(std::size(kUnitsNames) == pctuPixels + 1);
+static_assert(std::size(kBitDepthNames) == bd15 + 1);
+static_assert(std::size(kBDReductionNames) == bdrDiffusion + 1);
+
+// ---- TWAIN values --------------------------------------------------------------------------
+// A Boolean has no out-of-table member: zero reads as false and every other value as true.
+inline constexpr TValueMap<TPctBoolean> kBooleanReads[] = {{0, pctbFalse}};
+inline constexpr TValueMap<TPctBoolean> kBooleanSends[] = {{1, pctbTrue}, {0, pctbFalse}};
+
+inline constexpr TValueMap<TPctLightPath> kLightPathValues[] = {{TWLP_REFLECTIVE, lpReflective},
+                                                                {TWLP_TRANSMISSIVE, lpTransmissive}};
+
+inline constexpr TValueMap<TPctPixelType> kPixelTypeValues[] = {
+    {TWPT_BW, ptBW}, {TWPT_GRAY, ptGray}, {TWPT_RGB, ptRGB}, {TWPT_PALETTE, ptPalette}};
+
+// TWOR_PORTRAIT is TWOR_ROT0 and TWOR_LANDSCAPE is TWOR_ROT270: a read names the alias, and
+// both names of each value are sent.
+inline constexpr TValueMap<TPctOrientation> kOrientationReads[] = {
+    {TWOR_PORTRAIT, orPortrait}, {TWOR_ROT90, orRot90}, {TWOR_ROT180, orRot180}, {TWOR_LANDSCAPE, orLandscape}};
+inline constexpr TValueMap<TPctOrientation> kOrientationSends[] = {
+    {TWOR_ROT0, orRot0},     {TWOR_PORTRAIT, orPortrait}, {TWOR_ROT90, orRot90},
+    {TWOR_ROT180, orRot180}, {TWOR_ROT270, orRot270},     {TWOR_LANDSCAPE, orLandscape}};
+
+inline constexpr TValueMap<TPctPixelFlavor> kPixelFlavorValues[] = {{TWPF_CHOCOLATE, pfChocolate},
+                                                                    {TWPF_VANILLA, pfVanilla}};
+
+inline constexpr TValueMap<TPctUnits> kUnitsValues[] = {
+    {TWUN_INCHES, pctuInches}, {TWUN_CENTIMETERS, pctuCentimeters}, {TWUN_PICAS, pctuPicas},
+    {TWUN_POINTS, pctuPoints}, {TWUN_TWIPS, pctuTwips},             {TWUN_PIXELS, pctuPixels}};
+
+// Bit depths 1 to 15 are bd1 to bd15 (ordinal = bits + 2).
+constexpr auto MakeBitDepthValues() {
+  std::array<TValueMap<TBitDepth>, 15> values{};
+  for (TW_UINT32 bits = 1; bits <= 15; ++bits) values[bits - 1] = {bits, static_cast<TBitDepth>(bits + 2)};
+  return values;
+}
+inline constexpr auto kBitDepthValues = MakeBitDepthValues();
+
+inline constexpr TValueMap<TBDReduction> kBDReductionValues[] = {{TWBR_THRESHOLD, bdrThreshold},
+                                                                 {TWBR_HALFTONE, bdrHalftone},
+                                                                 {TWBR_CUSTHALFTONE, bdrCustHalftone},
+                                                                 {TWBR_DIFFUSION, bdrDiffusion}};
+
+// ---- Members the component's setters refuse -------------------------------------------------
+inline constexpr TPctBoolean kBooleanRefused[] = {pctbNotSupported};
+inline constexpr TPctLightPath kLightPathRefused[] = {lpNotSupported, lpUnknown};
+inline constexpr TPctPixelType kPixelTypeRefused[] = {ptNotSupported, ptUnknown};
+inline constexpr TPctOrientation kOrientationRefused[] = {orNotSupported, orUnknown};
+inline constexpr TPctPixelFlavor kPixelFlavorRefused[] = {pfNotSupported, pfUnknown};
+inline constexpr TPctUnits kUnitsRefused[] = {pctuNotSupported, pctuUnknown};
+inline constexpr TBitDepth kBitDepthRefused[] = {bdNotSupported, bdUnknown};
+inline constexpr TBDReduction kBDReductionRefused[] = {bdrNotSupported, bdrUnknown};
+
+}  // namespace setting_tables_detail
+
+// ---- The tables ------------------------------------------------------------------------------
+namespace st = setting_tables_detail;
+
+// Indicators is read with GetCapaBoolean; its table serves sending, names and refusals.
+inline constexpr TSettingTable<TPctBoolean> kIndicatorsTable{
+    CAP_INDICATORS, TWTY_BOOL, pctbNotSupported, pctbTrue, st::kBooleanNames, st::kBooleanReads,
+    st::kBooleanSends, st::kBooleanRefused, "Invalid property type."};
+inline constexpr TSettingTable<TPctLightPath> kLightPathTable{
+    ICAP_LIGHTPATH, TWTY_UINT16, lpNotSupported, lpUnknown, st::kLightPathNames, st::kLightPathValues,
+    st::kLightPathValues, st::kLightPathRefused, "Invalid LightPath value."};
+inline constexpr TSettingTable<TPctPixelType> kPixelTypeTable{
+    ICAP_PIXELTYPE, TWTY_UINT16, ptNotSupported, ptUnknown, st::kPixelTypeNames, st::kPixelTypeValues,
+    st::kPixelTypeValues, st::kPixelTypeRefused, "Invalid Pixel type."};
+inline constexpr TSettingTable<TPctOrientation> kOrientationTable{
+    ICAP_ORIENTATION, TWTY_UINT16, orNotSupported, orUnknown, st::kOrientationNames, st::kOrientationReads,
+    st::kOrientationSends, st::kOrientationRefused, "Invalid Orientation value."};
+inline constexpr TSettingTable<TPctPixelFlavor> kPixelFlavorTable{
+    ICAP_PIXELFLAVOR, TWTY_UINT16, pfNotSupported, pfUnknown, st::kPixelFlavorNames, st::kPixelFlavorValues,
+    st::kPixelFlavorValues, st::kPixelFlavorRefused, "Invalid property type."};
+inline constexpr TSettingTable<TPctUnits> kUnitsTable{
+    ICAP_UNITS, TWTY_UINT16, pctuNotSupported, pctuUnknown, st::kUnitsNames, st::kUnitsValues,
+    st::kUnitsValues, st::kUnitsRefused, "Invalid Units value."};
+inline constexpr TSettingTable<TBitDepth> kBitDepthTable{
+    ICAP_BITDEPTH, TWTY_UINT16, bdNotSupported, bdUnknown, st::kBitDepthNames, st::kBitDepthValues,
+    st::kBitDepthValues, st::kBitDepthRefused, "Invalid BitDepth value."};
+inline constexpr TSettingTable<TBDReduction> kBDReductionTable{
+    ICAP_BITDEPTHREDUCTION, TWTY_UINT16, bdrNotSupported, bdrUnknown, st::kBDReductionNames,
+    st::kBDReductionValues, st::kBDReductionValues, st::kBDReductionRefused, "Invalid BitDepthReduction type."};
+
+// The table of each setting enumeration, for code that is written once for all of them.
+template <class Enum>
+constexpr const TSettingTable<Enum>& SettingTable();
+template <> constexpr const TSettingTable<TPctBoolean>& SettingTable<TPctBoolean>() { return kIndicatorsTable; }
+template <> constexpr const TSettingTable<TPctLightPath>& SettingTable<TPctLightPath>() { return kLightPathTable; }
+template <> constexpr const TSettingTable<TPctPixelType>& SettingTable<TPctPixelType>() { return kPixelTypeTable; }
+template <> constexpr const TSettingTable<TPctOrientation>& SettingTable<TPctOrientation>() { return kOrientationTable; }
+template <> constexpr const TSettingTable<TPctPixelFlavor>& SettingTable<TPctPixelFlavor>() { return kPixelFlavorTable; }
+template <> constexpr const TSettingTable<TPctUnits>& SettingTable<TPctUnits>() { return kUnitsTable; }
+template <> constexpr const TSettingTable<TBitDepth>& SettingTable<TBitDepth>() { return kBitDepthTable; }
+template <> constexpr const TSettingTable<TBDReduction>& SettingTable<TBDReduction>() { return kBDReductionTable; }
+
+// Resolutions: a value from 1 to kMaxResolutionSent is sent as the whole part of a TW_FIX32
+// (fraction 0). Larger values do not fit its signed 16-bit whole part and are not sent.
+inline constexpr std::int32_t kMaxResolutionSent = 32767;
+// The resolution the component's XRes and YRes setters refuse (the value a failed read gives).
+inline constexpr std::int32_t kRefusedResolution = -1;
+inline constexpr std::string_view kRefusedResolutionMessage = "Invalid Resolution value.";
+
+}  // namespace Pictavo

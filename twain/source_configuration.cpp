@@ -1,0 +1,76 @@
+// Applying the stored settings to a freshly opened source, and the capability probe.
+#include "twain/global_memory.h"
+#include "twain/record_string.h"
+#include "twain/send_setting.h"
+#include "twain/twain.h"
+
+namespace Pictavo {
+
+void TTwain::DCConfigureDS() {
+  // Resolutions and units first, so that the layout the handler sees is in the configured units.
+  SetXRes(FXRes);
+  SetYRes(FYRes);
+  SetUnits(FUnits);
+
+  // The source's default layout (not its current one) goes to the handler, and back as it left it.
+  TDCImageLayout layout{};
+  if (CallSource(DG_IMAGE, DAT_IMAGELAYOUT, MSG_GETDEFAULT, &layout) == TWRC_SUCCESS && FOnLayout) {
+    FOnLayout(FOwner, &layout);
+    // Deliberately unchecked: a source that refuses the layout scans with its own.
+    CallSource(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout);
+  }
+
+  SetCapaOneValue(CAP_XFERCOUNT, TWTY_INT16, FXferCount);  // always sent, whatever its value
+  SendSetting(*this, kIndicatorsTable, FIndicators);
+  SendSetting(*this, kPixelTypeTable, FPixelType);
+  SendSetting(*this, kBitDepthTable, FBitDepth);
+  SendSetting(*this, kBDReductionTable, FBDReduction);
+  SendSetting(*this, kOrientationTable, FOrientation);
+  SendSetting(*this, kPixelFlavorTable, FPixelFlavor);
+  SendSetting(*this, kLightPathTable, FLightPath);
+}
+
+namespace {
+
+// Closes, however the probe is left, what the probe opened itself.
+class TProbeCloser {
+ public:
+  explicit TProbeCloser(TTwain& twain) : FTwain(twain) {}
+  ~TProbeCloser() {
+    if (OpenedDS) FTwain.DCCloseDS();
+    if (OpenedDSM) FTwain.DCCloseDSM();
+  }
+  TProbeCloser(const TProbeCloser&) = delete;
+  TProbeCloser& operator=(const TProbeCloser&) = delete;
+
+  bool OpenedDSM = false;
+  bool OpenedDS = false;
+
+ private:
+  TTwain& FTwain;
+};
+
+}  // namespace
+
+void TTwain::DCTestDS() {
+  TProbeCloser closer(*this);
+  if (!DSMOpen) closer.OpenedDSM = DCOpenDSM();
+  if (DSMOpen && !DSOpen) {
+    // The source named by FSourceName, or the default source; DCOpenDS reports a refusal.
+    SourceID.Id = 0;
+    StoreRecordString(SourceID.ProductName, {});
+    closer.OpenedDS = DCOpenDS();
+  }
+  if (!DSOpen) return;
+  TTWCapability capability{};
+  capability.Cap = ICAP_XFERMECH;
+  capability.ConType = TWON_DONTCARE16;
+  capability.hContainer = TW_HANDLE{};
+  if (CallSource(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &capability) == TWRC_SUCCESS) {
+    const TGlobalBlock unread(capability.hContainer);  // the answer alone matters
+  } else {
+    ExplainError(FParentWnd, "<GETCAPABILITY>");
+  }
+}
+
+}  // namespace Pictavo

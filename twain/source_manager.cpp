@@ -1,0 +1,183 @@
+// TWAIN states 2 to 5: the manager, the choice and listing of sources, opening, enabling,
+// disabling and closing a source, and the start of an acquisition.
+#include "twain/record_string.h"
+#include "twain/twain.h"
+
+namespace Pictavo {
+
+namespace {
+constexpr TW_BOOL kUserInterfaceOn = 0xFFFF;  // all bits set, as sources written for TWAIN 1.x expect
+constexpr TW_BOOL kUserInterfaceOff = 0;
+
+std::string_view OrEmpty(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+}  // namespace
+
+TTwain::TTwain(std::uint32_t ParentWnd, std::uint16_t MajorNum, std::uint16_t MinorNum, std::uint16_t Language,
+               std::uint16_t Country, const char* Info, std::uint16_t ProtocolMajor, std::uint16_t ProtocolMinor,
+               std::int32_t SupportedGroups, const char* Manufacturer, const char* ProductFamily,
+               const char* ProductName)
+    : FParentWnd(ParentWnd) {
+  AppID.Version.MajorNum = MajorNum;
+  AppID.Version.MinorNum = MinorNum;
+  AppID.Version.Language = Language;
+  AppID.Version.Country = Country;
+  StoreRecordString(AppID.Version.Info, OrEmpty(Info));
+  AppID.ProtocolMajor = ProtocolMajor;
+  AppID.ProtocolMinor = ProtocolMinor;
+  AppID.SupportedGroups = static_cast<TW_UINT32>(SupportedGroups);
+  StoreRecordString(AppID.Manufacturer, OrEmpty(Manufacturer));
+  StoreRecordString(AppID.ProductFamily, OrEmpty(ProductFamily));
+  StoreRecordString(AppID.ProductName, OrEmpty(ProductName));
+}
+
+bool TTwain::DCOpenDSM() {
+  switch (CallManager(DAT_PARENT, MSG_OPENDSM, &FParentWnd)) {
+    case TWRC_SUCCESS:
+      DSMOpen = true;
+      break;
+    case TWRC_FAILURE:
+      DSMOpen = false;
+      ExplainError(FParentWnd, nullptr);
+      break;
+    default:  // a code the request does not define: the manager's state is unknown, so nothing changes
+      break;
+  }
+  return DSMOpen;
+}
+
+bool TTwain::DCCloseDSM() {
+  if (DSMOpen && CallManager(DAT_PARENT, MSG_CLOSEDSM, &FParentWnd) != TWRC_SUCCESS) {
+    ExplainError(FParentWnd, nullptr);
+  }
+  DSMOpen = false;  // whatever the manager answered: the engine will not talk to it again
+  return DSMOpen;
+}
+
+TW_UINT16 TTwain::DCSelectDS() {
+  TDCIdentity identity{};
+  CallManager(DAT_IDENTITY, MSG_GETDEFAULT, &identity);  // only preselects the dialog: its result does not matter
+  const TW_UINT16 result = CallManager(DAT_IDENTITY, MSG_USERSELECT, &identity);
+  if (result == TWRC_SUCCESS) {
+    SourceID = identity;
+  } else if (result != TWRC_CANCEL) {
+    ExplainError(FParentWnd, "");
+  }
+  return result;
+}
+
+void TTwain::WalkSources(const std::function<void(const TDCIdentity&)>& visit) {
+  TDCIdentity identity{};
+  for (TW_UINT16 result = CallManager(DAT_IDENTITY, MSG_GETFIRST, &identity); result == TWRC_SUCCESS;
+       result = CallManager(DAT_IDENTITY, MSG_GETNEXT, &identity)) {
+    visit(identity);
+  }
+  // Any other answer (TWRC_ENDOFLIST, or a refusal) ends the walk silently.
+}
+
+int TTwain::CountDSs(TStringList& List) {
+  List.Clear();
+  FOpenedDSM = false;
+  if (!DSMOpen) FOpenedDSM = DCOpenDSM();
+  if (DSMOpen) {
+    WalkSources([&List](const TDCIdentity& identity) { List.Add(RecordString(identity.ProductName)); });
+    if (FOpenedDSM) DCCloseDSM();
+    FOpenedDSM = false;
+  }
+  return List.Count();
+}
+
+bool TTwain::DCOpenDS() {
+  if (DSOpen) return true;
+  SourceID.Id = 0;
+  const std::string wanted(RecordString(FSourceName));
+  bool found = false;
+  // The walk runs to its end, also after a match, so that the manager's enumeration is never
+  // left half way.
+  WalkSources([&](const TDCIdentity& identity) {
+    if (SameTextAscii(RecordString(identity.ProductName), wanted)) found = true;
+  });
+  // A name that no installed source carries asks, like an empty one, for the default source.
+  StoreRecordString(SourceID.ProductName, found ? std::string_view(wanted) : std::string_view());
+  if (CallManager(DAT_IDENTITY, MSG_OPENDS, &SourceID) == TWRC_SUCCESS) {
+    DSOpen = true;
+  } else {
+    ExplainError(FParentWnd, "");
+  }
+  return DSOpen;
+}
+
+void TTwain::DCCloseDS() {
+  if (!DSOpen) return;
+  if (CallManager(DAT_IDENTITY, MSG_CLOSEDS, &SourceID) == TWRC_SUCCESS) {
+    DSOpen = false;
+  } else {
+    ExplainError(FParentWnd, "<E_CLOSEDS>");
+  }
+}
+
+bool TTwain::DCEnableDS(bool ShowUI) {
+  bool enabled = false;
+  if (DSOpen) {
+    TDCUserInterface ui{};
+    ui.ShowUI = ShowUI ? kUserInterfaceOn : kUserInterfaceOff;
+    ui.ModalUI = ui.ShowUI;
+    ui.hParent = HandleFromValue<TW_HANDLE>(FParentWnd);
+    // TWRC_CHECKSTATUS (the source cannot run without its dialog) counts as a refusal too.
+    enabled = CallSource(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui) == TWRC_SUCCESS;
+    if (!enabled) ExplainError(FParentWnd, "<E_ENABLEDS>");
+  }
+  DSEnabled = enabled;
+  return DSEnabled;
+}
+
+void TTwain::DCDisableDS() {
+  if (!DSOpen) return;
+  TDCUserInterface ui{};
+  ui.ShowUI = kUserInterfaceOff;
+  ui.ModalUI = kUserInterfaceOff;
+  ui.hParent = HandleFromValue<TW_HANDLE>(FParentWnd);
+  if (CallSource(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui) == TWRC_SUCCESS) {
+    DSEnabled = false;
+  } else {
+    ExplainError(FParentWnd, "<E_DISABLEDS>");
+  }
+}
+
+void TTwain::DCTerminate() {
+  // Always all three: the guard of each decides whether anything is sent.
+  DCDisableDS();
+  DCCloseDS();
+  DCCloseDSM();
+}
+
+bool TTwain::DoOpenDS() {
+  FOpenedDSM = false;
+  FOpenedDS = false;
+  if (!DSMOpen) FOpenedDSM = DCOpenDSM();
+  if (DSMOpen && !DSOpen) {
+    FOpenedDS = DCOpenDS();
+    if (!DSOpen) DoUnOpenDS();
+  }
+  return DSOpen;
+}
+
+void TTwain::DoUnOpenDS() {
+  if (FOpenedDS) DCCloseDS();
+  if (FOpenedDSM) DCCloseDSM();
+  FOpenedDS = false;
+  FOpenedDSM = false;
+}
+
+void TTwain::DCAcquire(bool ShowUI, std::uint32_t NotifyWnd) {
+  FNotifyWnd = NotifyWnd;
+  if (!DCOpenDSM()) return;
+  if (!DCOpenDS()) return;  // the manager stays open until DCTerminate
+  // With its own dialog and FastUI the source keeps its settings: the user sets them there.
+  if (!ShowUI || !FFastUI) DCConfigureDS();
+  if (!DCEnableDS(ShowUI)) {
+    DCCloseDS();
+    DCCloseDSM();
+  }
+}
+
+}  // namespace Pictavo
