@@ -6,14 +6,10 @@
 namespace Pictavo::MessageHookChain {
 namespace {
 
-struct TLink {
-  TMessageEvent hook;
-  TMessageEvent* saved;  // the hook's own field, valid while the link is registered
-};
-
-// Every hook linked now, process-wide. All of it runs on the GUI thread.
-std::vector<TLink>& Links() {
-  static std::vector<TLink> links;
+// The `saved` field of every hook linked now, process-wide; each stays valid until its hook
+// unlinks. All of it runs on the GUI thread.
+std::vector<TMessageEvent*>& Links() {
+  static std::vector<TMessageEvent*> links;
   return links;
 }
 
@@ -23,24 +19,20 @@ void Link(TMessageEvent hook, TMessageEvent& saved) {
   if (Application == nullptr) return;  // no application loop: nothing to chain into
   saved = Application->OnMessage;
   Application->OnMessage = hook;
-  Links().push_back({hook, &saved});
+  Links().push_back(&saved);
 }
 
 void Unlink(TMessageEvent hook, TMessageEvent& saved) {
   auto& links = Links();
-  auto self = std::find_if(links.begin(), links.end(), [&](const TLink& l) { return l.saved == &saved; });
+  const auto self = std::find(links.begin(), links.end(), &saved);
   if (self == links.end()) return;
   links.erase(self);
 
-  if (Application != nullptr && Application->OnMessage == hook) {
-    Application->OnMessage = saved;
-  } else {
-    // Someone took the slot after us. If it is another linked hook that saved us, it calls
-    // our predecessor from now on. If it is foreign code, it keeps what it holds: we cannot
-    // reach the copy of our hook that it may have saved.
-    for (TLink& other : links) {
-      if (*other.saved == hook) *other.saved = saved;
-    }
+  if (Application != nullptr && Application->OnMessage == hook) Application->OnMessage = saved;
+  // A linked hook that saved this one calls its predecessor from now on. Foreign code that
+  // took the slot keeps what it holds: a copy of this hook that it saved cannot be reached.
+  for (TMessageEvent* other : links) {
+    if (*other == hook) *other = saved;
   }
   saved = nullptr;
 }

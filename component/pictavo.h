@@ -29,6 +29,9 @@ class TPictavo : public TComponent {
 
   // ---- Operations ----
   bool IsTwainPresent() const { return FDSMLib.Present(); }
+  // The engine, for applications that follow the TWAIN state (for instance to run their
+  // message loop until an acquisition has ended); nil while none exists.
+  const TTwain* Twain() const { return FTwain.get(); }
   void OpenTwain();
   void CloseTwain();
   void acquire(bool ShowUI);

@@ -41,21 +41,21 @@ TW_UINT16 Manager::Entry(PDCIdentity pOrigin, PDCIdentity pDest, TW_UINT32 DG, T
   try {
     return Dispatch(pOrigin, pDest, DG, DAT, MSG, pData);
   } catch (const std::bad_alloc&) {
-    return Refuse(ManagerCondition(pOrigin != nullptr ? pOrigin->Id : 0), TWCC_LOWMEMORY);
+    return RefuseFor(pOrigin != nullptr ? pOrigin->Id : 0, TWCC_LOWMEMORY);
   } catch (...) {
-    return Refuse(ManagerCondition(pOrigin != nullptr ? pOrigin->Id : 0), TWCC_BUMMER);
+    return RefuseFor(pOrigin != nullptr ? pOrigin->Id : 0, TWCC_BUMMER);
   }
 }
 
 TW_UINT16 Manager::Dispatch(PDCIdentity origin, PDCIdentity dest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
                             TW_MEMREF pData) {
-  if (origin == nullptr) return Refuse(FUnknownCallerCondition, TWCC_BADVALUE);
+  if (origin == nullptr) return RefuseFor(0, TWCC_BADVALUE);
   if (FSessions.contains(origin->Id)) return FromSource(origin->Id, dest, DG, DAT, MSG);
   const TW_UINT32 application = FApplications.contains(origin->Id) ? origin->Id : 0;
   if (DG == DG_CONTROL && DAT == DAT_PARENT) {
     if (MSG == MSG_OPENDSM) return OpenDSM(origin, pData);
     if (MSG == MSG_CLOSEDSM) return CloseDSM(application);
-    return Refuse(ManagerCondition(application), TWCC_BADPROTOCOL);
+    return RefuseFor(application, TWCC_BADPROTOCOL);
   }
   if (DG == DG_CONTROL && DAT == DAT_IDENTITY) {
     return IdentityTriplet(application, origin, MSG, static_cast<PDCIdentity>(pData));
@@ -63,7 +63,7 @@ TW_UINT16 Manager::Dispatch(PDCIdentity origin, PDCIdentity dest, TW_UINT32 DG, 
   if (DG == DG_CONTROL && DAT == DAT_STATUS) {
     const Session* session = dest != nullptr ? FindSession(dest->Id) : nullptr;
     if (application == 0 || session == nullptr || session->application != application) {
-      if (MSG != MSG_GET) return Refuse(ManagerCondition(application), TWCC_BADPROTOCOL);
+      if (MSG != MSG_GET) return RefuseFor(application, TWCC_BADPROTOCOL);
       return AnswerStatus(ManagerCondition(application), pData);
     }
   }
@@ -71,8 +71,8 @@ TW_UINT16 Manager::Dispatch(PDCIdentity origin, PDCIdentity dest, TW_UINT32 DG, 
 }
 
 TW_UINT16 Manager::OpenDSM(PDCIdentity origin, const void* parentWindow) {
-  if (Application* open = FindApplication(origin->Id)) return Refuse(open->condition, TWCC_SEQERROR);
-  if (parentWindow == nullptr) return Refuse(FUnknownCallerCondition, TWCC_BADVALUE);
+  if (FindApplication(origin->Id) != nullptr) return RefuseFor(origin->Id, TWCC_SEQERROR);
+  if (parentWindow == nullptr) return RefuseFor(0, TWCC_BADVALUE);
   if (FApplications.empty()) FCatalogue = SourceCatalogue::Discover(BuiltinSources(), FindSourceModuleDirectory());
   Application application;
   std::uint32_t window = 0;  // a 32-bit window handle; the caller's variable need not be aligned
@@ -87,9 +87,9 @@ TW_UINT16 Manager::OpenDSM(PDCIdentity origin, const void* parentWindow) {
 }
 
 TW_UINT16 Manager::CloseDSM(TW_UINT32 application) {
-  if (application == 0) return Refuse(FUnknownCallerCondition, TWCC_SEQERROR);
+  if (application == 0) return RefuseFor(0, TWCC_SEQERROR);
   for (const auto& [id, session] : FSessions) {
-    if (session.application == application) return Refuse(FApplications.at(application).condition, TWCC_SEQERROR);
+    if (session.application == application) return RefuseFor(application, TWCC_SEQERROR);
   }
   FApplications.erase(application);
   // Modules are unloaded with the last session, and found afresh with the next one.
@@ -98,35 +98,35 @@ TW_UINT16 Manager::CloseDSM(TW_UINT32 application) {
 }
 
 TW_UINT16 Manager::IdentityTriplet(TW_UINT32 application, PDCIdentity origin, TW_UINT16 MSG, PDCIdentity identity) {
-  if (application == 0) return Refuse(FUnknownCallerCondition, TWCC_SEQERROR);
-  Application& caller = FApplications.at(application);
-  if (identity == nullptr) return Refuse(caller.condition, TWCC_BADVALUE);
+  if (application == 0) return RefuseFor(0, TWCC_SEQERROR);
+  if (identity == nullptr) return RefuseFor(application, TWCC_BADVALUE);
   switch (MSG) {
     case MSG_GETFIRST:
-      caller.nextListed = 0;
-      return GetNext(caller, *identity);
+      FApplications.at(application).nextListed = 0;
+      return GetNext(application, *identity);
     case MSG_GETNEXT:
-      return GetNext(caller, *identity);
+      return GetNext(application, *identity);
     case MSG_GETDEFAULT:
-      if (FCatalogue->Empty()) return Refuse(caller.condition, TWCC_NODS);
+      if (FCatalogue->Empty()) return RefuseFor(application, TWCC_NODS);
       *identity = FCatalogue->At(DefaultSource()).identity;
       return TWRC_SUCCESS;
     case MSG_USERSELECT:
-      if (FCatalogue->Empty()) return Refuse(caller.condition, TWCC_NODS);
+      if (FCatalogue->Empty()) return RefuseFor(application, TWCC_NODS);
       return UserSelect(*identity);
     case MSG_OPENDS:
       return OpenDS(application, origin, *identity);
     case MSG_CLOSEDS:
       return CloseDS(application, origin, *identity);
     default:
-      return Refuse(caller.condition, TWCC_BADPROTOCOL);
+      return RefuseFor(application, TWCC_BADPROTOCOL);
   }
 }
 
-TW_UINT16 Manager::GetNext(Application& application, TDCIdentity& identity) {
-  if (!application.nextListed) return Refuse(application.condition, TWCC_SEQERROR);
-  if (*application.nextListed >= FCatalogue->Size()) return TWRC_ENDOFLIST;
-  identity = FCatalogue->At((*application.nextListed)++).identity;
+TW_UINT16 Manager::GetNext(TW_UINT32 application, TDCIdentity& identity) {
+  auto& next = FApplications.at(application).nextListed;
+  if (!next) return RefuseFor(application, TWCC_SEQERROR);
+  if (*next >= FCatalogue->Size()) return TWRC_ENDOFLIST;
+  identity = FCatalogue->At((*next)++).identity;
   return TWRC_SUCCESS;
 }
 
@@ -155,13 +155,12 @@ TW_UINT16 Manager::UserSelect(TDCIdentity& identity) {
 }
 
 TW_UINT16 Manager::OpenDS(TW_UINT32 application, PDCIdentity origin, TDCIdentity& identity) {
-  TW_UINT16& condition = FApplications.at(application).condition;
-  if (FCatalogue->Empty()) return Refuse(condition, TWCC_NODS);
+  if (FCatalogue->Empty()) return RefuseFor(application, TWCC_NODS);
   const std::string_view name = RecordString(identity.ProductName);
   const auto source = name.empty() ? std::optional(DefaultSource()) : FCatalogue->FindByName(name);
-  if (!source) return Refuse(condition, TWCC_NODS);
+  if (!source) return RefuseFor(application, TWCC_NODS);
   for (const auto& [id, session] : FSessions) {
-    if (session.source == *source) return Refuse(condition, TWCC_MAXCONNECTIONS);
+    if (session.source == *source) return RefuseFor(application, TWCC_MAXCONNECTIONS);
   }
   const TDSEntryProc entry = FCatalogue->At(*source).entry;
   const TW_UINT32 id = NextId();
@@ -180,8 +179,7 @@ TW_UINT16 Manager::OpenDS(TW_UINT32 application, PDCIdentity origin, TDCIdentity
   if (entry(origin, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &given) != TWRC_SUCCESS) {
     const TW_UINT16 why = ConditionOf(entry, origin);
     FSessions.erase(id);
-    if (Application* caller = FindApplication(application)) caller->condition = why;
-    return TWRC_FAILURE;
+    return RefuseFor(application, why);
   }
   identity = opened;
   return TWRC_SUCCESS;
@@ -190,9 +188,9 @@ TW_UINT16 Manager::OpenDS(TW_UINT32 application, PDCIdentity origin, TDCIdentity
 TW_UINT16 Manager::CloseDS(TW_UINT32 application, PDCIdentity origin, const TDCIdentity& identity) {
   Session* session = FindSession(identity.Id);
   if (session == nullptr || session->application != application) {
-    return Refuse(FApplications.at(application).condition, TWCC_SEQERROR);  // not open: state 3 for it
+    return RefuseFor(application, TWCC_SEQERROR);  // not open: state 3 for it
   }
-  if (session->state != SourceState::Open) return Refuse(session->refused, TWCC_SEQERROR);
+  if (session->state != SourceState::Open) return RefuseFor(application, TWCC_SEQERROR, session);
   session->refused = TWCC_SUCCESS;
   TDCIdentity given = session->identity;
   const TW_UINT16 rc = EntryOf(*session)(origin, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &given);
@@ -211,6 +209,16 @@ Session* Manager::FindSession(TW_UINT32 id) {
 }
 
 TDSEntryProc Manager::EntryOf(const Session& session) const { return FCatalogue->At(session.source).entry; }
+
+TW_UINT16 Manager::RefuseFor(TW_UINT32 application, TW_UINT16 code, Session* only) {
+  Application* caller = FindApplication(application);
+  if (caller == nullptr) return Refuse(FUnknownCallerCondition, code);
+  caller->condition = code;
+  for (auto& [id, session] : FSessions) {
+    if (session.application == application && (only == nullptr || &session == only)) session.refused = code;
+  }
+  return TWRC_FAILURE;
+}
 
 TW_UINT16& Manager::ManagerCondition(TW_UINT32 application) {
   Application* caller = FindApplication(application);

@@ -7,11 +7,13 @@
 // of sequence is refused with TWRC_FAILURE and TWCC_SEQERROR.
 //
 // Conditions for DAT_STATUS: a refusal by the manager is kept where the application will ask
-// for it: for a triplet addressed to an open source, with that source; for any other, as the
-// manager's own condition of that application (or, before MSG_OPENDSM, of callers not yet
-// known). Reading a kept condition clears it. A status request naming no open source of the
-// caller (Id 0, or a source already closed) answers the manager's condition, because an
-// application asks about its source even when the manager refused to open it.
+// for it: as the manager's condition of that application (of callers not yet known, before
+// MSG_OPENDSM), and with the source the triplet was for; a refusal of one of the manager's
+// own triplets also with every source the application has open, until that source answers a
+// triplet again: applications ask their source why anything failed. Reading a kept condition
+// clears it. A status request naming no open source of the caller (Id 0, or a source already
+// closed) answers the manager's condition, because an application asks about its source even
+// when the manager refused to open it.
 #include <cstddef>
 #include <deque>
 #include <map>
@@ -42,7 +44,7 @@ struct Session {
   bool enabling = false;                     // inside MSG_ENABLEDS: events wait for its answer
   std::vector<TW_UINT16> eventsWhileEnabling;
   std::deque<TW_UINT16> events;              // waiting for MSG_PROCESSEVENT
-  TW_UINT16 refused = TWCC_SUCCESS;          // the manager's refusal of the last triplet for it
+  TW_UINT16 refused = TWCC_SUCCESS;          // the manager's last refusal, until the source answers
 };
 
 class Manager {
@@ -58,7 +60,7 @@ class Manager {
   TW_UINT16 OpenDSM(PDCIdentity origin, const void* parentWindow);
   TW_UINT16 CloseDSM(TW_UINT32 application);
   TW_UINT16 IdentityTriplet(TW_UINT32 application, PDCIdentity origin, TW_UINT16 MSG, PDCIdentity identity);
-  TW_UINT16 GetNext(Application& application, TDCIdentity& identity);
+  TW_UINT16 GetNext(TW_UINT32 application, TDCIdentity& identity);
   TW_UINT16 UserSelect(TDCIdentity& identity);
   TW_UINT16 OpenDS(TW_UINT32 application, PDCIdentity origin, TDCIdentity& identity);
   TW_UINT16 CloseDS(TW_UINT32 application, PDCIdentity origin, const TDCIdentity& identity);
@@ -79,6 +81,9 @@ class Manager {
   Session* FindSession(TW_UINT32 id);
   TDSEntryProc EntryOf(const Session& session) const;
   TW_UINT16& ManagerCondition(TW_UINT32 application);
+  // Refuses a triplet of that application (0: a caller not known): keeps `code` as its
+  // manager's condition and with `only` that source, or with each of its open sources.
+  TW_UINT16 RefuseFor(TW_UINT32 application, TW_UINT16 code, Session* only = nullptr);
   TW_UINT32 NextId();
 
   // Held for a whole call, also while a source runs: a source calls back from inside the

@@ -21,16 +21,15 @@ constexpr bool IsSourceEvent(TW_UINT16 MSG) {
 
 TW_UINT16 Manager::ToSource(TW_UINT32 application, PDCIdentity origin, PDCIdentity dest, TW_UINT32 DG,
                             TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData) {
-  if (application == 0) return Refuse(FUnknownCallerCondition, TWCC_SEQERROR);
-  TW_UINT16& managerCondition = FApplications.at(application).condition;
-  if (dest == nullptr) return Refuse(managerCondition, TWCC_BADDEST);
+  if (application == 0) return RefuseFor(0, TWCC_SEQERROR);
+  if (dest == nullptr) return RefuseFor(application, TWCC_BADDEST);
   Session* session = FindSession(dest->Id);
   // A source this application has not opened is in state 3 for it.
-  if (session == nullptr) return Refuse(managerCondition, TWCC_SEQERROR);
-  if (session->application != application) return Refuse(managerCondition, TWCC_BADDEST);
+  if (session == nullptr) return RefuseFor(application, TWCC_SEQERROR);
+  if (session->application != application) return RefuseFor(application, TWCC_BADDEST);
   if (const TripletRule* rule = FindTripletRule(DG, DAT, MSG)) {
-    if (!AllowsState(*rule, session->state)) return Refuse(session->refused, TWCC_SEQERROR);
-    if (pData == nullptr) return Refuse(session->refused, TWCC_BADVALUE);
+    if (!AllowsState(*rule, session->state)) return RefuseFor(application, TWCC_SEQERROR, session);
+    if (pData == nullptr) return RefuseFor(application, TWCC_BADVALUE, session);
   }
   if (DG == DG_CONTROL && DAT == DAT_STATUS && MSG == MSG_GET && session->refused != TWCC_SUCCESS) {
     return AnswerStatus(session->refused, pData);

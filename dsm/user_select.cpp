@@ -19,16 +19,25 @@ constexpr std::size_t kLongestAnswer = 16;
 // The list is a courtesy: a terminal that takes no output still has its answer read.
 void WriteText(int fd, std::string_view text) { static_cast<void>(WriteAll(fd, text)); }
 
-// One line without its end, at most kLongestAnswer characters kept; nothing at end of input.
-std::optional<std::string> ReadLine(int fd) {
-  std::string line;
+struct Answer {
+  std::string text;  // at most kLongestAnswer characters
+  bool cut = false;  // the line was longer: whatever it said, it is no valid answer
+};
+
+// One line without its end; nothing at the end of the input.
+std::optional<Answer> ReadLine(int fd) {
+  Answer answer;
   for (;;) {
     char c = 0;
     const ssize_t got = ::read(fd, &c, 1);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return line.empty() ? std::nullopt : std::optional(line);
-    if (c == '\n') return line;
-    if (line.size() < kLongestAnswer) line.push_back(c);
+    if (got <= 0) return answer.text.empty() && !answer.cut ? std::nullopt : std::optional(answer);
+    if (c == '\n') return answer;
+    if (answer.text.size() < kLongestAnswer) {
+      answer.text.push_back(c);
+    } else {
+      answer.cut = true;
+    }
   }
 }
 
@@ -64,10 +73,12 @@ std::optional<std::size_t> AskUserToChoose(std::span<const std::string_view> nam
     WriteText(output, prompt);
     const auto line = ReadLine(input);
     if (!line) break;
-    const std::string_view answer = TrimBlanks(*line);
-    if (answer.empty()) return current;
-    if (answer == "q" || answer == "Q") return std::nullopt;
-    if (const auto chosen = ParseNumber(answer, names.size())) return chosen;
+    const std::string_view answer = TrimBlanks(line->text);
+    if (!line->cut) {
+      if (answer.empty()) return current;
+      if (answer == "q" || answer == "Q") return std::nullopt;
+      if (const auto chosen = ParseNumber(answer, names.size())) return chosen;
+    }
     WriteText(output, "Not a source number.\n");
   }
   WriteText(output, "\n");

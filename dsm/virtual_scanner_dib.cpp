@@ -131,10 +131,12 @@ class TurnedChart {
         step = 1;
         break;
     }
-    const std::uint8_t* dot = FDots + first * 3;
+    // Stepped as an index: a pointer stepped past the row's last dot would leave the canvas.
+    std::ptrdiff_t at = first;
     for (Rgb& colour : row) {
+      const std::uint8_t* dot = FDots + at * 3;
       colour = Rgb{dot[0], dot[1], dot[2]};
-      dot += step * 3;
+      at += step;
     }
   }
 

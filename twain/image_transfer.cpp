@@ -41,8 +41,8 @@ bool TTwain::ProcessDCMessage(MSG& Msg, std::uint32_t ParentWnd) {
     default:
       break;
   }
-  // Only a message the source disowns goes on to the application; a failed request keeps it
-  // too, so that a source in trouble does not see it handled twice.
+  // Only TWRC_NOTDSEVENT hands the message back to the application; any other answer, a
+  // failed request included, counts as the source having taken it.
   return result != TWRC_NOTDSEVENT;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Writes a palette glyph as a PNG file: a palette image for glyphs of 8 bits or fewer, so the
+// Writes a glyph as a PNG file: a palette image for glyphs of 8 bits or fewer, so the
 // colour table survives, an RGB image otherwise.
 #include <string>
 

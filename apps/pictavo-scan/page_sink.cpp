@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 namespace pictavo::scan {
+using namespace pictavo::images;
 
 std::string PageFileName(const std::string& pattern, int page) {
   std::string name;

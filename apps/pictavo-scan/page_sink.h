@@ -6,10 +6,14 @@
 #include <span>
 #include <string>
 
-#include "apps/pictavo-scan/image_files.h"
-#include "apps/pictavo-scan/raster_image.h"
+#include "apps/common/image_files.h"
+#include "apps/common/raster_image.h"
 
 namespace pictavo::scan {
+using pictavo::images::FileFormat;
+using pictavo::images::FormatOfFileName;
+using pictavo::images::RasterImage;
+using pictavo::images::TiffWriter;
 
 // The pattern with every "%d" replaced by the page number. Nothing else in it is interpreted.
 std::string PageFileName(const std::string& pattern, int page);

@@ -7,7 +7,7 @@
 #include <limits>
 #include <map>
 
-#include "apps/pictavo-scan/image_files.h"
+#include "apps/pictavo-scan/page_sink.h"
 #include "twain/setting_tables.h"
 
 namespace pictavo::scan {

@@ -8,6 +8,7 @@
 #include "twain/global_memory.h"
 
 namespace pictavo::scan {
+using namespace pictavo::images;
 
 TScanForm::TScanForm(TComponent* owner, const ScanOptions& options)
     : TForm(owner), FOptions(options), FScanner(new Pictavo::TPictavo(this)), FSink(options.out) {

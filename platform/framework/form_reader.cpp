@@ -189,7 +189,8 @@ class Reading {
       if (!plan.source->name.empty()) Assign(plan.source->line, "Name", [&] { c->SetName(plan.source->name); });
     } else {
       FGuards.emplace_back(*c);
-      if (!SameText(c->Name(), plan.source->name)) {
+      // An unnamed object keeps the component's name.
+      if (!plan.source->name.empty() && !SameText(c->Name(), plan.source->name)) {
         Assign(plan.source->line, "Name", [&] { c->SetName(plan.source->name); });
       }
     }

@@ -27,13 +27,16 @@
 //    (a setter that refuses a value, shows its box and keeps the field is called as it is).
 //    Without a second argument the first, a data member, serves both ways. Private members
 //    may be named, since ClassInfo() is a member of the class.
-//    - IntegerProperty: any integral type up to 32 bits, or intptr_t; its range is the type's
-//      (int16_t: -32768..32767). With a default the value is written only when it differs.
+//    - IntegerProperty: any integral type but a 64-bit unsigned one; its range is the type's
+//      (int16_t: -32768..32767), and the reader refuses values outside it. With a default the
+//      value is written only when it differs; without one it is always written.
 //    - BooleanProperty, EnumProperty: the same, with True/False or the member names, in
 //      ordinal order from 0.
 //    - StringProperty: std::string (read as std::string or const std::string&, written as
 //      std::string_view or std::string); written when not empty.
-//    - EventProperty: a TClosure type; written when assigned, by the handler's name.
+//    - EventProperty: a TClosure type; written when assigned, by the handler's name. The
+//      handler must be a published method (step 4) of the component's class or of an owner's
+//      class, bound to that object, with the event's parameters.
 // 3. A class that the reader may create ("object Widget1: TWidget") is registered:
 //        static const TClassRegistration kRegistration(TWidget::ClassInfo());
 //    or with RegisterComponentClass / UnRegisterComponentClass.

@@ -39,10 +39,6 @@ std::optional<std::span<const std::uint8_t>> FindPackageResource(HMODULE module,
 #endif
 }
 
-}  // namespace pictavo::ide
-
-namespace pictavo::ide {
-
 const TPackageResource* FindInResourceTable(std::span<const TPackageResource> table, std::uint16_t type,
                                             const char* name) {
   if (name == nullptr) return nullptr;

@@ -15,8 +15,8 @@ namespace pictavo::ide {
 
 // Resource types by their Win32 numbers.
 enum class TResourceType : std::uint16_t {
-  Icon = 3,       // RT_ICON
   Bitmap = 2,     // RT_BITMAP (a packed DIB: the .bmp file without its file header)
+  Icon = 3,       // RT_ICON
   RCData = 10,    // RT_RCDATA
   GroupIcon = 14, // RT_GROUP_ICON
   Version = 16,   // RT_VERSION
@@ -45,10 +45,6 @@ std::string PackageNameFromFile(std::string_view fileName);
 // when the module has no such resource. Names compare without regard to ASCII case.
 std::optional<std::span<const std::uint8_t>> FindPackageResource(HMODULE module, std::string_view packageName,
                                                                  TResourceType type, std::string_view name);
-
-}  // namespace pictavo::ide
-
-namespace pictavo::ide {
 
 // The lookup behind each Linux package's "<package>_FindResource": the entry of `table` with
 // this type and name (ASCII case-insensitive), or null.

@@ -98,6 +98,16 @@ TEST_F(AcquisitionTest, OnCaptureFreesTheOwnerFormInTheMiddle) {
   ExpectNothingLeft();  // form, component and their windows are gone
 }
 
+TEST_F(AcquisitionTest, OnLayoutFreesTheComponentWhileItStartsTheAcquisition) {
+  TPictavo* pictavo = new TPictavo(nullptr);
+  auto layout = [&](TObject*, PDCImageLayout) { pictavo->Free(); };
+  pictavo->SetOnLayout(TPctLayoutEvent::OfCallable(layout));
+  pictavo->acquire(false);  // the component goes once acquire has returned
+  EXPECT_EQ(fake.Count(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET), 1);
+  EXPECT_EQ(fake.TwainState(), 2) << "destroying the component ends the conversation";
+  EXPECT_EQ(win32::ModuleLoadCount("TWAIN_32.DLL"), 0);
+}
+
 TEST_F(AcquisitionTest, CloseTwainInsideAHandlerWaitsForTheLoop) {
   auto pictavo = MakePictavo();
   capture.action = [&] { pictavo->CloseTwain(); };

@@ -107,12 +107,17 @@ struct HandleCase {
   const char* name;
   std::uint32_t firstHandle;  // where the platform's next global handles start
 };
+void PrintTo(const HandleCase& c, std::ostream* os) { *os << c.name; }
 
 class DibHandleTest : public EventsTest, public ::testing::WithParamInterface<HandleCase> {
  protected:
   void SetUp() override {
     EventsTest::SetUp();
     win32::SetNextGlobalHandle(GetParam().firstHandle);
+  }
+  void TearDown() override {
+    EventsTest::TearDown();
+    win32::SetNextGlobalHandle(0);  // back to the platform's first handle
   }
 };
 
@@ -202,6 +207,7 @@ struct UnguardedCase {
   TW_UINT16 result;
   bool cancel;
 };
+void PrintTo(const UnguardedCase& c, std::ostream* os) { *os << c.name; }
 
 class UnguardedTest : public EventsTest, public ::testing::WithParamInterface<UnguardedCase> {};
 

@@ -51,6 +51,7 @@ struct SourceAnswerCase {
   TW_UINT16 code;
   bool handled;
 };
+void PrintTo(const SourceAnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class SourceAnswerTest : public HookChainTest, public ::testing::WithParamInterface<SourceAnswerCase> {};
 

@@ -31,7 +31,7 @@ TEST_F(LifecycleTest, CreateBindsTheManagerAndTouchesNothingElse) {
 TEST_F(LifecycleTest, NoManagerInstalled) {
   // A second fake that registers no module: LoadLibraryA fails.
   FakeDsm absent(FakeDsm::Options{.RegisterModule = false, .ExportEntry = false, .BindEntry = false});
-  win32::UnregisterModule("TWAIN_32.DLL");
+  NoManagerInstalled noManager;
   {
     auto pictavo = MakePictavo();
     EXPECT_FALSE(pictavo->IsTwainPresent());
@@ -116,6 +116,7 @@ struct ParentCase {
   bool ownerIsForm;
   bool mainForm;
 };
+void PrintTo(const ParentCase& c, std::ostream* os) { *os << c.name; }
 
 class ParentWindowTest : public LifecycleTest, public ::testing::WithParamInterface<ParentCase> {};
 

@@ -34,6 +34,7 @@ struct EnumSettingCase {
   std::function<void(TPictavo&, int)> set;
   std::function<int(TPictavo&)> get;
 };
+void PrintTo(const EnumSettingCase& c, std::ostream* os) { *os << c.name; }
 
 template <class E>
 EnumSettingCase Setting(const char* name, int members, std::set<int> refused, const char* message,
@@ -191,7 +192,7 @@ TEST_F(RunTimePropertiesTest, OnLayoutSetWhileTheEngineExistsIsCalledAtTheNextCo
 
 TEST_F(ComponentTest, WithNoManagerRunTimeReadsGiveTheStoredValues) {
   FakeDsm absent(FakeDsm::Options{.RegisterModule = false, .ExportEntry = false, .BindEntry = false});
-  win32::UnregisterModule("TWAIN_32.DLL");
+  NoManagerInstalled noManager;
   auto lone = MakePictavo();
   lone->SetXRes(600);
   lone->SetUnits(pctuCentimeters);

@@ -112,6 +112,21 @@ TEST_F(DsmSequenceTest, ARoutedTripletHandsTheStatusBackToTheSource) {
   EXPECT_THAT(TakeReceived(), ::testing::ElementsAre(ReceivedTriplet{FApp.Id, DG_CONTROL, DAT_STATUS, MSG_GET}));
 }
 
+TEST_F(DsmSequenceTest, AManagerRefusalIsAlsoReportedByTheOpenSource) {
+  // The engine asks its source why anything failed, also a refused MSG_CLOSEDSM.
+  Reach(Stage::SourceOpen);
+  ASSERT_EQ(CloseManager(FApp), TWRC_FAILURE);
+  TakeReceived();
+  EXPECT_EQ(Status(FApp, &FSource), TWCC_SEQERROR);
+  EXPECT_EQ(Status(FApp), TWCC_SEQERROR);
+  EXPECT_THAT(TakeReceived(), IsEmpty());
+  // Once the source has answered a triplet, its status is its own again.
+  ASSERT_EQ(CloseManager(FApp), TWRC_FAILURE);
+  ASSERT_EQ(Enable(FApp, FSource), TWRC_SUCCESS);
+  EXPECT_EQ(Status(FApp, &FSource), TWCC_SUCCESS);
+  EXPECT_EQ(Status(FApp), TWCC_SEQERROR) << "the manager's own condition waits for its own request";
+}
+
 TEST_F(DsmSequenceTest, ARecordMissingFromACheckedTripletIsABadValue) {
   Reach(Stage::SourceOpen);
   TakeReceived();

@@ -106,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         SelectCase{"EnterKeepsTheDefault", "\n", TWRC_SUCCESS, kVirtualScannerName,
                    "default=Pictavo Virtual Scanner\n"},
         SelectCase{"QCancels", "q\n", TWRC_CANCEL, nullptr, ""},
-        SelectCase{"WrongAnswersAreAskedAgain", "0\n3\nabc\n 2 \n", TWRC_SUCCESS, kTestSourceName,
-                   "default=Pictavo Test Source\n"},
+        SelectCase{"WrongAnswersAreAskedAgain", "0\n3\nabc\n1                    9\n 2 \n", TWRC_SUCCESS,
+                   kTestSourceName, "default=Pictavo Test Source\n"},
         SelectCase{"TooManyWrongAnswersCancel", "9\n9\n9\n9\n9\n2\n", TWRC_CANCEL, nullptr, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -2,6 +2,7 @@
 // loading, round trips, and the errors for bad input.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "box_recorder.h"
@@ -106,6 +107,9 @@ TEST_F(FormReaderTest, TheRootsOwnObjectDescribesTheRoot) {
       *fresh);
   EXPECT_EQ(fresh->Name(), "MainForm");
   EXPECT_EQ(fresh->Tag(), 3);
+  ReadComponentsFromText("object TTestForm\n  Tag = 4\nend\n", *fresh);  // unnamed: the name stays
+  EXPECT_EQ(fresh->Name(), "MainForm");
+  EXPECT_EQ(fresh->Tag(), 4);
   ASSERT_EQ(fresh->ComponentCount(), 1);
   auto* widget = dynamic_cast<TWidget*>(fresh->Components(0));
   ASSERT_NE(widget, nullptr);
@@ -212,6 +216,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormReaderBadInputTest, ::testing::ValuesIn(kBad
   for (const char* p = info.param.what; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return name;
 });
+
+// Mangled form files, made by a fixed sequence of random edits of a good one: each is read
+// or refused with EReadError, never anything else (and, under the sanitizers, no bad access).
+TEST_F(FormReaderTest, MangledInputIsReadOrRefusedWithEReadErrorOnly) {
+  const std::string good =
+      "object Form1: TTestForm\n  Tag = -3\n  object Existing: TWidget\n    Caption = 'a''b'#13 +\n"
+      "      'c'\n    Count = $7F\n    Mode = mdOn\n    OnChange = WidgetChange\n  end\nend\n";
+  const std::string alphabet = "'#$+-=:[]{}.0123456789 \n\rabcendobjectTrueFalse\x01\xff";
+  std::mt19937 random(20240611);
+  int refused = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = good;
+    const int edits = 1 + static_cast<int>(random() % 4);
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+      const std::size_t at = random() % text.size();
+      switch (random() % 3) {
+        case 0: text.erase(at, 1 + random() % 3); break;
+        case 1: text.insert(at, 1, alphabet[random() % alphabet.size()]); break;
+        default: text[at] = alphabet[random() % alphabet.size()]; break;
+      }
+    }
+    TOwned<TTestForm> target(new TTestForm(nullptr));
+    try {
+      ReadComponentsFromText(text, *target);
+    } catch (const EReadError& e) {
+      ++refused;
+      EXPECT_GE(e.Line(), 1) << text;
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "not an EReadError: " << e.what() << "\n" << text;
+    }
+    for (int i = 0; i < target->ComponentCount(); ++i) {
+      EXPECT_FALSE(target->Components(i)->ComponentState().Contains(csLoading));
+    }
+  }
+  EXPECT_GT(refused, 1000);  // the edits do break most files
+}
 
 // A setter that raises can only be met while assigning: what was created goes, the rest stays
 // as assigned, and nothing is left loading.

@@ -72,6 +72,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/linux/win32_hooks.h"
 #include "twain/twain_records.h"
 
 namespace pictavo::test {
@@ -291,6 +292,19 @@ class FakeDsm {
   std::vector<LoggedTriplet> FLog;
   std::vector<std::string> FViolations;
   std::vector<Pictavo::TW_HANDLE> FHandedOut;
+};
+
+// Makes "TWAIN_32.DLL" absent for the length of a scope: no registered module, and the real
+// libtwain_32.so built beside the test programs is not found on disk either.
+class NoManagerInstalled {
+ public:
+  NoManagerInstalled() {
+    pictavo::win32::UnregisterModule("TWAIN_32.DLL");
+    pictavo::win32::SetModuleMissing("TWAIN_32.DLL", true);
+  }
+  ~NoManagerInstalled() { pictavo::win32::SetModuleMissing("TWAIN_32.DLL", false); }
+  NoManagerInstalled(const NoManagerInstalled&) = delete;
+  NoManagerInstalled& operator=(const NoManagerInstalled&) = delete;
 };
 
 }  // namespace pictavo::test

@@ -1,5 +1,5 @@
 #pragma once
-// A decoded page, ready for an image file: rows top-down, samples packed as the file formats
+// A decoded image, ready for an image file: rows top-down, samples packed as the file formats
 // want them. Made from a packed DIB (what a native transfer delivers) or from a device bitmap
 // (the component's picture).
 #include <cstddef>
@@ -11,7 +11,7 @@
 
 #include "platform/win32.h"
 
-namespace pictavo::scan {
+namespace pictavo::images {
 
 struct RasterImage {
   enum class Kind { Indexed, Rgb };
@@ -39,4 +39,4 @@ std::optional<RasterImage> DecodePackedDib(std::span<const std::byte> dib);
 // Reads a device bitmap back: 1 bit for a monochrome bitmap, 24 bits otherwise.
 std::optional<RasterImage> ReadDeviceBitmap(HBITMAP bitmap);
 
-}  // namespace pictavo::scan
+}  // namespace pictavo::images

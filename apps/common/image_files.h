@@ -1,13 +1,13 @@
 #pragma once
-// Writing pages to image files: PNG (libpng), BMP, TIFF (libtiff; several pages in one file).
+// Writing images to files: PNG (libpng), BMP, TIFF (libtiff; several pages in one file).
 #include <cstddef>
 #include <memory>
 #include <span>
 #include <string>
 
-#include "apps/pictavo-scan/raster_image.h"
+#include "apps/common/raster_image.h"
 
-namespace pictavo::scan {
+namespace pictavo::images {
 
 enum class FileFormat { Png, Bmp, Tiff };
 
@@ -37,4 +37,4 @@ class TiffWriter {
   int FPages = 0;
 };
 
-}  // namespace pictavo::scan
+}  // namespace pictavo::images

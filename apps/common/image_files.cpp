@@ -1,4 +1,4 @@
-#include "apps/pictavo-scan/image_files.h"
+#include "apps/common/image_files.h"
 
 #include <png.h>
 #include <tiffio.h>
@@ -14,7 +14,7 @@
 
 #include "platform/dib_layout.h"
 
-namespace pictavo::scan {
+namespace pictavo::images {
 namespace {
 
 std::runtime_error WriteError(const std::string& fileName, const std::string& why) {
@@ -39,15 +39,46 @@ std::optional<FileFormat> FormatOfFileName(const std::string& fileName) {
 }
 
 // ---- PNG ---------------------------------------------------------------------------------
+namespace {
+
+// What one libpng encoding needs, made before it starts.
+struct PngJob {
+  png_uint_32 width;
+  png_uint_32 height;
+  int bitDepth;
+  int colorType;
+  const png_color* palette;
+  int paletteSize;
+  png_bytep* rows;
+};
+
+// libpng reports errors by longjmp: this function holds nothing with a destructor and changes
+// no local after setjmp, so the jump is safe. False when libpng failed.
+bool EncodePng(std::FILE* file, const PngJob* job) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, job->width, job->height, job->bitDepth, job->colorType, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (job->colorType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, job->palette, job->paletteSize);
+  png_write_info(png, info);
+  png_write_image(png, job->rows);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
 void WritePng(const std::string& fileName, const RasterImage& image) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "wb"));
   if (!file) throw WriteError(fileName, std::strerror(errno));
 
-  // Everything the libpng calls use is made before setjmp: libpng reports errors by longjmp,
-  // which must not skip a destructor or leave a variable changed after setjmp.
-  const bool grey = image.GreyRamp();
-  int colorType = PNG_COLOR_TYPE_RGB;
-  if (image.kind == RasterImage::Kind::Indexed) colorType = grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_PALETTE;
   std::vector<png_color> palette;
   for (std::uint32_t c : image.palette) {
     palette.push_back({static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)});
@@ -57,26 +88,17 @@ void WritePng(const std::string& fileName, const RasterImage& image) {
   for (int y = 0; y < image.height; ++y) {
     rows.push_back(const_cast<png_bytep>(image.pixels.data() + static_cast<std::size_t>(y) * rowBytes));
   }
-
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (png == nullptr || info == nullptr) {
-    png_destroy_write_struct(&png, &info);
-    throw WriteError(fileName, "out of memory");
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    throw WriteError(fileName, "libpng failed");
-  }
-  png_init_io(png, file.get());
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
-               image.bitsPerSample, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-  png_write_info(png, info);
-  png_write_image(png, rows.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+  PngJob job{};
+  job.width = static_cast<png_uint_32>(image.width);
+  job.height = static_cast<png_uint_32>(image.height);
+  job.bitDepth = image.bitsPerSample;
+  job.colorType = image.kind != RasterImage::Kind::Indexed ? PNG_COLOR_TYPE_RGB
+                  : image.GreyRamp()                       ? PNG_COLOR_TYPE_GRAY
+                                                           : PNG_COLOR_TYPE_PALETTE;
+  job.palette = palette.data();
+  job.paletteSize = static_cast<int>(palette.size());
+  job.rows = rows.data();
+  if (!EncodePng(file.get(), &job)) throw WriteError(fileName, "libpng failed");
   if (std::fflush(file.get()) != 0) throw WriteError(fileName, std::strerror(errno));
 }
 
@@ -215,4 +237,4 @@ void TiffWriter::AddPage(const RasterImage& image) {
   ++FPages;
 }
 
-}  // namespace pictavo::scan
+}  // namespace pictavo::images

@@ -1,11 +1,11 @@
-#include "apps/pictavo-scan/raster_image.h"
+#include "apps/common/raster_image.h"
 
 #include <bit>
 #include <cstring>
 
 #include "platform/dib_layout.h"
 
-namespace pictavo::scan {
+namespace pictavo::images {
 namespace {
 
 std::uint32_t SampleAt(const std::uint8_t* row, int x, int bits) {
@@ -155,4 +155,4 @@ std::optional<RasterImage> ReadDeviceBitmap(HBITMAP bitmap) {
   return image;
 }
 
-}  // namespace pictavo::scan
+}  // namespace pictavo::images
