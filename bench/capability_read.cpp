@@ -8,7 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -17,6 +17,7 @@
 #include "bench/run_checks.h"
 #include "component/dsm_library.h"
 #include "dsm/virtual_scanner.h"
+#include "dsm/virtual_scanner_settings.h"
 #include "platform/framework/classes.h"
 #include "platform/linux/win32_hooks.h"
 #include "twain/record_string.h"
@@ -28,8 +29,8 @@ using namespace Pictavo;
 using pictavo::bench::Fail;
 using pictavo::bench::ResourceBalance;
 
-// The virtual scanner's resolution until an application sets another.
-constexpr std::int32_t kScannerDefaultXRes = 100;
+// The virtual scanner's resolution until an application sets another: what every read must give.
+constexpr auto kScannerDefaultXRes = static_cast<std::int32_t>(Dsm::VirtualScanner::kDefaultResolutionDpi);
 
 // A configuration directory and an empty sources directory of the run's own, removed at its
 // end: the manager never asks at a terminal, reads no user's default source and loads no
@@ -41,8 +42,7 @@ class PrivateManagerEnvironment {
     if (mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
     FDirectory = pattern;
     const std::filesystem::path sources = FDirectory / "sources";
-    // Created by mkdtemp's rules, only the owner may write: the manager skips a directory
-    // others can write to.
+    // Only the owner may write there: the manager skips a sources directory others can write to.
     std::filesystem::create_directory(sources);
     std::filesystem::permissions(sources, std::filesystem::perms::owner_all);
     setenv("XDG_CONFIG_HOME", FDirectory.c_str(), 1);
@@ -128,7 +128,7 @@ BENCHMARK(BM_XResInOpenConversation)->Unit(benchmark::kMicrosecond)->MinTime(0.2
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   const PrivateManagerEnvironment environment;
   // Bound exactly as the component binds it: LoadLibraryA("TWAIN_32.DLL"), then DSM_Entry.
   TDsmLibrary manager;
@@ -138,9 +138,8 @@ int main(int argc, char** argv) {
                  manager.Value());
     return 1;
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return pictavo::bench::RunBenchmarks(argc, argv);
+} catch (const std::exception& error) {
+  std::fprintf(stderr, "pictavo-bench-capability_read: %s\n", error.what());
+  return 1;
 }

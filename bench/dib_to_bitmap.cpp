@@ -89,4 +89,4 @@ BENCHMARK(BM_DibToBitmap)->Apply(LetterPageArguments);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return pictavo::bench::RunBenchmarks(argc, argv); }

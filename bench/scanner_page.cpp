@@ -51,4 +51,4 @@ BENCHMARK(BM_ScannerPage)->Apply(LetterPageArguments);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return pictavo::bench::RunBenchmarks(argc, argv); }

@@ -65,11 +65,14 @@ bool TScanForm::SaveForm(const std::string& fileName) {
   return true;
 }
 
+bool TScanForm::ManagerPresent() const {
+  if (FScanner->IsTwainPresent()) return true;
+  std::fprintf(stderr, "pictavo-scan: no TWAIN Data Source Manager (TWAIN_32.DLL) was found\n");
+  return false;
+}
+
 int TScanForm::ListSources() {
-  if (!FScanner->IsTwainPresent()) {
-    std::fprintf(stderr, "pictavo-scan: no TWAIN Data Source Manager (TWAIN_32.DLL) was found\n");
-    return kExitFailed;
-  }
+  if (!ManagerPresent()) return kExitFailed;
   FScanner->OpenTwain();  // the list comes through the engine
   const int count = FScanner->CountDSs();
   for (int i = 0; i < count; ++i) std::printf("%s\n", FScanner->GetSource(i).c_str());
@@ -77,10 +80,7 @@ int TScanForm::ListSources() {
 }
 
 int TScanForm::SelectSource() {
-  if (!FScanner->IsTwainPresent()) {
-    std::fprintf(stderr, "pictavo-scan: no TWAIN Data Source Manager (TWAIN_32.DLL) was found\n");
-    return kExitFailed;
-  }
+  if (!ManagerPresent()) return kExitFailed;
   // The manager remembers the choice as its default source.
   return FScanner->SelectSource() ? kExitOk : kExitCancelled;
 }
@@ -91,10 +91,7 @@ bool TScanForm::Acquiring() const {
 }
 
 int TScanForm::Scan() {
-  if (!FScanner->IsTwainPresent()) {
-    std::fprintf(stderr, "pictavo-scan: no TWAIN Data Source Manager (TWAIN_32.DLL) was found\n");
-    return kExitFailed;
-  }
+  if (!ManagerPresent()) return kExitFailed;
   FScanner->acquire(FOptions.showUI);
   // The source runs inside the application's message loop: every message passes the
   // component's hook, and the transfers and events happen inside it. The acquisition has

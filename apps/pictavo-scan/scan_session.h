@@ -37,6 +37,7 @@ class TScanForm : public TForm {
   void CaptureFailure(TObject* sender);
   void Save(const RasterImage& image, std::span<const std::byte> rawDib);
   bool Acquiring() const;
+  bool ManagerPresent() const;  // tells the user when there is none
 
   const ScanOptions& FOptions;
   Pictavo::TPictavo* FScanner;  // owned by the form

@@ -56,6 +56,9 @@ void TComponent::DestroyComponents() {
 void TComponent::InsertComponent(TComponent* component) {
   FComponents.push_back(component);
   component->FOwner = this;
+  // A component made for a form that is being designed is being designed too, also when the
+  // form reader creates it.
+  if (FComponentState.Contains(csDesigning)) component->SetDesigning(true);
 }
 
 void TComponent::RemoveComponent(TComponent* component) {

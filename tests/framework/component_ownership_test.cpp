@@ -89,6 +89,13 @@ TEST_F(ComponentTest, DesigningReachesOwnedComponentsAndLoadedClearsLoading) {
   root->SetDesigning(false);
   EXPECT_FALSE(a->ComponentState().Contains(csDesigning));
 
+  // A component created on a form being designed is designed too (the form reader creates
+  // components this way).
+  root->SetDesigning(true);
+  TProbe* later = Make(root.get(), "Later");
+  EXPECT_TRUE(later->ComponentState().Contains(csDesigning));
+  root->SetDesigning(false);
+
   a->SetLoading(true);
   EXPECT_TRUE(a->ComponentState().Contains(csLoading));
   a->Loaded();
