@@ -29,6 +29,7 @@ struct Block {
 struct GlobalMemory {
   std::mutex mutex;
   HandleTable<Block> blocks;
+  int failuresToCome = 0;  // FailNextGlobalAllocs
 };
 
 GlobalMemory& Memory() {
@@ -48,6 +49,15 @@ Block* FindBlock(GlobalMemory& memory, HGLOBAL hMem) {
 extern "C" {
 
 HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
+  {
+    GlobalMemory& memory = Memory();
+    std::lock_guard lock(memory.mutex);
+    if (memory.failuresToCome > 0) {
+      --memory.failuresToCome;
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return 0;
+    }
+  }
   if (dwBytes > kLargestBlock) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
@@ -124,6 +134,12 @@ std::size_t LiveGlobalBlocks() {
   GlobalMemory& memory = Memory();
   std::lock_guard lock(memory.mutex);
   return memory.blocks.Size();
+}
+
+void FailNextGlobalAllocs(int count) {
+  GlobalMemory& memory = Memory();
+  std::lock_guard lock(memory.mutex);
+  memory.failuresToCome = count < 0 ? 0 : count;
 }
 
 void SetNextGlobalHandle(std::uint32_t first) {

@@ -38,6 +38,9 @@ std::size_t LiveWindows();
 // The next global-memory handles are taken from `first` upwards (tests use it to make
 // handles of 2^31 and more, which are valid 32-bit handles).
 void SetNextGlobalHandle(std::uint32_t first);
+// The next `count` GlobalAlloc calls fail with ERROR_NOT_ENOUGH_MEMORY, as on a machine out of
+// memory (0 ends it).
+void FailNextGlobalAllocs(int count);
 
 // ---- Message loop ---------------------------------------------------------------------
 // How long GetMessageA waits on an empty queue before it gives up with -1 (10 seconds unless

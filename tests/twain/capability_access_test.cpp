@@ -236,6 +236,18 @@ INSTANTIATE_TEST_SUITE_P(Codes, SetCapaOneValueRefusals,
                                            SetRefusal{TWRC_CHECKSTATUS, TWCC_SUCCESS,
                                                       "Sorry, detailed error status returns success"}));
 
+TEST_F(CapabilityAccessTest, SetWithoutMemoryForItsBlockSendsNothing) {
+  ReachState(4);
+  const std::size_t sentBefore = fake.Log().size();
+  win32::FailNextGlobalAllocs(1);
+  EXPECT_FALSE(engine->SetCapaOneValue(ICAP_UNITS, TWTY_UINT16, 1));
+  win32::FailNextGlobalAllocs(0);
+  EXPECT_EQ(fake.Log().size(), sentBefore);
+  EXPECT_EQ(win32::LiveGlobalBlocks(), blocksBefore);
+  boxes.ExpectNone();
+  engine->DCTerminate();
+}
+
 TEST_F(CapabilityAccessTest, SetWithoutOpenSourceIsRefusedByTheManager) {
   EXPECT_FALSE(engine->SetCapaOneValue(ICAP_UNITS, TWTY_UINT16, 1));
   EXPECT_EQ(fake.Count(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS), 0);  // the setter opens nothing

@@ -1,0 +1,65 @@
+#pragma once
+// Images as the end-to-end tests compare them: every pixel as 0x00RRGGBB, rows top down,
+// whichever block or file they came from. The readers are the tests' own (a DIB read by hand,
+// PNG through libpng, TIFF through libtiff), so that the program's writers are checked against
+// an independent reading. Each reader checks what it reads and gives nothing for input that
+// does not hold together.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace pictavo::e2e {
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, rows top down
+
+  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+constexpr std::uint32_t kBlack = 0x000000;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+// A packed DIB as a native transfer delivers it: a 40-byte info header, the colour table, then
+// the rows, bottom-up (or top-down for a negative height), each padded to 4 bytes.
+struct Dib {
+  std::vector<std::byte> bytes;  // the whole block, as delivered
+  int bitCount = 0;
+  std::uint32_t colorsUsed = 0;       // biClrUsed
+  std::vector<std::uint32_t> table;   // the colour table, 0x00RRGGBB
+  Picture picture;                    // every pixel through the table (or as stored for 24 bits)
+};
+
+std::optional<Dib> DecodeDib(std::span<const std::byte> block);
+
+struct PngFile {
+  int bitDepth = 0;   // as the file's header gives them
+  int colorType = 0;  // 0 grey, 2 RGB, 3 palette
+  Picture picture;
+};
+
+std::optional<PngFile> ReadPng(const std::filesystem::path& file);
+
+struct TiffPage {
+  int bitsPerSample = 0;
+  int samplesPerPixel = 0;
+  int photometric = 0;  // 1 min-is-black, 2 RGB, 3 palette
+  Picture picture;
+};
+
+// Every page of the file, in order; empty when the file cannot be read.
+std::vector<TiffPage> ReadTiff(const std::filesystem::path& file);
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::vector<std::byte>> ReadFileBytes(const std::filesystem::path& file);
+
+// Equal sizes and pixels; the failure names the first pixel that differs.
+::testing::AssertionResult SamePicture(const Picture& expected, const Picture& actual);
+
+}  // namespace pictavo::e2e
