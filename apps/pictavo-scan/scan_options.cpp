@@ -82,7 +82,7 @@ std::string UsageText() {
          "  --list                 list the installed sources and exit\n"
          "  --select               choose the default source in the manager's dialog and exit\n"
          "  --source NAME          the source to scan from (default: the manager's default source)\n"
-         "  --ui                   show the source's own dialog\n"
+         "  --ui                   show the source's own dialog (settings given here still apply)\n"
          "  --xres N, --yres N     resolution in pixels per unit (1 to 32767)\n"
          "  --units U              " + AcceptedNames<Pictavo::TPctUnits>() + "\n"
          "  --pixel-type T         " + AcceptedNames<Pictavo::TPctPixelType>() + "\n"

@@ -33,6 +33,12 @@ struct ScanOptions {
   std::optional<Pictavo::TPctLightPath> lightPath;
   std::optional<Pictavo::TPctBoolean> indicators;
   std::optional<std::int16_t> count;
+
+  // Whether any setting was given on the command line.
+  bool HasSettings() const {
+    return xres || yres || units || pixelType || bitDepth || reduction || orientation || flavor || lightPath ||
+           indicators || count;
+  }
 };
 
 struct ParseResult {

@@ -51,12 +51,62 @@ bool TScanForm::ApplySettings() {
   if (o.lightPath) FScanner->SetLightPath(*o.lightPath);
   if (o.indicators) FScanner->SetIndicators(*o.indicators);
   if (o.count) FScanner->SetXFerCount(*o.count);
+  // With its own dialog and FastUI a source keeps its settings; settings given on the command
+  // line are meant to take effect, also under --ui.
+  if (o.showUI && o.HasSettings()) FScanner->SetFastUI(false);
   return true;
 }
 
+namespace {
+
+// A settings file holds what the user asked for: the values given to the component, not the
+// source's current ones that a read answers while the program runs, and none of this program's
+// own handlers, which no form file can name. The guard shows the component that way, as while
+// a form is designed, and puts everything back when it ends.
+class TSettingsOnly {
+ public:
+  explicit TSettingsOnly(Pictavo::TPictavo& scanner)
+      : FScanner(scanner),
+        FWasDesigning(scanner.ComponentState().Contains(csDesigning)),
+        FCapture(scanner.OnCapture()),
+        FCancel(scanner.OnCaptureCancel()),
+        FFailure(scanner.OnCaptureFailure()),
+        FRawData(scanner.OnRawData()) {
+    FScanner.SetOnCapture({});
+    FScanner.SetOnCaptureCancel({});
+    FScanner.SetOnCaptureFailure({});
+    FScanner.SetOnRawData({});
+    FScanner.SetDesigning(true);
+  }
+  ~TSettingsOnly() {
+    FScanner.SetDesigning(FWasDesigning);
+    FScanner.SetOnCapture(FCapture);
+    FScanner.SetOnCaptureCancel(FCancel);
+    FScanner.SetOnCaptureFailure(FFailure);
+    FScanner.SetOnRawData(FRawData);
+  }
+  TSettingsOnly(const TSettingsOnly&) = delete;
+  TSettingsOnly& operator=(const TSettingsOnly&) = delete;
+
+ private:
+  Pictavo::TPictavo& FScanner;
+  bool FWasDesigning;
+  TNotifyEvent FCapture, FCancel, FFailure;
+  Pictavo::TPctRawDataEvent FRawData;
+};
+
+}  // namespace
+
 bool TScanForm::SaveForm(const std::string& fileName) {
+  std::string text;
+  {
+    const TSettingsOnly settings(*FScanner);
+    text = WriteComponentToText(*FScanner);
+  }
+  // The file is opened only once the text is whole: a component that cannot be written leaves
+  // an existing file as it was.
   std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  out << WriteComponentToText(*FScanner);
+  out << text;
   out.close();
   if (!out) {
     std::fprintf(stderr, "pictavo-scan: cannot write the form file %s\n", fileName.c_str());

@@ -31,25 +31,35 @@ constexpr std::uint32_t kWhite = 0xFFFFFF;
 struct Dib {
   std::vector<std::byte> bytes;  // the whole block, as delivered
   int bitCount = 0;
-  std::uint32_t colorsUsed = 0;       // biClrUsed
-  std::vector<std::uint32_t> table;   // the colour table, 0x00RRGGBB
-  Picture picture;                    // every pixel through the table (or as stored for 24 bits)
+  std::uint32_t colorsUsed = 0;      // biClrUsed
+  std::vector<std::uint32_t> table;  // the colour table, 0x00RRGGBB
+  Picture picture;                   // every pixel through the table (or as stored for 24 bits)
 };
 
 std::optional<Dib> DecodeDib(std::span<const std::byte> block);
 
+// The colour types of a PNG header.
+constexpr int kPngGrey = 0;
+constexpr int kPngRgb = 2;
+constexpr int kPngPalette = 3;
+
 struct PngFile {
-  int bitDepth = 0;   // as the file's header gives them
-  int colorType = 0;  // 0 grey, 2 RGB, 3 palette
+  int bitDepth = 0;  // as the file's header gives them
+  int colorType = 0;
   Picture picture;
 };
 
 std::optional<PngFile> ReadPng(const std::filesystem::path& file);
 
+// TIFF's photometric interpretations.
+constexpr int kTiffMinIsBlack = 1;
+constexpr int kTiffRgb = 2;
+constexpr int kTiffPalette = 3;
+
 struct TiffPage {
   int bitsPerSample = 0;
   int samplesPerPixel = 0;
-  int photometric = 0;  // 1 min-is-black, 2 RGB, 3 palette
+  int photometric = 0;
   Picture picture;
 };
 

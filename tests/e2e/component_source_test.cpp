@@ -1,0 +1,70 @@
+// The component and the manager library it loads from disk: the binding, the list of sources,
+// the selection without a terminal, and which source an acquisition opens by name.
+#include <dlfcn.h>
+#include <gmock/gmock.h>
+
+#include "platform/linux/win32_hooks.h"
+#include "tests/e2e/e2e_environment.h"
+#include "tests/e2e/e2e_fixture.h"
+#include "tests/e2e/named_cases.h"
+
+namespace pictavo::e2e {
+namespace {
+
+using pictavo::e2e::PrintTo;
+
+constexpr const char kVirtualScanner[] = "Pictavo Virtual Scanner";
+
+TEST_F(E2eTest, TheComponentBindsTheManagerLibraryBesideTheProgram) {
+  ASSERT_TRUE(pictavo->IsTwainPresent());
+  EXPECT_EQ(win32::ModuleLoadCount("TWAIN_32.DLL"), 1);
+  Dl_info where{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(Pictavo::DSM_Entry), &where), 0) << "DSM_Entry points into no library";
+  EXPECT_EQ(std::filesystem::path(where.dli_fname), ProgramDirectory() / "libtwain_32.so");
+}
+
+TEST_F(E2eTest, ListsTheVirtualScannerAsTheOnlyInstalledSource) {
+  pictavo->OpenTwain();
+  ASSERT_EQ(pictavo->CountDSs(), 1);
+  EXPECT_EQ(pictavo->GetSource(0), kVirtualScanner);
+  EXPECT_EQ(pictavo->GetSource(1), "");
+  EXPECT_FALSE(pictavo->Twain()->DSMOpen) << "counting closes the manager it opened";
+  boxes.ExpectNone();
+}
+
+TEST_F(E2eTest, SelectingWithoutATerminalTakesTheDefaultSourceSilently) {
+  EXPECT_TRUE(pictavo->SelectSource());
+  EXPECT_EQ(pictavo->GetTheSource(), "") << "the selection does not name the source to open";
+  EXPECT_EQ(std::string(pictavo->Twain()->SourceID.ProductName), kVirtualScanner);
+  EXPECT_FALSE(pictavo->Twain()->DSMOpen);
+  boxes.ExpectNone();
+  EXPECT_EQ(AcquireRaw({}).size(), 1u) << "the selected source scans";
+}
+
+// Any name opens the virtual scanner: its own in any letter case, or the default source for an
+// empty name and a name no source carries, without a word.
+struct SourceName {
+  const char* name;
+  const char* source;
+};
+
+class SourceNameTest : public E2eTest, public ::testing::WithParamInterface<SourceName> {};
+
+TEST_P(SourceNameTest, OpensTheVirtualScanner) {
+  pictavo->SetTheSource(GetParam().source);
+  const std::vector<Dib> pages = AcquireRaw({});
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(std::string(pictavo->Twain()->SourceID.ProductName), kVirtualScanner);
+  EXPECT_EQ(pictavo->GetTheSource(), GetParam().source) << "the name asked for is kept as given";
+  boxes.ExpectNone();
+  EXPECT_EQ(cancels.calls + failures.calls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, SourceNameTest,
+                         ::testing::Values(SourceName{"Empty", ""}, SourceName{"Exact", kVirtualScanner},
+                                           SourceName{"OtherLetterCase", "PICTAVO virtual SCANNER"},
+                                           SourceName{"NoSuchSource", "No Such Scanner"}),
+                         kCaseName);
+
+}  // namespace
+}  // namespace pictavo::e2e

@@ -1,0 +1,167 @@
+#include "tests/e2e/decoded_image.h"
+
+#include <png.h>
+#include <tiffio.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+
+#include "platform/win32.h"
+
+namespace pictavo::e2e {
+namespace {
+
+std::uint32_t Rgb(unsigned red, unsigned green, unsigned blue) { return red << 16 | green << 8 | blue; }
+
+unsigned ByteAt(std::span<const std::byte> bytes, std::size_t offset) {
+  return std::to_integer<unsigned>(bytes[offset]);
+}
+
+// Sample x of a row of 1, 4 or 8 bits a pixel, the leftmost in the high bits.
+unsigned SampleAt(std::span<const std::byte> row, int x, int bits) {
+  const std::size_t bit = static_cast<std::size_t>(x) * static_cast<std::size_t>(bits);
+  const unsigned shift = 8 - static_cast<unsigned>(bits) - static_cast<unsigned>(bit % 8);
+  return ByteAt(row, bit / 8) >> shift & ((1u << bits) - 1);
+}
+
+}  // namespace
+
+std::optional<Dib> DecodeDib(std::span<const std::byte> block) {
+  BITMAPINFOHEADER header{};
+  if (block.size() < sizeof(header)) return std::nullopt;
+  std::memcpy(&header, block.data(), sizeof(header));
+  const int bits = header.biBitCount;
+  const bool knownBits = bits == 1 || bits == 4 || bits == 8 || bits == 24;
+  if (header.biSize != sizeof(header) || header.biWidth <= 0 || header.biHeight == 0 ||
+      header.biHeight == std::numeric_limits<std::int32_t>::min() || header.biPlanes != 1 ||
+      header.biCompression != BI_RGB || !knownBits) {
+    return std::nullopt;
+  }
+  const std::uint64_t indexedColors = bits <= 8 ? std::uint64_t{1} << bits : 0;
+  if (header.biClrUsed > (bits <= 8 ? indexedColors : 256)) return std::nullopt;
+  const std::uint64_t colors = header.biClrUsed != 0 ? header.biClrUsed : indexedColors;
+  const auto width = static_cast<std::uint64_t>(header.biWidth);
+  const bool topDown = header.biHeight < 0;
+  const std::uint64_t height = topDown ? static_cast<std::uint64_t>(-std::int64_t{header.biHeight})
+                                       : static_cast<std::uint64_t>(header.biHeight);
+  const std::uint64_t stride = (width * static_cast<std::uint64_t>(bits) + 31) / 32 * 4;
+  const std::uint64_t bitsOffset = sizeof(header) + 4 * colors;
+  if (block.size() < bitsOffset || (block.size() - bitsOffset) / stride < height) return std::nullopt;
+
+  Dib dib;
+  dib.bytes.assign(block.begin(), block.end());
+  dib.bitCount = bits;
+  dib.colorsUsed = header.biClrUsed;
+  for (std::uint64_t i = 0; i < colors; ++i) {
+    const std::size_t at = sizeof(header) + static_cast<std::size_t>(i) * 4;  // blue, green, red, reserved
+    dib.table.push_back(Rgb(ByteAt(block, at + 2), ByteAt(block, at + 1), ByteAt(block, at)));
+  }
+  Picture& picture = dib.picture;
+  picture.width = static_cast<int>(width);
+  picture.height = static_cast<int>(height);
+  picture.pixels.reserve(static_cast<std::size_t>(width * height));
+  for (std::uint64_t y = 0; y < height; ++y) {
+    const std::uint64_t stored = topDown ? y : height - 1 - y;
+    const auto row =
+        block.subspan(static_cast<std::size_t>(bitsOffset + stored * stride), static_cast<std::size_t>(stride));
+    for (int x = 0; x < picture.width; ++x) {
+      if (bits == 24) {
+        const std::size_t at = static_cast<std::size_t>(x) * 3;
+        picture.pixels.push_back(Rgb(ByteAt(row, at + 2), ByteAt(row, at + 1), ByteAt(row, at)));
+        continue;
+      }
+      const unsigned index = SampleAt(row, x, bits);
+      if (index >= dib.table.size()) return std::nullopt;  // a pixel the table does not describe
+      picture.pixels.push_back(dib.table[index]);
+    }
+  }
+  return dib;
+}
+
+std::optional<std::vector<std::byte>> ReadFileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  std::vector<std::byte> bytes(chars.size());
+  std::memcpy(bytes.data(), chars.data(), chars.size());
+  return bytes;
+}
+
+std::optional<PngFile> ReadPng(const std::filesystem::path& file) {
+  const std::optional<std::vector<std::byte>> bytes = ReadFileBytes(file);
+  // The signature, then IHDR first: length, type, width, height, bit depth, colour type.
+  constexpr std::array<unsigned, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  constexpr std::size_t kHeaderEnd = 8 + 8 + 13;
+  if (!bytes || bytes->size() < kHeaderEnd) return std::nullopt;
+  for (std::size_t i = 0; i < kSignature.size(); ++i) {
+    if (ByteAt(*bytes, i) != kSignature[i]) return std::nullopt;
+  }
+  if (std::memcmp(bytes->data() + 12, "IHDR", 4) != 0) return std::nullopt;
+  PngFile png;
+  png.bitDepth = static_cast<int>(ByteAt(*bytes, 24));
+  png.colorType = static_cast<int>(ByteAt(*bytes, 25));
+
+  // libpng's simplified reader: every colour type comes out as 8-bit RGB.
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes->data(), bytes->size())) return std::nullopt;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return std::nullopt;
+  }
+  png.picture.width = static_cast<int>(image.width);
+  png.picture.height = static_cast<int>(image.height);
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) png.picture.pixels.push_back(Rgb(rgb[i], rgb[i + 1], rgb[i + 2]));
+  return png;
+}
+
+std::vector<TiffPage> ReadTiff(const std::filesystem::path& file) {
+  struct Closer {
+    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+  };
+  const std::unique_ptr<TIFF, Closer> tiff(TIFFOpen(file.c_str(), "r"));
+  std::vector<TiffPage> pages;
+  if (!tiff) return pages;
+  do {
+    std::uint32_t width = 0, height = 0;
+    std::uint16_t bits = 0, samples = 0, photometric = 0;
+    if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+        !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) ||
+        !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits) ||
+        !TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples) ||
+        !TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric)) {
+      return {};
+    }
+    std::vector<std::uint32_t> abgr(static_cast<std::size_t>(width) * height);
+    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, abgr.data(), ORIENTATION_TOPLEFT, 0)) return {};
+    TiffPage page{bits, samples, photometric, {static_cast<int>(width), static_cast<int>(height), {}}};
+    for (const std::uint32_t p : abgr) page.picture.pixels.push_back(Rgb(TIFFGetR(p), TIFFGetG(p), TIFFGetB(p)));
+    pages.push_back(std::move(page));
+  } while (TIFFReadDirectory(tiff.get()));
+  return pages;
+}
+
+::testing::AssertionResult SamePicture(const Picture& expected, const Picture& actual) {
+  if (expected.width != actual.width || expected.height != actual.height) {
+    return ::testing::AssertionFailure() << "size " << actual.width << " x " << actual.height << ", expected "
+                                         << expected.width << " x " << expected.height;
+  }
+  for (int y = 0; y < expected.height; ++y) {
+    for (int x = 0; x < expected.width; ++x) {
+      if (expected.At(x, y) != actual.At(x, y)) {
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is 0x" << std::hex << actual.At(x, y)
+                                             << ", expected 0x" << expected.At(x, y);
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace pictavo::e2e

@@ -1,0 +1,17 @@
+#pragma once
+// The test program's surroundings, set up once before any test runs: nothing ever asks at a
+// terminal (PICTAVO_DSM_NO_TTY), the manager remembers its default source in a private
+// configuration directory (XDG_CONFIG_HOME), and its source directory is an empty one of
+// ours, so the built-in virtual scanner is the only source installed.
+#include <filesystem>
+#include <string_view>
+
+namespace pictavo::e2e {
+
+// A new empty directory for one test's files, removed with the rest when the program ends.
+std::filesystem::path NewScratchDirectory(std::string_view purpose);
+
+// Where the test program lies; bin/libtwain_32.so and bin/pictavo-scan lie beside it.
+std::filesystem::path ProgramDirectory();
+
+}  // namespace pictavo::e2e

@@ -1,0 +1,340 @@
+// pictavo-scan as a user runs it: its exit codes and messages, and its image files decoded
+// back (PNG with libpng, TIFF with libtiff, BMP byte by byte) and compared with the pages that
+// the component receives in this process for the same settings.
+#include "tests/e2e/scan_program.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+#include "tests/e2e/e2e_environment.h"
+#include "tests/e2e/e2e_fixture.h"
+#include "tests/e2e/named_cases.h"
+
+namespace pictavo::e2e {
+namespace {
+
+using pictavo::e2e::PrintTo;
+
+using namespace Pictavo;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+class ScanProgramTest : public E2eTest {
+ protected:
+  ProgramRun Scan(const std::vector<std::string>& args) { return RunScan(args, work); }
+
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(work)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static std::vector<std::string> Plus(std::vector<std::string> args, std::initializer_list<std::string> more) {
+    args.insert(args.end(), more);
+    return args;
+  }
+
+  std::filesystem::path work = NewScratchDirectory("scan");
+};
+
+TEST_F(ScanProgramTest, ListsTheInstalledSources) {
+  const ProgramRun run = Scan({"--list"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "Pictavo Virtual Scanner\n");
+}
+
+TEST_F(ScanProgramTest, SelectsWithoutATerminal) {
+  const ProgramRun run = Scan({"--select"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(Files(), IsEmpty());
+}
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<std::string> told;  // what the message names: the option and what it accepts
+};
+
+class UsageTest : public ScanProgramTest, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(UsageTest, IsRefusedWithExitCodeTwoAndNamesTheOption) {
+  const ProgramRun run = Scan(GetParam().args);
+  EXPECT_EQ(run.exitCode, 2);
+  for (const std::string& part : GetParam().told) EXPECT_THAT(run.err, HasSubstr(part));
+  EXPECT_THAT(Files(), IsEmpty()) << "nothing is scanned";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, UsageTest,
+    ::testing::Values(
+        UsageCase{"PixelType", {"--pixel-type", "sepia"}, {"--pixel-type", "'sepia'", "bw, gray, rgb, palette"}},
+        UsageCase{"Orientation",
+                  {"--orientation=sideways"},
+                  {"--orientation", "rot0, rot90, rot180, rot270, portrait, landscape"}},
+        UsageCase{"BitDepth", {"--bit-depth", "16"}, {"--bit-depth", "1, 2, 3", "15"}},
+        UsageCase{"Flavor", {"--flavor", "strawberry"}, {"--flavor", "chocolate, vanilla"}},
+        UsageCase{"Resolution", {"--xres", "0"}, {"--xres", "1 to 32767"}},
+        UsageCase{"Count", {"--count", "0"}, {"--count", "1 to 32767, or -1"}},
+        UsageCase{"OutputFormat", {"--out", "page.jpg"}, {"--out", ".png, .bmp, .tif"}},
+        UsageCase{"OnePageFileForSeveral", {"--count", "2", "--out", "page.png"}, {"--out", "%d"}},
+        UsageCase{"MissingValue", {"--units"}, {"--units needs a value"}},
+        UsageCase{"UnknownOption", {"--colour"}, {"unknown option '--colour'"}},
+        UsageCase{"MissingFormFile", {"--form", "none.dfm"}, {"none.dfm"}}),
+    kCaseName);
+
+// Settings whose pages show in every file format, with the PNG each road writes.
+struct FileCase {
+  const char* name;
+  ScanSettings settings;
+  int rawColorType;  // --raw: the DIB's own format
+  int rawBitDepth;
+  int pictureColorType;  // the picture road: what the device bitmap holds
+  int pictureBitDepth;
+};
+
+const FileCase kFileCases[] = {
+    {"Colour", Changed([](ScanSettings& s) { s.count = 2, s.yres = 60; }), kPngRgb, 8, kPngRgb, 8},
+    {"BlackAndWhiteTurned", Changed([](ScanSettings& s) { s.pixelType = ptBW, s.orientation = orRot90; }), kPngGrey, 1,
+     kPngGrey, 1},
+    {"Grey16Vanilla", Changed([](ScanSettings& s) { s.pixelType = ptGray, s.bitDepth = bd4, s.flavor = pfVanilla; }),
+     kPngGrey, 4, kPngRgb, 8},
+    {"Palette16", Changed([](ScanSettings& s) { s.pixelType = ptPalette, s.bitDepth = bd4; }), kPngPalette, 4, kPngRgb,
+     8},
+    {"Palette256HalfTurn",
+     Changed([](ScanSettings& s) { s.pixelType = ptPalette, s.bitDepth = bd8, s.orientation = orRot180; }), kPngPalette,
+     8, kPngRgb, 8},
+    {"Transmissive", Changed([](ScanSettings& s) { s.lightPath = lpTransmissive; }), kPngRgb, 8, kPngRgb, 8},
+};
+
+class PngFileTest : public ScanProgramTest, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(PngFileTest, EachRoadWritesThePagesTheScannerDelivers) {
+  const FileCase& c = GetParam();
+  const std::vector<Dib> expected = AcquireRaw(c.settings);
+  ASSERT_EQ(expected.size(), static_cast<std::size_t>(c.settings.count));
+
+  const ProgramRun picture = Scan(Plus(ScanArguments(c.settings), {"--out", "picture-%d.png"}));
+  ASSERT_EQ(picture.exitCode, 0) << picture.err;
+  const ProgramRun raw = Scan(Plus(ScanArguments(c.settings), {"--raw", "--out", "raw-%d.png"}));
+  ASSERT_EQ(raw.exitCode, 0) << raw.err;
+
+  for (std::size_t page = 0; page < expected.size(); ++page) {
+    const std::string number = std::to_string(page + 1);
+    const std::optional<PngFile> fromPicture = ReadPng(work / ("picture-" + number + ".png"));
+    const std::optional<PngFile> fromRaw = ReadPng(work / ("raw-" + number + ".png"));
+    ASSERT_TRUE(fromPicture && fromRaw) << "page " << number << " was not written as a readable PNG";
+    EXPECT_TRUE(SamePicture(expected[page].picture, fromPicture->picture)) << "page " << number;
+    EXPECT_TRUE(SamePicture(expected[page].picture, fromRaw->picture)) << "page " << number << ", raw";
+    EXPECT_EQ(fromPicture->colorType, c.pictureColorType);
+    EXPECT_EQ(fromPicture->bitDepth, c.pictureBitDepth);
+    EXPECT_EQ(fromRaw->colorType, c.rawColorType);
+    EXPECT_EQ(fromRaw->bitDepth, c.rawBitDepth);
+  }
+  EXPECT_EQ(Files().size(), 2 * expected.size()) << "one file a page and road, nothing else";
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, PngFileTest, ::testing::ValuesIn(kFileCases), kCaseName);
+
+// A .tif name without %d takes every page: one directory each, the DIB's own format on the raw
+// road, RGB from the picture.
+struct TiffCase {
+  const char* name;
+  ScanSettings settings;
+  bool raw;
+  int bitsPerSample;
+  int samplesPerPixel;
+  int photometric;
+};
+
+class TiffFileTest : public ScanProgramTest, public ::testing::WithParamInterface<TiffCase> {};
+
+TEST_P(TiffFileTest, HoldsEveryPageInOrder) {
+  const TiffCase& c = GetParam();
+  const std::vector<Dib> expected = AcquireRaw(c.settings);
+  std::vector<std::string> args = Plus(ScanArguments(c.settings), {"--out", "pages.tif"});
+  if (c.raw) args.push_back("--raw");
+  const ProgramRun run = Scan(args);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(Files(), ElementsAre("pages.tif"));
+
+  const std::vector<TiffPage> pages = ReadTiff(work / "pages.tif");
+  ASSERT_EQ(pages.size(), expected.size());
+  for (std::size_t page = 0; page < pages.size(); ++page) {
+    EXPECT_TRUE(SamePicture(expected[page].picture, pages[page].picture)) << "page " << page + 1;
+    EXPECT_EQ(pages[page].bitsPerSample, c.bitsPerSample);
+    EXPECT_EQ(pages[page].samplesPerPixel, c.samplesPerPixel);
+    EXPECT_EQ(pages[page].photometric, c.photometric);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, TiffFileTest,
+    ::testing::Values(
+        TiffCase{"WholeFeederInGrey", Changed([](ScanSettings& s) { s.count = -1, s.pixelType = ptGray; }), true, 8, 1,
+                 kTiffMinIsBlack},
+        TiffCase{"Palette16", Changed([](ScanSettings& s) { s.count = 3, s.pixelType = ptPalette, s.bitDepth = bd4; }),
+                 true, 4, 1, kTiffPalette},
+        TiffCase{"BlackAndWhiteVanilla",
+                 Changed([](ScanSettings& s) { s.count = 2, s.pixelType = ptBW, s.flavor = pfVanilla; }), true, 1, 1,
+                 kTiffMinIsBlack},
+        TiffCase{"ColourFromThePicture", Changed([](ScanSettings& s) { s.count = 2, s.orientation = orRot270; }), false,
+                 8, 3, kTiffRgb}),
+    kCaseName);
+
+// --raw with .bmp: a bitmap file header, then the DIB exactly as the transfer delivered it.
+TEST_F(ScanProgramTest, RawBitmapFilesHoldTheDibByteForByte) {
+  for (const ScanSettings& settings : {kFileCases[2].settings, kFileCases[0].settings}) {
+    const std::vector<Dib> expected = AcquireRaw(settings);
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directories(work);
+    const ProgramRun run = Scan(Plus(ScanArguments(settings), {"--raw", "--out", "page-%d.bmp"}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(Files().size(), expected.size());
+    for (std::size_t page = 0; page < expected.size(); ++page) {
+      const std::optional<std::vector<std::byte>> file =
+          ReadFileBytes(work / ("page-" + std::to_string(page + 1) + ".bmp"));
+      ASSERT_TRUE(file.has_value());
+      ASSERT_GE(file->size(), 14u);
+      const std::vector<std::byte> dib(file->begin() + 14, file->end());
+      EXPECT_TRUE(dib == expected[page].bytes) << "page " << page + 1 << " differs from the DIB delivered";
+      std::uint32_t fileSize = 0, bitsOffset = 0;
+      std::memcpy(&fileSize, file->data() + 2, 4);
+      std::memcpy(&bitsOffset, file->data() + 10, 4);
+      EXPECT_EQ(std::to_integer<char>((*file)[0]), 'B');
+      EXPECT_EQ(std::to_integer<char>((*file)[1]), 'M');
+      EXPECT_EQ(fileSize, file->size());
+      EXPECT_EQ(bitsOffset, 14 + 40 + 4 * expected[page].table.size());
+    }
+  }
+}
+
+// The settings saved with --save-form come back with --form, and options given with it win.
+TEST_F(ScanProgramTest, SavedFormsGiveBackTheirSettings) {
+  const ProgramRun save = Scan({"--save-form", "settings.dfm", "--xres", "60", "--yres", "80", "--pixel-type", "gray",
+                                "--bit-depth", "4", "--orientation", "rot90", "--flavor", "vanilla", "--count", "2"});
+  ASSERT_EQ(save.exitCode, 0) << save.err;
+  EXPECT_THAT(Files(), ElementsAre("settings.dfm")) << "saving scans nothing";
+  std::ifstream in(work / "settings.dfm");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* line : {"XRes = 60", "YRes = 80", "PixelType = ptGray", "BitDepth = bd4", "orientation = orRot90",
+                           "PixelFlavor = pfVanilla", "XFerCount = 2"}) {
+    EXPECT_THAT(text, HasSubstr(line));
+  }
+
+  ScanSettings settings;
+  settings.xres = 60;
+  settings.yres = 80;
+  settings.pixelType = ptGray;
+  settings.bitDepth = bd4;
+  settings.orientation = orRot90;
+  settings.flavor = pfVanilla;
+  settings.count = 2;
+  const std::vector<Dib> expected = AcquireRaw(settings);
+  ASSERT_EQ(expected.size(), 2u);
+  EXPECT_THAT(boxes.Texts(), ElementsAre("pixel flavor 1 OK!")) << "every setting was taken as it was";
+  const ProgramRun load = Scan({"--form", "settings.dfm", "--raw", "--out", "form-%d.png"});
+  ASSERT_EQ(load.exitCode, 0) << load.err;
+  for (std::size_t page = 0; page < expected.size(); ++page) {
+    const std::optional<PngFile> png = ReadPng(work / ("form-" + std::to_string(page + 1) + ".png"));
+    ASSERT_TRUE(png.has_value());
+    EXPECT_TRUE(SamePicture(expected[page].picture, png->picture)) << "page " << page + 1;
+  }
+
+  const ProgramRun overridden = Scan({"--form", "settings.dfm", "--xres", "50", "--count", "1", "--out", "one.png"});
+  ASSERT_EQ(overridden.exitCode, 0) << overridden.err;
+  const std::optional<PngFile> one = ReadPng(work / "one.png");
+  ASSERT_TRUE(one.has_value());
+  EXPECT_EQ(one->picture.width, 935) << "a quarter turn: 11.69 inches at 80 dpi, from the form";
+  EXPECT_EQ(one->picture.height, 425) << "8.5 inches at 50 dpi, from the command line";
+}
+
+// The number of pages asked for, each in a file of its own; a feeder that runs dry before the
+// count is reached is a failure (exit code 3), though every page that came is written.
+struct PageFiles {
+  const char* name;
+  const char* count;
+  int files;
+  int exitCode;
+};
+
+class PageFilesTest : public ScanProgramTest, public ::testing::WithParamInterface<PageFiles> {};
+
+TEST_P(PageFilesTest, WritesOneFileAPage) {
+  const PageFiles& c = GetParam();
+  const ProgramRun run = Scan({"--xres", "50", "--yres", "50", "--count", c.count});
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  std::vector<std::string> expected;
+  for (int page = 1; page <= c.files; ++page) expected.push_back("scan-" + std::to_string(page) + ".png");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_THAT(Files(), ElementsAreArray(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, PageFilesTest,
+                         ::testing::Values(PageFiles{"One", "1", 1, 0}, PageFiles{"Three", "3", 3, 0},
+                                           PageFiles{"WholeFeeder", "-1", 5, 0},
+                                           PageFiles{"MoreThanTheFeeder", "7", 5, 3}),
+                         kCaseName);
+
+TEST_F(ScanProgramTest, AnOutputThatCannotBeWrittenFailsWithExitCodeThree) {
+  const ProgramRun run = Scan({"--xres", "50", "--out", "missing/page-%d.png"});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_THAT(run.err, HasSubstr("missing/page-1.png"));
+}
+
+// The program copied without the manager library beside it: no source can be opened.
+TEST_F(ScanProgramTest, WithoutTheManagerLibraryNoSourceCanBeOpened) {
+  const std::filesystem::path alone = NewScratchDirectory("no-manager");
+  for (const auto& entry : std::filesystem::directory_iterator(ProgramDirectory())) {
+    const std::string name = entry.path().filename();
+    const bool library = name.starts_with("lib") && name.ends_with(".so");
+    if ((library && name != "libtwain_32.so") || name == "pictavo-scan") {
+      std::filesystem::copy_file(entry.path(), alone / name);
+    }
+  }
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--xres", "50"}, {"--list"}}) {
+    const ProgramRun run = RunProgram(alone / "pictavo-scan", args, work);
+    EXPECT_EQ(run.exitCode, 3) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("no TWAIN Data Source Manager (TWAIN_32.DLL) was found"));
+  }
+  EXPECT_THAT(Files(), IsEmpty());
+}
+
+// The source's own dialog on a terminal: Cancel ends the run with exit code 1 and no page;
+// Scan, with the scanner's own settings (FastUI), empties the feeder; settings given on the
+// command line still reach the source under --ui.
+struct DialogAnswer {
+  const char* name;
+  const char* answer;
+  int exitCode;
+  std::size_t files;
+  std::vector<std::string> settings = {};
+};
+
+class ScanDialogTest : public ScanProgramTest, public ::testing::WithParamInterface<DialogAnswer> {};
+
+TEST_P(ScanDialogTest, TheAnswerDecidesTheRun) {
+  const DialogAnswer& c = GetParam();
+  PseudoTerminal terminal;
+  if (!terminal.Opened()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  ASSERT_TRUE(terminal.Type(c.answer));
+  std::vector<std::string> args = {"--ui"};
+  args.insert(args.end(), c.settings.begin(), c.settings.end());
+  const ProgramRun run = RunScan(args, work, &terminal);
+  EXPECT_EQ(run.exitCode, c.exitCode);
+  EXPECT_THAT(terminal.Shown(), HasSubstr("Pictavo Virtual Scanner: [S]can or [C]ancel? "));
+  EXPECT_EQ(Files().size(), c.files);
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, ScanDialogTest,
+                         ::testing::Values(DialogAnswer{"Cancel", "c\n", 1, 0}, DialogAnswer{"Scan", "s\n", 0, 5},
+                                           DialogAnswer{"ScanTwoPages", "s\n", 0, 2, {"--count", "2"}}),
+                         kCaseName);
+
+}  // namespace
+}  // namespace pictavo::e2e

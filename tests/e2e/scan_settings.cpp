@@ -1,0 +1,50 @@
+#include "tests/e2e/scan_settings.h"
+
+#include "twain/setting_tables.h"
+
+namespace pictavo::e2e {
+namespace {
+
+// "--pixel-type ptGray", unless the member leaves the source's own value alone.
+template <class Enum>
+void AddSetting(std::vector<std::string>& args, const char* option, Enum member, Enum leaveAlone) {
+  if (member == leaveAlone) return;
+  args.emplace_back(option);
+  args.emplace_back(Pictavo::SettingTable<Enum>().Name(member));
+}
+
+}  // namespace
+
+ScanSettings Changed(void (*change)(ScanSettings&)) {
+  ScanSettings settings;
+  change(settings);
+  return settings;
+}
+
+void ApplySettings(Pictavo::TPictavo& pictavo, const ScanSettings& settings) {
+  pictavo.SetXRes(settings.xres);
+  pictavo.SetYRes(settings.yres);
+  pictavo.SetUnits(settings.units);
+  pictavo.SetPixelType(settings.pixelType);
+  pictavo.SetBitDepth(settings.bitDepth);
+  pictavo.SetBDReduction(settings.reduction);
+  pictavo.SetOrientation(settings.orientation);
+  pictavo.SetPixelFlavor(settings.flavor);
+  pictavo.SetLightPath(settings.lightPath);
+  pictavo.SetXFerCount(settings.count);
+}
+
+std::vector<std::string> ScanArguments(const ScanSettings& settings) {
+  std::vector<std::string> args{"--xres",  std::to_string(settings.xres), "--yres", std::to_string(settings.yres),
+                                "--count", std::to_string(settings.count)};
+  AddSetting(args, "--units", settings.units, Pictavo::pctuDefault);
+  AddSetting(args, "--pixel-type", settings.pixelType, Pictavo::ptDefault);
+  AddSetting(args, "--bit-depth", settings.bitDepth, Pictavo::bdDefault);
+  AddSetting(args, "--reduction", settings.reduction, Pictavo::bdrDefault);
+  AddSetting(args, "--orientation", settings.orientation, Pictavo::orDefault);
+  AddSetting(args, "--flavor", settings.flavor, Pictavo::pfDefault);
+  AddSetting(args, "--light-path", settings.lightPath, Pictavo::lpDefault);
+  return args;
+}
+
+}  // namespace pictavo::e2e
