@@ -10,10 +10,6 @@
 namespace Pictavo {
 namespace {
 
-// What DibToBitmap answers for a DIB it cannot use.
-bool IsUsableBitmap(HBITMAP bitmap) {
-  return bitmap != HBITMAP{} && bitmap != UnusableDibBitmap();
-}
 
 // Free() was called on the component or on one of its owners, and waits for the engine's
 // transfer loop to return. The application counts the component as gone: it gets no more
@@ -70,11 +66,14 @@ void TPictavo::DeliverImage(WPARAM wParam) {
 void TPictavo::DeliverPicture(std::uint32_t hDIB) {
   HPALETTE palette{};
   const HBITMAP bitmap = DibToBitmap(HandleFromValue<HGLOBAL>(hDIB), palette, FWindow.Handle());
-  if (!IsUsableBitmap(bitmap)) {
-    // No usable image: picture keeps the previous one and OnCapture does not fire.
+  if (bitmap == UnusableDibBitmap()) {
+    // No usable DIB (none delivered, or one that cannot be locked or does not fit its block):
+    // picture keeps the previous image and OnCapture does not fire.
     if (palette != HPALETTE{}) DeleteObject(palette);
     return;
   }
+  // A usable DIB that GDI could not make into a bitmap (0) still reaches the application: picture
+  // is emptied and OnCapture fires, so the image is not lost without a word.
   picture->SetHandle(bitmap);
   picture->SetPalette(palette);
   if (FOnCapture) FOnCapture(this);

@@ -22,8 +22,10 @@ std::uint8_t MaskedChannel(std::uint32_t pixel, std::uint32_t mask) {
   const int shift = std::countr_zero(mask);
   const int width = std::popcount(mask);
   const std::uint32_t value = (pixel & mask) >> shift;
+  if (width >= 8) return static_cast<std::uint8_t>(value >> (width - 8));
+  // Only narrow fields are scaled up: a 32-bit-wide mask would make this shift undefined.
   const std::uint32_t top = (1u << width) - 1u;
-  return static_cast<std::uint8_t>(width >= 8 ? value >> (width - 8) : (value * 255u + top / 2) / top);
+  return static_cast<std::uint8_t>((value * 255u + top / 2) / top);
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ std::string WriteComponentToText(TComponent& component);
 // - csLoading is set on each component while it is read; when all is read it is cleared and
 //   Loaded is called on each component, in the order they were read.
 // Bad input (syntax, an unknown class, property, member name or handler, a wrong type, a
-// number out of the property's range, an unterminated object or string) raises EReadError
+// number out of the property's range, an unterminated object or string, objects nested more
+// than 256 deep) raises EReadError
 // before any component changes. Should a setter raise while the values are assigned, the
 // EReadError names its line and property; the components created by this read are then
 // freed, the others keep the values assigned so far, csLoading is cleared on all, and no

@@ -178,6 +178,10 @@ class Lexer {
   std::optional<Token> FPeeked;
 };
 
+// Objects are read, checked and filled recursively; a form file nested deeper than any real
+// form would otherwise run the reader out of stack and crash it.
+constexpr int kMaxObjectNesting = 256;
+
 class Parser {
  public:
   explicit Parser(std::string_view text) : FLex(text) {}
@@ -199,6 +203,16 @@ class Parser {
 
   // After "object": [Name ':'] ClassName, then properties and objects up to "end".
   Object ParseObject(int line) {
+    if (FDepth >= kMaxObjectNesting) {
+      throw EReadError(line, "", "objects are nested more than " + std::to_string(kMaxObjectNesting) + " deep");
+    }
+    ++FDepth;
+    Object object = ParseObjectBody(line);
+    --FDepth;  // not restored after an error: the parse is over then
+    return object;
+  }
+
+  Object ParseObjectBody(int line) {
     Object object;
     object.line = line;
     Token first = FLex.Next();
@@ -290,6 +304,7 @@ class Parser {
   }
 
   Lexer FLex;
+  int FDepth = 0;  // objects open around the one being read
 };
 
 }  // namespace

@@ -151,7 +151,15 @@ GdiTable& Table() {
 
 LockedGdi::LockedGdi() : lock_(GdiMutex()), table_(Table()) {}
 
+namespace {
+int bitmapFailuresToCome = 0;  // FailNextBitmaps; guarded by GdiMutex like the table
+}  // namespace
+
 HBITMAP AddBitmap(GdiTable& table, int width, int height, bool monochrome) {
+  if (bitmapFailuresToCome > 0) {
+    --bitmapFailuresToCome;
+    return 0;  // as GDI out of resources
+  }
   if (width <= 0 || height <= 0) return 0;
   const std::uint64_t bytes = Bitmap::RowBytes(width, monochrome) * static_cast<std::uint64_t>(height);
   if (bytes > kMaxBitmapBytes) return 0;
@@ -173,5 +181,10 @@ bool MakesMonochrome(GdiTable& table, const DeviceContext& dc) {
 namespace pictavo::win32 {
 
 std::size_t LiveGdiObjects() { return gdi::LockedGdi()->LiveCount(); }
+
+void FailNextBitmaps(int count) {
+  const gdi::LockedGdi lock;
+  gdi::bitmapFailuresToCome = count < 0 ? 0 : count;
+}
 
 }  // namespace pictavo::win32

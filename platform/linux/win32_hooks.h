@@ -35,6 +35,9 @@ std::string LinuxModuleFileName(std::string_view windowsName);
 std::size_t LiveGlobalBlocks();
 std::size_t LiveGdiObjects();   // palettes, bitmaps and device contexts not yet released
 std::size_t LiveWindows();
+// The next `count` bitmaps that CreateBitmap, CreateCompatibleBitmap or CreateDIBitmap would
+// make are not made (the call answers 0), as when GDI is out of resources (0 ends it).
+void FailNextBitmaps(int count);
 // The next global-memory handles are taken from `first` upwards (tests use it to make
 // handles of 2^31 and more, which are valid 32-bit handles).
 void SetNextGlobalHandle(std::uint32_t first);

@@ -172,6 +172,22 @@ TEST_F(EventsTest, NoUsableDibKeepsThePictureAndFiresNothing) {
   EXPECT_TRUE(exceptions.messages.empty());
 }
 
+TEST_F(EventsTest, ADibThatGdiCannotMakeEmptiesThePictureAndStillFiresOnCapture) {
+  fake.QueueImage(TwoPixelDib(0x010203, 0x040506));
+  Acquire();
+  ASSERT_EQ(capture.calls, 1);
+  ASSERT_FALSE(pictavo->picture->Empty());
+
+  win32::FailNextBitmaps(1);
+  fake.QueueImage(TwoPixelDib(0x070809, 0x0A0B0C));
+  Acquire();
+  win32::FailNextBitmaps(0);
+  EXPECT_EQ(capture.calls, 2) << "the image vanished without an event";
+  EXPECT_TRUE(pictavo->picture->Empty());
+  EXPECT_EQ(win32::LiveGlobalBlocks(), baseBlocks) << "the DIB was not released";
+  EXPECT_TRUE(exceptions.messages.empty());
+}
+
 TEST_F(EventsTest, AnExceptionInOnCaptureIsReportedAndTheNextTransferGoesOn) {
   capture.action = [this] {
     if (capture.calls == 1) throw Exception("handler broke");
