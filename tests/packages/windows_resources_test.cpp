@@ -22,6 +22,7 @@ struct TWindowsPackage {
   std::string_view Description;
   std::uint32_t Flag;
 };
+void PrintTo(const TWindowsPackage& package, std::ostream* os) { *os << package.Name; }
 
 class WindowsPackageTest : public ::testing::TestWithParam<TWindowsPackage> {
  protected:
