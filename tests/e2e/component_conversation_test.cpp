@@ -5,9 +5,12 @@
 
 #include "tests/e2e/e2e_fixture.h"
 #include "tests/e2e/named_cases.h"
-#include "tests/e2e/pseudo_terminal.h"
+#include "tests/support/pseudo_terminal.h"
 
 namespace pictavo::e2e {
+
+using pictavo::test::PseudoTerminal;
+using pictavo::test::TerminalAsStandardStreams;
 namespace {
 
 using pictavo::e2e::PrintTo;

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/pseudo_terminal.h"
+#include "tests/support/pseudo_terminal.h"
 
 namespace pictavo::e2e {
+
+using pictavo::test::PseudoTerminal;
+using pictavo::test::TerminalAsStandardStreams;
 
 struct ProgramRun {
   int exitCode = -1;  // -1: killed, or it did not end in good time

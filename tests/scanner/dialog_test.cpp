@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "dsm/virtual_scanner_dialog.h"
 #include "tests/scanner/scanner_fixture.h"
+#include "tests/support/pseudo_terminal.h"
 
 namespace pictavo::test::scanner {
 namespace {
@@ -78,42 +80,22 @@ class TerminalTest : public ScannerTest {
  protected:
   void SetUp() override {
     ScannerTest::SetUp();
-    FMaster = posix_openpt(O_RDWR | O_NOCTTY);
-    if (FMaster < 0 || grantpt(FMaster) != 0 || unlockpt(FMaster) != 0) GTEST_SKIP() << "no pseudo-terminal";
-    const char* name = ptsname(FMaster);
-    FSlave = name ? open(name, O_RDWR | O_NOCTTY) : -1;
-    if (FSlave < 0) GTEST_SKIP() << "no pseudo-terminal";
-    FSavedInput = dup(STDIN_FILENO);
-    FSavedError = dup(STDERR_FILENO);
-    ASSERT_GE(dup2(FSlave, STDIN_FILENO), 0);
-    ASSERT_GE(dup2(FSlave, STDERR_FILENO), 0);
-    unsetenv(Dsm::VirtualScanner::kNoTerminalVariable);
+    if (!FTerminal.Opened()) GTEST_SKIP() << "no pseudo-terminal";
+    FStreams.emplace(FTerminal);
   }
 
   void TearDown() override {
     RestoreStreams();
     ScannerTest::TearDown();
-    for (const int fd : {FSlave, FMaster}) {
-      if (fd >= 0) close(fd);
-    }
   }
 
-  void RestoreStreams() {
-    if (FSavedInput >= 0) dup2(FSavedInput, STDIN_FILENO), close(FSavedInput), FSavedInput = -1;
-    if (FSavedError >= 0) dup2(FSavedError, STDERR_FILENO), close(FSavedError), FSavedError = -1;
-    setenv(Dsm::VirtualScanner::kNoTerminalVariable, "1", 1);
-  }
-
-  void Type(std::string_view text) {
-    ASSERT_EQ(write(FMaster, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-  std::string Shown() { return Drain(FMaster); }
+  void RestoreStreams() { FStreams.reset(); }
+  void Type(std::string_view text) { ASSERT_TRUE(FTerminal.Type(text)); }
+  std::string Shown() { return FTerminal.Shown(); }
 
  private:
-  int FMaster = -1;
-  int FSlave = -1;
-  int FSavedInput = -1;
-  int FSavedError = -1;
+  test::PseudoTerminal FTerminal;
+  std::optional<test::TerminalAsStandardStreams> FStreams;
 };
 
 TEST_F(TerminalTest, CancellingTheDialogAsksTheApplicationToCloseTheSource) {

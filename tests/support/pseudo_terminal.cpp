@@ -1,4 +1,4 @@
-#include "tests/e2e/pseudo_terminal.h"
+#include "tests/support/pseudo_terminal.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace pictavo::e2e {
+namespace pictavo::test {
 
 PseudoTerminal::PseudoTerminal() {
   FMaster = posix_openpt(O_RDWR | O_NOCTTY);
@@ -59,4 +59,4 @@ TerminalAsStandardStreams::~TerminalAsStandardStreams() {
   }
 }
 
-}  // namespace pictavo::e2e
+}  // namespace pictavo::test

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace pictavo::e2e {
+namespace pictavo::test {
 
 class PseudoTerminal {
  public:
@@ -40,4 +40,4 @@ class TerminalAsStandardStreams {
   int FSavedError;
 };
 
-}  // namespace pictavo::e2e
+}  // namespace pictavo::test
