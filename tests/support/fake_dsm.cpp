@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/linux/win32_hooks.h"
+#include "twain/record_string.h"
 
 namespace pictavo::test {
 
@@ -28,12 +29,7 @@ bool SameAscii(std::string_view a, std::string_view b) {
   });
 }
 
-std::string FieldText(const TW_STR32& field) { return std::string(field, strnlen(field, sizeof(TW_STR32))); }
-
-void StoreText(TW_STR32& field, std::string_view text) {
-  std::memset(field, 0, sizeof(TW_STR32));
-  if (!text.empty()) std::memcpy(field, text.data(), std::min(text.size(), sizeof(TW_STR32) - 1));
-}
+std::string FieldText(const TW_STR32& field) { return std::string(Pictavo::RecordString(field)); }
 
 bool EndsTransfer(TW_UINT16 code) { return code == TWRC_XFERDONE || code == TWRC_CANCEL; }
 
@@ -128,13 +124,13 @@ FakeSource& FakeDsm::AddSource(std::string_view productName, std::string_view ma
   id.Version.MinorNum = 0;
   id.Version.Language = TWLG_USA;
   id.Version.Country = TWCY_USA;
-  StoreText(id.Version.Info, "1.0");
+  Pictavo::StoreRecordString(id.Version.Info, "1.0");
   id.ProtocolMajor = 1;
   id.ProtocolMinor = 9;
   id.SupportedGroups = DG_CONTROL | DG_IMAGE;
-  StoreText(id.Manufacturer, manufacturer);
-  StoreText(id.ProductFamily, productFamily);
-  StoreText(id.ProductName, productName);
+  Pictavo::StoreRecordString(id.Manufacturer, manufacturer);
+  Pictavo::StoreRecordString(id.ProductFamily, productFamily);
+  Pictavo::StoreRecordString(id.ProductName, productName);
   // A letter page, in inches.
   source.FDefaultLayout.Frame.Right.Whole = 8;
   source.FDefaultLayout.Frame.Right.Frac = 0x8000;

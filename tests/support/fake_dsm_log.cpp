@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "tests/support/fake_dsm.h"
+#include "twain/record_string.h"
 
 namespace pictavo::test {
 
@@ -12,7 +13,7 @@ using namespace Pictavo;
 
 namespace {
 
-std::string Name(const TW_STR32& field) { return std::string(field, strnlen(field, sizeof(TW_STR32))); }
+std::string Name(const TW_STR32& field) { return std::string(Pictavo::RecordString(field)); }
 
 std::string Number(double value) {
   char text[32];
