@@ -26,8 +26,8 @@
 namespace {
 
 using namespace Pictavo;
-using pictavo::bench::Fail;
-using pictavo::bench::ResourceBalance;
+using Pictavo::Bench::Fail;
+using Pictavo::Bench::ResourceBalance;
 
 // The virtual scanner's resolution until an application sets another: what every read must give.
 constexpr auto kScannerDefaultXRes = static_cast<std::int32_t>(Dsm::VirtualScanner::kDefaultResolutionDpi);
@@ -65,12 +65,12 @@ class PrivateManagerEnvironment {
 class BoxCounter {
  public:
   BoxCounter()
-      : FPrevious(pictavo::win32::SetMessageBoxPresenter([this](const pictavo::win32::MessageBoxRequest& box) {
+      : FPrevious(Pictavo::Win32::SetMessageBoxPresenter([this](const Pictavo::Win32::MessageBoxRequest& box) {
           FLastText = box.caption + ": " + box.text;
           ++FCount;
           return IDOK;
         })) {}
-  ~BoxCounter() { pictavo::win32::SetMessageBoxPresenter(std::move(FPrevious)); }
+  ~BoxCounter() { Pictavo::Win32::SetMessageBoxPresenter(std::move(FPrevious)); }
   BoxCounter(const BoxCounter&) = delete;
   BoxCounter& operator=(const BoxCounter&) = delete;
 
@@ -80,7 +80,7 @@ class BoxCounter {
  private:
   int FCount = 0;
   std::string FLastText;
-  pictavo::win32::MessageBoxPresenter FPrevious;
+  Pictavo::Win32::MessageBoxPresenter FPrevious;
 };
 
 // The engine as the component makes it, asking for the virtual scanner by name.
@@ -138,7 +138,7 @@ int main(int argc, char** argv) try {
                  manager.Value());
     return 1;
   }
-  return pictavo::bench::RunBenchmarks(argc, argv);
+  return Pictavo::Bench::RunBenchmarks(argc, argv);
 } catch (const std::exception& error) {
   std::fprintf(stderr, "pictavo-bench-capability_read: %s\n", error.what());
   return 1;

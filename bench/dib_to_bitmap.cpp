@@ -16,8 +16,8 @@
 
 namespace {
 
-using namespace pictavo::bench;
-namespace test = pictavo::test;
+using namespace Pictavo::Bench;
+namespace test = Pictavo::Test;
 
 // Samples with some structure, so no layer can take a shortcut on a blank page: the index for
 // 1 and 8 bits, 0x00RRGGBB for 24.
@@ -89,4 +89,4 @@ BENCHMARK(BM_DibToBitmap)->Apply(LetterPageArguments);
 
 }  // namespace
 
-int main(int argc, char** argv) { return pictavo::bench::RunBenchmarks(argc, argv); }
+int main(int argc, char** argv) { return Pictavo::Bench::RunBenchmarks(argc, argv); }

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace pictavo::bench {
+namespace Pictavo::Bench {
 
 constexpr double kLetterWidthInches = 8.5;
 constexpr double kLetterHeightInches = 11.0;
@@ -42,4 +42,4 @@ inline void ReportPageBytes(benchmark::State& state, std::uint64_t dibBytes) {
       benchmark::Counter(static_cast<double>(dibBytes), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
 }
 
-}  // namespace pictavo::bench
+}  // namespace Pictavo::Bench

@@ -10,7 +10,7 @@
 
 #include "platform/linux/win32_hooks.h"
 
-namespace pictavo::bench {
+namespace Pictavo::Bench {
 
 // Marks the run as failed; the first fault is the one reported.
 inline void Fail(benchmark::State& state, const std::string& message) {
@@ -21,11 +21,11 @@ inline void Fail(benchmark::State& state, const std::string& message) {
 // when the count has changed, since a figure from a run that leaks hides the leak.
 class ResourceBalance {
  public:
-  ResourceBalance() : FBlocks(win32::LiveGlobalBlocks()), FGdiObjects(win32::LiveGdiObjects()) {}
+  ResourceBalance() : FBlocks(Win32::LiveGlobalBlocks()), FGdiObjects(Win32::LiveGdiObjects()) {}
 
   void Check(benchmark::State& state) const {
-    if (win32::LiveGlobalBlocks() != FBlocks) Fail(state, "global memory blocks were left behind");
-    if (win32::LiveGdiObjects() != FGdiObjects) Fail(state, "GDI objects were left behind");
+    if (Win32::LiveGlobalBlocks() != FBlocks) Fail(state, "global memory blocks were left behind");
+    if (Win32::LiveGdiObjects() != FGdiObjects) Fail(state, "GDI objects were left behind");
   }
 
  private:
@@ -61,4 +61,4 @@ inline int RunBenchmarks(int argc, char** argv) {
   return reporter.Failures() == 0 ? 0 : 1;
 }
 
-}  // namespace pictavo::bench
+}  // namespace Pictavo::Bench

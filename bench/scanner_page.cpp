@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace pictavo::bench;
+using namespace Pictavo::Bench;
 namespace scanner = Pictavo::Dsm::VirtualScanner;
 
 scanner::ScannerSettings LetterSettings(const LetterPage& page) {
@@ -51,4 +51,4 @@ BENCHMARK(BM_ScannerPage)->Apply(LetterPageArguments);
 
 }  // namespace
 
-int main(int argc, char** argv) { return pictavo::bench::RunBenchmarks(argc, argv); }
+int main(int argc, char** argv) { return Pictavo::Bench::RunBenchmarks(argc, argv); }

@@ -31,7 +31,7 @@ TW_UINT16 ConditionOf(TDSEntryProc entry, PDCIdentity origin) {
 }  // namespace
 
 Manager& TheManager() {
-  static pictavo::win32::detail::Immortal<Manager> manager;
+  static Pictavo::Win32::detail::Immortal<Manager> manager;
   return manager.Get();
 }
 

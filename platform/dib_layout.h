@@ -21,7 +21,7 @@
 #include <optional>
 #include <span>
 
-namespace pictavo::dib {
+namespace Pictavo::Dib {
 
 inline constexpr std::uint32_t kCoreHeaderSize = 12;
 inline constexpr std::uint32_t kInfoHeaderSize = 40;
@@ -189,4 +189,4 @@ inline Bytes TrustedInfo(const void* info) noexcept {
   return layout ? Bytes(header.data(), layout->infoSize) : Bytes{};
 }
 
-}  // namespace pictavo::dib
+}  // namespace Pictavo::Dib

@@ -12,7 +12,6 @@
 namespace Pictavo {
 namespace {
 
-namespace dib = pictavo::dib;
 
 constexpr std::uint16_t kLogPaletteVersion = 0x300;
 constexpr std::size_t kCoreBitCountOffset = 10;
@@ -20,7 +19,7 @@ constexpr std::size_t kInfoBitCountOffset = 14;
 constexpr std::size_t kClrUsedOffset = 32;
 // How much of a header DibNumColors reads.
 constexpr std::size_t NumColorsExtent(std::uint32_t headerSize) noexcept {
-  return headerSize == dib::kCoreHeaderSize ? dib::kCoreHeaderSize : kClrUsedOffset + 4;
+  return headerSize == Dib::kCoreHeaderSize ? Dib::kCoreHeaderSize : kClrUsedOffset + 4;
 }
 
 constexpr std::uint16_t ColorsOfBitCount(std::uint16_t bits) noexcept {
@@ -101,29 +100,29 @@ class ForegroundPalette {
 
 std::optional<std::uint16_t> DibNumColors(std::span<const std::byte> dib) noexcept {
   if (dib.size() < 4) return std::nullopt;
-  const std::uint32_t headerSize = dib::ReadU32(dib, 0);
+  const std::uint32_t headerSize = Dib::ReadU32(dib, 0);
   if (dib.size() < NumColorsExtent(headerSize)) return std::nullopt;
-  if (headerSize == dib::kCoreHeaderSize) return ColorsOfBitCount(dib::ReadU16(dib, kCoreBitCountOffset));
-  const std::uint32_t clrUsed = dib::ReadU32(dib, kClrUsedOffset);
+  if (headerSize == Dib::kCoreHeaderSize) return ColorsOfBitCount(Dib::ReadU16(dib, kCoreBitCountOffset));
+  const std::uint32_t clrUsed = Dib::ReadU32(dib, kClrUsedOffset);
   if (clrUsed != 0) return static_cast<std::uint16_t>(clrUsed & 0xFFFF);
-  return ColorsOfBitCount(dib::ReadU16(dib, kInfoBitCountOffset));
+  return ColorsOfBitCount(Dib::ReadU16(dib, kInfoBitCountOffset));
 }
 
 std::uint16_t DibNumColors(const void* dib) noexcept {
   const auto* bytes = static_cast<const std::byte*>(dib);
-  const std::uint32_t headerSize = dib::ReadU32(dib::Bytes(bytes, 4), 0);
-  return DibNumColors(dib::Bytes(bytes, NumColorsExtent(headerSize))).value_or(0);
+  const std::uint32_t headerSize = Dib::ReadU32(Dib::Bytes(bytes, 4), 0);
+  return DibNumColors(Dib::Bytes(bytes, NumColorsExtent(headerSize))).value_or(0);
 }
 
 HPALETTE CreateDibPalette(std::span<const std::byte> dib) noexcept {
   // Core headers and longer info headers get no palette.
-  if (dib.size() < 4 || dib::ReadU32(dib, 0) != dib::kInfoHeaderSize) return 0;
-  const std::optional<dib::Layout> layout = dib::ReadInfo(dib);
+  if (dib.size() < 4 || Dib::ReadU32(dib, 0) != Dib::kInfoHeaderSize) return 0;
+  const std::optional<Dib::Layout> layout = Dib::ReadInfo(dib);
   if (!layout) return 0;
   // For a 40-byte header that ReadInfo accepted this is the table's length.
   const std::uint16_t colors = DibNumColors(dib).value_or(0);
   if (colors > 0) {
-    std::array<PALETTEENTRY, dib::kMaxColorTable> entries{};
+    std::array<PALETTEENTRY, Dib::kMaxColorTable> entries{};
     for (std::uint16_t i = 0; i < colors; ++i) {
       const std::uint32_t rgb = layout->TableColor(dib, i);  // the table stores blue first
       entries[i] = {static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb), 0};
@@ -135,7 +134,7 @@ HPALETTE CreateDibPalette(std::span<const std::byte> dib) noexcept {
 }
 
 HPALETTE CreateDibPalette(const void* dib) noexcept {
-  return dib != nullptr ? CreateDibPalette(dib::TrustedInfo(dib)) : 0;
+  return dib != nullptr ? CreateDibPalette(Dib::TrustedInfo(dib)) : 0;
 }
 
 HBITMAP DibToBitmap(HGLOBAL hDIB, HPALETTE& Palette, HWND Wnd) noexcept {
@@ -146,8 +145,8 @@ HBITMAP DibToBitmap(HGLOBAL hDIB, HPALETTE& Palette, HWND Wnd) noexcept {
   consumed.emplace(hDIB);
   // Nothing is read before the header, masks, colour table and bits are known to lie inside
   // the block; a DIB that does not fit is refused like a block that cannot be locked.
-  const dib::Bytes block = std::as_bytes(lock.Bytes());
-  const std::optional<dib::Layout> layout = dib::ReadPackedDib(block);
+  const Dib::Bytes block = std::as_bytes(lock.Bytes());
+  const std::optional<Dib::Layout> layout = Dib::ReadPackedDib(block);
   if (!layout) return UnusableDibBitmap();
 
   // The bits follow the header, the masks and the colour table, whatever the header's kind.

@@ -14,7 +14,7 @@
 
 #include "platform/dib_layout.h"
 
-namespace pictavo::images {
+namespace Pictavo::Images {
 namespace {
 
 std::runtime_error WriteError(const std::string& fileName, const std::string& why) {
@@ -176,7 +176,7 @@ void WriteBmp(const std::string& fileName, const RasterImage& image) {
 }
 
 void WriteDibAsBmp(const std::string& fileName, std::span<const std::byte> dib) {
-  const std::optional<pictavo::dib::Layout> layout = pictavo::dib::ReadPackedDib(dib);
+  const std::optional<Pictavo::Dib::Layout> layout = Pictavo::Dib::ReadPackedDib(dib);
   if (!layout) throw WriteError(fileName, "the DIB is not one we can read");
   const std::size_t size = layout->infoSize + static_cast<std::size_t>(layout->imageSize);
   const std::vector<std::uint8_t> header = FileHeader(14 + size, 14 + layout->infoSize);
@@ -237,4 +237,4 @@ void TiffWriter::AddPage(const RasterImage& image) {
   ++FPages;
 }
 
-}  // namespace pictavo::images
+}  // namespace Pictavo::Images

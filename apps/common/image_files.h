@@ -7,7 +7,7 @@
 
 #include "apps/common/raster_image.h"
 
-namespace pictavo::images {
+namespace Pictavo::Images {
 
 enum class FileFormat { Png, Bmp, Tiff };
 
@@ -37,4 +37,4 @@ class TiffWriter {
   int FPages = 0;
 };
 
-}  // namespace pictavo::images
+}  // namespace Pictavo::Images

@@ -5,7 +5,7 @@
 
 #include "platform/dib_layout.h"
 
-namespace pictavo::images {
+namespace Pictavo::Images {
 namespace {
 
 std::uint32_t SampleAt(const std::uint8_t* row, int x, int bits) {
@@ -52,7 +52,7 @@ std::uint32_t RasterImage::Pixel(int x, int y) const {
 }
 
 std::optional<RasterImage> DecodePackedDib(std::span<const std::byte> dib) {
-  const std::optional<pictavo::dib::Layout> layout = pictavo::dib::ReadPackedDib(dib);
+  const std::optional<Pictavo::Dib::Layout> layout = Pictavo::Dib::ReadPackedDib(dib);
   if (!layout) return std::nullopt;
 
   RasterImage image;
@@ -157,4 +157,4 @@ std::optional<RasterImage> ReadDeviceBitmap(HBITMAP bitmap) {
   return image;
 }
 
-}  // namespace pictavo::images
+}  // namespace Pictavo::Images

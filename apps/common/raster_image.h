@@ -11,7 +11,7 @@
 
 #include "platform/win32.h"
 
-namespace pictavo::images {
+namespace Pictavo::Images {
 
 struct RasterImage {
   enum class Kind { Indexed, Rgb };
@@ -39,4 +39,4 @@ std::optional<RasterImage> DecodePackedDib(std::span<const std::byte> dib);
 // Reads a device bitmap back: 1 bit for a monochrome bitmap, 24 bits otherwise.
 std::optional<RasterImage> ReadDeviceBitmap(HBITMAP bitmap);
 
-}  // namespace pictavo::images
+}  // namespace Pictavo::Images

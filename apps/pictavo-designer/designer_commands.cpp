@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace pictavo::ide;
+using namespace Pictavo::Ide;
 
 // Thrown by the commands for a problem the user must hear about; main turns it into the exit code.
 struct TCommandError {

@@ -6,17 +6,17 @@
 #include "apps/common/image_files.h"
 #include "apps/common/raster_image.h"
 
-bool WriteGlyphPng(const pictavo::ide::TGlyph& glyph, const std::string& fileName, std::string& error) {
+bool WriteGlyphPng(const Pictavo::Ide::TGlyph& glyph, const std::string& fileName, std::string& error) {
   // The glyph is a packed DIB: the programs' one decoder and PNG writer serve it, so its colour
   // table survives as the PNG's palette.
-  const std::optional<pictavo::images::RasterImage> image =
-      pictavo::images::DecodePackedDib(std::as_bytes(std::span(glyph.Dib)));
+  const std::optional<Pictavo::Images::RasterImage> image =
+      Pictavo::Images::DecodePackedDib(std::as_bytes(std::span(glyph.Dib)));
   if (!image) {
     error = "the glyph is not a bitmap that can be written as PNG";
     return false;
   }
   try {
-    pictavo::images::WritePng(fileName, *image);
+    Pictavo::Images::WritePng(fileName, *image);
   } catch (const std::exception& e) {
     error = e.what();
     return false;

@@ -6,4 +6,4 @@
 #include "platform/ide/glyph.h"
 
 // False, with the reason in `error`, when the file cannot be written.
-bool WriteGlyphPng(const pictavo::ide::TGlyph& glyph, const std::string& fileName, std::string& error);
+bool WriteGlyphPng(const Pictavo::Ide::TGlyph& glyph, const std::string& fileName, std::string& error);

@@ -8,7 +8,7 @@
 #include "platform/framework/forms.h"
 
 int main(int argc, char** argv) {
-  using namespace pictavo::scan;
+  using namespace Pictavo::Scan;
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const ParseResult parsed = ParseScanOptions(args);
   if (!parsed.error.empty()) {

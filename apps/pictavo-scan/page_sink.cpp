@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-namespace pictavo::scan {
-using namespace pictavo::images;
+namespace Pictavo::Scan {
+using namespace Pictavo::Images;
 
 std::string PageFileName(const std::string& pattern, int page) {
   std::string name;
@@ -58,4 +58,4 @@ std::string PageSink::Write(const RasterImage& image, std::span<const std::byte>
   return fileName;
 }
 
-}  // namespace pictavo::scan
+}  // namespace Pictavo::Scan

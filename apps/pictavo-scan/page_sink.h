@@ -9,11 +9,11 @@
 #include "apps/common/image_files.h"
 #include "apps/common/raster_image.h"
 
-namespace pictavo::scan {
-using pictavo::images::FileFormat;
-using pictavo::images::FormatOfFileName;
-using pictavo::images::RasterImage;
-using pictavo::images::TiffWriter;
+namespace Pictavo::Scan {
+using Pictavo::Images::FileFormat;
+using Pictavo::Images::FormatOfFileName;
+using Pictavo::Images::RasterImage;
+using Pictavo::Images::TiffWriter;
 
 // The pattern with every "%d" replaced by the page number. Nothing else in it is interpreted.
 std::string PageFileName(const std::string& pattern, int page);
@@ -36,4 +36,4 @@ class PageSink {
   int FPages = 0;
 };
 
-}  // namespace pictavo::scan
+}  // namespace Pictavo::Scan

@@ -10,7 +10,7 @@
 #include "apps/pictavo-scan/page_sink.h"
 #include "twain/setting_tables.h"
 
-namespace pictavo::scan {
+namespace Pictavo::Scan {
 namespace {
 
 std::string Lower(std::string_view s) {
@@ -202,4 +202,4 @@ ParseResult ParseScanOptions(std::span<const std::string_view> args) {
   return result;
 }
 
-}  // namespace pictavo::scan
+}  // namespace Pictavo::Scan

@@ -8,7 +8,7 @@
 
 #include "component/pictavo_types.h"
 
-namespace pictavo::scan {
+namespace Pictavo::Scan {
 
 struct ScanOptions {
   bool help = false;
@@ -56,4 +56,4 @@ std::optional<Enum> SettingFromName(std::string_view name);
 template <class Enum>
 std::string AcceptedNames();
 
-}  // namespace pictavo::scan
+}  // namespace Pictavo::Scan

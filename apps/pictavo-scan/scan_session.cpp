@@ -7,8 +7,8 @@
 #include "platform/framework/form_stream.h"
 #include "twain/global_memory.h"
 
-namespace pictavo::scan {
-using namespace pictavo::images;
+namespace Pictavo::Scan {
+using namespace Pictavo::Images;
 
 TScanForm::TScanForm(TComponent* owner, const ScanOptions& options)
     : TForm(owner), FOptions(options), FScanner(new Pictavo::TPictavo(this)), FSink(options.out) {
@@ -199,4 +199,4 @@ void TScanForm::CaptureFailure(TObject*) {
   std::fprintf(stderr, "pictavo-scan: a transfer failed\n");
 }
 
-}  // namespace pictavo::scan
+}  // namespace Pictavo::Scan

@@ -9,7 +9,7 @@
 #include "component/pictavo.h"
 #include "platform/framework/forms.h"
 
-namespace pictavo::scan {
+namespace Pictavo::Scan {
 
 enum ExitCode : int { kExitOk = 0, kExitCancelled = 1, kExitUsage = 2, kExitFailed = 3 };
 
@@ -47,4 +47,4 @@ class TScanForm : public TForm {
   bool FWriteFailed = false;
 };
 
-}  // namespace pictavo::scan
+}  // namespace Pictavo::Scan

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pictavo::resources {
+namespace Pictavo::Resources {
 
 using TBytes = std::vector<std::uint8_t>;
 
@@ -31,4 +31,4 @@ inline void SetU16(TBytes& out, std::size_t at, std::uint16_t value) {
   out[at + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
-}  // namespace pictavo::resources
+}  // namespace Pictavo::Resources

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
-namespace pictavo::resources {
+namespace Pictavo::Resources {
 
 namespace {
 
@@ -207,4 +207,4 @@ TBytes IconGroup(std::uint16_t iconId) {
   return group;
 }
 
-}  // namespace pictavo::resources
+}  // namespace Pictavo::Resources

@@ -2,7 +2,7 @@
 // The palette glyph "TPICTAVO" and the application icon made from it.
 #include "packages/resources/byte_writer.h"
 
-namespace pictavo::resources {
+namespace Pictavo::Resources {
 
 constexpr int kGlyphSize = 24;
 constexpr int kIconSize = 32;
@@ -20,4 +20,4 @@ TBytes IconFile();
 // The RT_GROUP_ICON directory that names IconImage() as icon resource `iconId`.
 TBytes IconGroup(std::uint16_t iconId);
 
-}  // namespace pictavo::resources
+}  // namespace Pictavo::Resources

@@ -7,7 +7,7 @@
 
 #include "platform/ide/package_info.h"
 
-namespace pictavo::resources {
+namespace Pictavo::Resources {
 
 struct TPackageMakeup {
   std::string_view Name;
@@ -19,8 +19,8 @@ struct TPackageMakeup {
 
 // "vcl" is the framework's package: in this system the framework layer of pictavo-platform.
 inline const std::array<TPackageMakeup, 2> kPackages = {{
-    {"PPictavo", "Vardel's TPictavo component (run-time)", ide::pfRunOnly, {"vcl"}, {"PPictavo", "Pictavo"}},
-    {"PDPictavo", "Vardel's TPictavo component (design-time)", ide::pfDesignOnly, {"vcl"},
+    {"PPictavo", "Vardel's TPictavo component (run-time)", Ide::pfRunOnly, {"vcl"}, {"PPictavo", "Pictavo"}},
+    {"PDPictavo", "Vardel's TPictavo component (design-time)", Ide::pfDesignOnly, {"vcl"},
      {"Pictavo", "DPictavo", "PDPictavo"}},
 }};
 
@@ -29,4 +29,4 @@ constexpr std::array<std::uint16_t, 4> kPackageVersion = {1, 0, 0, 0};
 constexpr std::uint16_t kVersionLanguage = 0x0410;
 constexpr std::uint16_t kVersionCodePage = 1252;
 
-}  // namespace pictavo::resources
+}  // namespace Pictavo::Resources

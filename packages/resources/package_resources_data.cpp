@@ -3,7 +3,7 @@
 #include "packages/resources/glyph.h"
 #include "packages/resources/version_resource.h"
 
-namespace pictavo::resources {
+namespace Pictavo::Resources {
 
 namespace {
 
@@ -34,7 +34,7 @@ TBytes PackageInfoResource(const TPackageMakeup& package) {
 }
 
 std::vector<TResourceBytes> PackageResources(const TPackageMakeup& package) {
-  using ide::TResourceType;
+  using Ide::TResourceType;
   return {
       {TResourceType::Bitmap, "TPICTAVO", GlyphDib()},
       {TResourceType::RCData, "DESCRIPTION", DescriptionResource(package)},
@@ -45,4 +45,4 @@ std::vector<TResourceBytes> PackageResources(const TPackageMakeup& package) {
   };
 }
 
-}  // namespace pictavo::resources
+}  // namespace Pictavo::Resources

@@ -8,10 +8,10 @@
 #include "packages/resources/package_makeup.h"
 #include "platform/ide/package_resources.h"
 
-namespace pictavo::resources {
+namespace Pictavo::Resources {
 
 struct TResourceBytes {
-  ide::TResourceType Type;
+  Ide::TResourceType Type;
   std::string Name;
   TBytes Data;
 };
@@ -25,4 +25,4 @@ TBytes PackageInfoResource(const TPackageMakeup& package);
 // their RT_GROUP_ICON directory, the glyph without its file header).
 std::vector<TResourceBytes> PackageResources(const TPackageMakeup& package);
 
-}  // namespace pictavo::resources
+}  // namespace Pictavo::Resources

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace pictavo::resources;
+using namespace Pictavo::Resources;
 
 bool WriteFile(const std::string& path, const TBytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -52,17 +52,17 @@ std::string TableSource(const TPackageMakeup& package) {
     }
     out += "\n};\n";
   }
-  out += "\nconstexpr pictavo::ide::TPackageResource kResources[] = {\n";
+  out += "\nconstexpr Pictavo::Ide::TPackageResource kResources[] = {\n";
   for (std::size_t i = 0; i < resources.size(); ++i) {
     const std::string data = "kResource" + std::to_string(i);
     out += "    {" + std::to_string(static_cast<unsigned>(resources[i].Type)) + ", \"" + resources[i].Name + "\", " +
            data + ", sizeof " + data + "},\n";
   }
   out += "};\n\n}  // namespace\n\n"
-         "extern \"C\" __attribute__((visibility(\"default\"))) const pictavo::ide::TPackageResource* " +
-         pictavo::ide::PackageLookupName(package.Name) +
+         "extern \"C\" __attribute__((visibility(\"default\"))) const Pictavo::Ide::TPackageResource* " +
+         Pictavo::Ide::PackageLookupName(package.Name) +
          "(std::uint16_t type, const char* name) {\n"
-         "  return pictavo::ide::FindInResourceTable(kResources, type, name);\n}\n";
+         "  return Pictavo::Ide::FindInResourceTable(kResources, type, name);\n}\n";
   return out;
 }
 

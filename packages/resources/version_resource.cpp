@@ -7,7 +7,7 @@
 
 #include "packages/resources/package_makeup.h"
 
-namespace pictavo::resources {
+namespace Pictavo::Resources {
 
 namespace {
 
@@ -87,4 +87,4 @@ TBytes VersionResource() {
                       {Block("Translation", TValueKind::Binary, translation, 4, {})})});
 }
 
-}  // namespace pictavo::resources
+}  // namespace Pictavo::Resources

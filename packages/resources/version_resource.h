@@ -3,8 +3,8 @@
 // Windows build compiles the same content from package_version.rc.
 #include "packages/resources/byte_writer.h"
 
-namespace pictavo::resources {
+namespace Pictavo::Resources {
 
 TBytes VersionResource();
 
-}  // namespace pictavo::resources
+}  // namespace Pictavo::Resources

@@ -18,7 +18,7 @@ int TComponentEditor::GetVerbCount() { return 0; }
 void TComponentEditor::Copy() {}
 
 TOwned<TComponentEditor> GetComponentEditor(TComponent& component, IDesigner* designer) {
-  const TComponentEditorClass* editorClass = pictavo::ide::FindComponentEditorClass(component.PublishedInfo());
+  const TComponentEditorClass* editorClass = Pictavo::Ide::FindComponentEditorClass(component.PublishedInfo());
   if (editorClass == nullptr) return TOwned<TComponentEditor>(new TComponentEditor(&component, designer));
   return TOwned<TComponentEditor>(editorClass->Create(&component, designer));
 }

@@ -1,6 +1,6 @@
 #include "platform/ide/form_designer.h"
 
-namespace pictavo::ide {
+namespace Pictavo::Ide {
 
 std::string NewComponentName(const TComponent& owner, std::string_view className) {
   std::string_view base = className;
@@ -27,4 +27,4 @@ TComponent* TFormDesigner::CreateComponent(const TClassInfo& componentClass) {
   return component;
 }
 
-}  // namespace pictavo::ide
+}  // namespace Pictavo::Ide

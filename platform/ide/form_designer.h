@@ -8,7 +8,7 @@
 #include "platform/framework/typinfo.h"
 #include "platform/ide/design_intf.h"
 
-namespace pictavo::ide {
+namespace Pictavo::Ide {
 
 class TFormDesigner final : public IDesigner {
  public:
@@ -36,4 +36,4 @@ class TFormDesigner final : public IDesigner {
 // The name the designer gives the next component of a class on `owner`.
 std::string NewComponentName(const TComponent& owner, std::string_view className);
 
-}  // namespace pictavo::ide
+}  // namespace Pictavo::Ide

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace pictavo::ide {
+namespace Pictavo::Ide {
 
 namespace {
 
@@ -114,4 +114,4 @@ std::vector<std::uint8_t> TGlyph::BmpFile() const {
   return file;
 }
 
-}  // namespace pictavo::ide
+}  // namespace Pictavo::Ide

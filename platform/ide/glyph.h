@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace pictavo::ide {
+namespace Pictavo::Ide {
 
 struct TGlyph {
   int Width = 0;
@@ -37,4 +37,4 @@ constexpr int kMaxGlyphSide = 256;
 // a DIB shorter than its header, colour table and rows need.
 std::optional<TGlyph> ReadGlyph(std::span<const std::uint8_t> dib, std::string* why = nullptr);
 
-}  // namespace pictavo::ide
+}  // namespace Pictavo::Ide

@@ -4,7 +4,7 @@
 #include <exception>
 #include <optional>
 
-namespace pictavo::ide {
+namespace Pictavo::Ide {
 
 namespace {
 
@@ -101,4 +101,4 @@ TSetOutcome SetPropertyText(TComponent& component, std::string_view name, std::s
   }
 }
 
-}  // namespace pictavo::ide
+}  // namespace Pictavo::Ide

@@ -7,7 +7,7 @@
 #include "platform/framework/classes.h"
 #include "platform/framework/typinfo.h"
 
-namespace pictavo::ide {
+namespace Pictavo::Ide {
 
 // The value as the inspector shows it: a number, True/False, an enumeration member's name, the
 // string itself, or an event handler's state ("(assigned)" or empty).
@@ -30,4 +30,4 @@ struct TSetOutcome {
 // so this is meant for components being designed, whose getters return the stored value.
 TSetOutcome SetPropertyText(TComponent& component, std::string_view name, std::string_view text);
 
-}  // namespace pictavo::ide
+}  // namespace Pictavo::Ide

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-namespace pictavo::ide {
+namespace Pictavo::Ide {
 
 namespace {
 
@@ -63,4 +63,4 @@ std::optional<TPackageInfo> ParsePackageInfo(std::span<const std::uint8_t> data)
   return info;
 }
 
-}  // namespace pictavo::ide
+}  // namespace Pictavo::Ide

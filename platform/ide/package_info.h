@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace pictavo::ide {
+namespace Pictavo::Ide {
 
 enum TPackageFlag : std::uint32_t { pfRunOnly = 0x1, pfDesignOnly = 0x2 };
 
@@ -23,4 +23,4 @@ struct TPackageInfo {
 // empty or not printable ASCII.
 std::optional<TPackageInfo> ParsePackageInfo(std::span<const std::uint8_t> data);
 
-}  // namespace pictavo::ide
+}  // namespace Pictavo::Ide

@@ -8,7 +8,7 @@
 #include "platform/ide/glyph.h"
 #include "platform/ide/package_resources.h"
 
-namespace pictavo::ide {
+namespace Pictavo::Ide {
 
 namespace {
 
@@ -123,4 +123,4 @@ TDesignPackage::~TDesignPackage() {
   std::erase(InstalledPackages(), id);
 }
 
-}  // namespace pictavo::ide
+}  // namespace Pictavo::Ide

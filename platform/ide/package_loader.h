@@ -13,7 +13,7 @@
 #include "platform/ide/version_info.h"
 #include "platform/win32.h"
 
-namespace pictavo::ide {
+namespace Pictavo::Ide {
 
 // A loaded package module, read but not registered: what the IDE shows about a package file.
 class TPackageModule {
@@ -73,4 +73,4 @@ std::string GlyphResourceName(std::string_view className);
 // Windows and "libPDPictavo.so" on Linux.
 std::string PackageFileName(std::string_view packageName);
 
-}  // namespace pictavo::ide
+}  // namespace Pictavo::Ide

@@ -4,7 +4,7 @@
 
 #include "platform/framework/classes.h"
 
-namespace pictavo::ide {
+namespace Pictavo::Ide {
 
 std::string PackageNameFromFile(std::string_view fileName) {
   const auto slash = fileName.find_last_of("/\\");
@@ -48,4 +48,4 @@ const TPackageResource* FindInResourceTable(std::span<const TPackageResource> ta
   return nullptr;
 }
 
-}  // namespace pictavo::ide
+}  // namespace Pictavo::Ide

@@ -11,7 +11,7 @@
 
 #include "platform/win32.h"
 
-namespace pictavo::ide {
+namespace Pictavo::Ide {
 
 // Resource types by their Win32 numbers.
 enum class TResourceType : std::uint16_t {
@@ -51,4 +51,4 @@ std::optional<std::span<const std::uint8_t>> FindPackageResource(HMODULE module,
 const TPackageResource* FindInResourceTable(std::span<const TPackageResource> table, std::uint16_t type,
                                             const char* name);
 
-}  // namespace pictavo::ide
+}  // namespace Pictavo::Ide

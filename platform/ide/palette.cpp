@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pictavo::ide {
+namespace Pictavo::Ide {
 
 namespace {
 
@@ -108,18 +108,18 @@ void RemovePackageEntries(TPackageId package) {
   std::erase_if(state.Pages, [&](const std::string& page) { return PaletteClasses(page).empty(); });
 }
 
-}  // namespace pictavo::ide
+}  // namespace Pictavo::Ide
 
 // ---- The registration calls of a package's Register ---------------------------------------
 
-using pictavo::ide::State;
+using Pictavo::Ide::State;
 
 void RegisterComponents(std::string_view Page, std::span<const TClassInfo* const> ComponentClasses) {
   auto& state = State();
   for (const TClassInfo* componentClass : ComponentClasses) {
     if (componentClass == nullptr) throw EComponentError("RegisterComponents: a class is missing");
     RegisterClass(*componentClass);  // raises for a name another class holds
-    if (pictavo::ide::FindItem(*componentClass) != nullptr) continue;
+    if (Pictavo::Ide::FindItem(*componentClass) != nullptr) continue;
     if (std::ranges::find(state.Pages, Page) == state.Pages.end()) state.Pages.emplace_back(Page);
     state.Items.push_back({componentClass, std::string(Page), state.Current, std::nullopt});
   }

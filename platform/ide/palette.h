@@ -12,7 +12,7 @@
 #include "platform/ide/design_intf.h"
 #include "platform/ide/glyph.h"
 
-namespace pictavo::ide {
+namespace Pictavo::Ide {
 
 // The package an entry belongs to: its module handle value, 0 for registrations made outside
 // a package load.
@@ -48,4 +48,4 @@ void SetPaletteGlyph(const TClassInfo& componentClass, TGlyph glyph);
 // the class registry: their descriptions live in the package's memory.
 void RemovePackageEntries(TPackageId package);
 
-}  // namespace pictavo::ide
+}  // namespace Pictavo::Ide

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace pictavo::ide {
+namespace Pictavo::Ide {
 
 namespace {
 
@@ -154,4 +154,4 @@ std::string VersionText(const std::array<std::uint16_t, 4>& version) {
          std::to_string(version[3]);
 }
 
-}  // namespace pictavo::ide
+}  // namespace Pictavo::Ide

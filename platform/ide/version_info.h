@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace pictavo::ide {
+namespace Pictavo::Ide {
 
 struct TVersionStringTable {
   std::string Name;  // language and code page as eight hex digits, "041004E4"
@@ -39,4 +39,4 @@ std::optional<std::string> ReadUtf16Text(std::span<const std::uint8_t> bytes);
 // "1.0.0.0"
 std::string VersionText(const std::array<std::uint16_t, 4>& version);
 
-}  // namespace pictavo::ide
+}  // namespace Pictavo::Ide

@@ -5,11 +5,11 @@
 #include "platform/linux/gdi_objects.h"
 #include "platform/linux/win32_hooks.h"
 
-using pictavo::gdi::Bitmap;
-using pictavo::gdi::DeviceContext;
-using pictavo::gdi::GdiObject;
-using pictavo::gdi::LockedGdi;
-using pictavo::gdi::Palette;
+using Pictavo::Gdi::Bitmap;
+using Pictavo::Gdi::DeviceContext;
+using Pictavo::Gdi::GdiObject;
+using Pictavo::Gdi::LockedGdi;
+using Pictavo::Gdi::Palette;
 
 extern "C" {
 
@@ -21,7 +21,7 @@ HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCoun
   if (nPlanes != 1 || (nBitCount != 1 && nBitCount != 32)) return 0;
   const bool monochrome = nBitCount == 1;
   LockedGdi gdi;
-  const HBITMAP handle = pictavo::gdi::AddBitmap(*gdi, nWidth, nHeight, monochrome);
+  const HBITMAP handle = Pictavo::Gdi::AddBitmap(*gdi, nWidth, nHeight, monochrome);
   if (handle != 0 && lpBits != nullptr) {
     gdi->Find<Bitmap>(handle)->LoadDeviceBits(static_cast<const std::byte*>(lpBits));
   }
@@ -32,7 +32,7 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
   LockedGdi gdi;
   const DeviceContext* dc = gdi->Find<DeviceContext>(hdc);
   if (dc == nullptr) return 0;
-  return pictavo::gdi::AddBitmap(*gdi, cx, cy, pictavo::gdi::MakesMonochrome(*gdi, *dc));
+  return Pictavo::Gdi::AddBitmap(*gdi, cx, cy, Pictavo::Gdi::MakesMonochrome(*gdi, *dc));
 }
 
 int WINAPI GetObjectA(HGDIOBJ h, int c, LPVOID pv) {
@@ -82,7 +82,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ ho) {
 
 }  // extern "C"
 
-namespace pictavo::win32 {
+namespace Pictavo::Win32 {
 
 bool ReadBitmapPixels(HBITMAP bitmap, int& width, int& height, std::vector<std::uint32_t>& pixels) {
   LockedGdi gdi;
@@ -97,4 +97,4 @@ bool ReadBitmapPixels(HBITMAP bitmap, int& width, int& height, std::vector<std::
   return true;
 }
 
-}  // namespace pictavo::win32
+}  // namespace Pictavo::Win32

@@ -2,7 +2,7 @@
 // (CreateCompatibleDC/DeleteDC), and what is selected into them.
 #include "platform/linux/gdi_objects.h"
 
-namespace pictavo::gdi {
+namespace Pictavo::Gdi {
 namespace {
 
 HDC AddContext(GdiTable& table, DeviceContext::Kind kind, HWND window) {
@@ -26,12 +26,12 @@ bool RemoveContext(GdiTable& table, HDC handle, bool (*accepts)(const DeviceCont
 }
 
 }  // namespace
-}  // namespace pictavo::gdi
+}  // namespace Pictavo::Gdi
 
-using pictavo::gdi::Bitmap;
-using pictavo::gdi::DeviceContext;
-using pictavo::gdi::LockedGdi;
-using pictavo::gdi::Palette;
+using Pictavo::Gdi::Bitmap;
+using Pictavo::Gdi::DeviceContext;
+using Pictavo::Gdi::LockedGdi;
+using Pictavo::Gdi::Palette;
 
 extern "C" {
 
@@ -39,14 +39,14 @@ HDC WINAPI GetDC(HWND hWnd) {
   // A window must exist; 0 means the screen.
   if (hWnd != 0 && !IsWindow(hWnd)) return 0;
   LockedGdi gdi;
-  return pictavo::gdi::AddContext(*gdi, hWnd != 0 ? DeviceContext::Kind::Window : DeviceContext::Kind::Screen, hWnd);
+  return Pictavo::Gdi::AddContext(*gdi, hWnd != 0 ? DeviceContext::Kind::Window : DeviceContext::Kind::Screen, hWnd);
 }
 
 int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
   // Only a context from GetDC, given back with the window it came from (memory contexts are
   // for DeleteDC).
   LockedGdi gdi;
-  return pictavo::gdi::RemoveContext(
+  return Pictavo::Gdi::RemoveContext(
              *gdi, hDC,
              [](const DeviceContext& dc, HWND window) {
                return dc.kind != DeviceContext::Kind::Memory && dc.window == window;
@@ -59,13 +59,13 @@ int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
 HDC WINAPI CreateCompatibleDC(HDC hdc) {
   LockedGdi gdi;
   if (hdc != 0 && gdi->Find<DeviceContext>(hdc) == nullptr) return 0;
-  return pictavo::gdi::AddContext(*gdi, DeviceContext::Kind::Memory, 0);
+  return Pictavo::Gdi::AddContext(*gdi, DeviceContext::Kind::Memory, 0);
 }
 
 BOOL WINAPI DeleteDC(HDC hdc) {
   // A GetDC context is given back with ReleaseDC; DeleteDC refuses it.
   LockedGdi gdi;
-  return pictavo::gdi::RemoveContext(
+  return Pictavo::Gdi::RemoveContext(
              *gdi, hdc, [](const DeviceContext& dc, HWND) { return dc.kind == DeviceContext::Kind::Memory; }, 0)
              ? TRUE
              : FALSE;
@@ -106,7 +106,7 @@ UINT WINAPI RealizePalette(HDC hdc) {
   // realized already.
   LockedGdi gdi;
   DeviceContext* dc = gdi->Find<DeviceContext>(hdc);
-  if (dc == nullptr) return pictavo::gdi::kGdiError;
+  if (dc == nullptr) return Pictavo::Gdi::kGdiError;
   if (gdi->IsStock(dc->palette)) return 0;
   const Palette* palette = gdi->Find<Palette>(dc->palette);
   return palette != nullptr ? static_cast<UINT>(palette->entries.size()) : 0;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-namespace pictavo::gdi {
+namespace Pictavo::Gdi {
 namespace {
 
 constexpr std::uint32_t Rgb(unsigned red, unsigned green, unsigned blue) noexcept {
@@ -30,18 +30,18 @@ constexpr std::uint32_t ReadLittle(const std::byte* at, int bytes) noexcept {
 }
 
 // Whether scans [start, start + lines) all exist in the DIB (no overflow on the way).
-constexpr bool ScansInside(const dib::Layout& layout, UINT start, UINT lines) noexcept {
+constexpr bool ScansInside(const Dib::Layout& layout, UINT start, UINT lines) noexcept {
   const auto height = static_cast<UINT>(layout.height);
   return start <= height && lines <= height - start;
 }
 
 // The bitmap row (0 at the top) on which a DIB scan lands.
-constexpr int BitmapRow(const dib::Layout& layout, UINT scan) noexcept {
+constexpr int BitmapRow(const Dib::Layout& layout, UINT scan) noexcept {
   const auto row = static_cast<int>(scan);
   return layout.topDown ? row : layout.height - 1 - row;
 }
 
-const std::byte* ScanBits(const std::byte* bits, const dib::Layout& layout, UINT line) noexcept {
+const std::byte* ScanBits(const std::byte* bits, const Dib::Layout& layout, UINT line) noexcept {
   return bits + static_cast<std::size_t>(line) * layout.stride;
 }
 
@@ -100,8 +100,8 @@ void WriteIndex(std::byte* row, int x, std::uint16_t bitCount, unsigned index) n
 
 std::optional<DibReader> DibReader::FromInfo(const void* info, UINT usage) {
   if (usage != DIB_RGB_COLORS) return std::nullopt;
-  const dib::Bytes bytes = dib::TrustedInfo(info);
-  const std::optional<dib::Layout> layout = dib::ReadInfo(bytes);
+  const Dib::Bytes bytes = Dib::TrustedInfo(info);
+  const std::optional<Dib::Layout> layout = Dib::ReadInfo(bytes);
   if (!layout) return std::nullopt;
   DibReader reader(*layout);
   try {
@@ -123,15 +123,15 @@ std::uint32_t DibReader::Rgb(const std::byte* row, int x) const noexcept {
   switch (layout_.bitCount) {
     case 24: {
       const std::byte* pixel = row + column * 3;  // B, G, R
-      return gdi::Rgb(std::to_integer<unsigned>(pixel[2]), std::to_integer<unsigned>(pixel[1]),
+      return Gdi::Rgb(std::to_integer<unsigned>(pixel[2]), std::to_integer<unsigned>(pixel[1]),
                       std::to_integer<unsigned>(pixel[0]));
     }
     case 16:
     case 32: {
       const int bytes = layout_.bitCount / 8;
       const std::uint32_t pixel = ReadLittle(row + column * static_cast<std::size_t>(bytes), bytes);
-      const dib::ColorMasks& masks = layout_.masks;
-      return gdi::Rgb(Channel(pixel, masks.red), Channel(pixel, masks.green), Channel(pixel, masks.blue));
+      const Dib::ColorMasks& masks = layout_.masks;
+      return Gdi::Rgb(Channel(pixel, masks.red), Channel(pixel, masks.green), Channel(pixel, masks.blue));
     }
     default: {
       const unsigned index = Index(row, x);
@@ -145,7 +145,7 @@ bool DibReader::MonoBit(const std::byte* row, int x) const noexcept {
 }
 
 int CopyDibLines(Bitmap& bitmap, const DibReader& dib, UINT start, UINT lines, const std::byte* bits) noexcept {
-  const dib::Layout& layout = dib.Layout();
+  const Dib::Layout& layout = dib.Layout();
   if (bits == nullptr || lines == 0 || !ScansInside(layout, start, lines)) return 0;
   const int width = std::min(layout.width, bitmap.Width());
   for (UINT line = 0; line < lines; ++line) {
@@ -178,7 +178,7 @@ std::span<const std::uint32_t> OutputColorTable(std::uint16_t bitCount) noexcept
   }
 }
 
-int CopyBitmapLines(const Bitmap& bitmap, const dib::Layout& layout, UINT start, UINT lines, std::byte* bits) noexcept {
+int CopyBitmapLines(const Bitmap& bitmap, const Dib::Layout& layout, UINT start, UINT lines, std::byte* bits) noexcept {
   if (bits == nullptr || lines == 0 || !ScansInside(layout, start, lines)) return 0;
   const std::span<const std::uint32_t> table = OutputColorTable(layout.bitCount);
   for (UINT line = 0; line < lines; ++line) {
@@ -212,4 +212,4 @@ int CopyBitmapLines(const Bitmap& bitmap, const dib::Layout& layout, UINT start,
   return static_cast<int>(lines);
 }
 
-}  // namespace pictavo::gdi
+}  // namespace Pictavo::Gdi

@@ -10,7 +10,7 @@
 #include "platform/dib_layout.h"
 #include "platform/linux/gdi_objects.h"
 
-namespace pictavo::gdi {
+namespace Pictavo::Gdi {
 
 // A caller's DIB, read through its header and colour table (DIB_RGB_COLORS).
 class DibReader {
@@ -20,7 +20,7 @@ class DibReader {
   // which this stand-in does not offer.
   static std::optional<DibReader> FromInfo(const void* info, UINT usage);
 
-  const dib::Layout& Layout() const noexcept { return layout_; }
+  const Dib::Layout& Layout() const noexcept { return layout_; }
   // The colour of pixel x of a row. An index beyond the colour table reads as black.
   std::uint32_t Rgb(const std::byte* row, int x) const noexcept;
   // The value pixel x takes in a monochrome bitmap: 1 (white) where the pixel's colour has a
@@ -29,10 +29,10 @@ class DibReader {
   bool MonoBit(const std::byte* row, int x) const noexcept;
 
  private:
-  explicit DibReader(const dib::Layout& layout) : layout_(layout) {}
+  explicit DibReader(const Dib::Layout& layout) : layout_(layout) {}
   unsigned Index(const std::byte* row, int x) const noexcept;
 
-  dib::Layout layout_;
+  Dib::Layout layout_;
   std::vector<std::uint32_t> table_;  // 0x00RRGGBB
 };
 
@@ -47,6 +47,6 @@ int CopyDibLines(Bitmap& bitmap, const DibReader& dib, UINT start, UINT lines, c
 std::span<const std::uint32_t> OutputColorTable(std::uint16_t bitCount) noexcept;
 // Writes `lines` rows from scan `start` of a DIB with this layout out of the bitmap, into
 // `bits`; pixels outside the bitmap are black. Same scan numbering as CopyDibLines.
-int CopyBitmapLines(const Bitmap& bitmap, const dib::Layout& layout, UINT start, UINT lines, std::byte* bits) noexcept;
+int CopyBitmapLines(const Bitmap& bitmap, const Dib::Layout& layout, UINT start, UINT lines, std::byte* bits) noexcept;
 
-}  // namespace pictavo::gdi
+}  // namespace Pictavo::Gdi

@@ -7,11 +7,10 @@
 #include "platform/linux/gdi_dib_pixels.h"
 #include "platform/linux/gdi_objects.h"
 
-using pictavo::gdi::Bitmap;
-using pictavo::gdi::DeviceContext;
-using pictavo::gdi::DibReader;
-using pictavo::gdi::LockedGdi;
-namespace dib = pictavo::dib;
+using Pictavo::Gdi::Bitmap;
+using Pictavo::Gdi::DeviceContext;
+using Pictavo::Gdi::DibReader;
+using Pictavo::Gdi::LockedGdi;
 
 namespace {
 
@@ -43,7 +42,7 @@ HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flIn
   // the DIB of pbmi and pjBits is converted into it, all rows of it.
   LockedGdi gdi;
   const DeviceContext* dc = gdi->Find<DeviceContext>(hdc);
-  const std::optional<dib::Layout> size = dib::ReadHeader(dib::TrustedHeader(pbmih));
+  const std::optional<Pictavo::Dib::Layout> size = Pictavo::Dib::ReadHeader(Pictavo::Dib::TrustedHeader(pbmih));
   if (dc == nullptr || !size) return 0;
   std::optional<DibReader> source;
   if ((flInit & CBM_INIT) != 0) {
@@ -51,10 +50,10 @@ HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flIn
     if (!source || pjBits == nullptr) return 0;
   }
   const HBITMAP handle =
-      pictavo::gdi::AddBitmap(*gdi, size->width, size->height, pictavo::gdi::MakesMonochrome(*gdi, *dc));
+      Pictavo::Gdi::AddBitmap(*gdi, size->width, size->height, Pictavo::Gdi::MakesMonochrome(*gdi, *dc));
   if (handle == 0 || !source) return handle;
   const auto height = static_cast<UINT>(source->Layout().height);
-  pictavo::gdi::CopyDibLines(*gdi->Find<Bitmap>(handle), *source, 0, height, static_cast<const std::byte*>(pjBits));
+  Pictavo::Gdi::CopyDibLines(*gdi->Find<Bitmap>(handle), *source, 0, height, static_cast<const std::byte*>(pjBits));
   return handle;
 }
 
@@ -67,7 +66,7 @@ int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* 
   if (bitmap == nullptr || gdi->IsStock(hbm) || (hdc != 0 && gdi->Find<DeviceContext>(hdc) == nullptr)) return 0;
   const std::optional<DibReader> source = DibReader::FromInfo(lpbmi, ColorUse);
   if (!source) return 0;
-  return pictavo::gdi::CopyDibLines(*bitmap, *source, start, cLines, static_cast<const std::byte*>(lpBits));
+  return Pictavo::Gdi::CopyDibLines(*bitmap, *source, start, cLines, static_cast<const std::byte*>(lpBits));
 }
 
 int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPBITMAPINFO lpbmi, UINT usage) {
@@ -83,7 +82,7 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBi
   }
   BITMAPINFOHEADER header;
   std::memcpy(&header, lpbmi, sizeof header);
-  if (header.biSize < dib::kInfoHeaderSize || !dib::KnownHeaderSize(header.biSize)) return 0;
+  if (header.biSize < Pictavo::Dib::kInfoHeaderSize || !Pictavo::Dib::KnownHeaderSize(header.biSize)) return 0;
 
   if (header.biBitCount == 0) {
     DescribeBitmap(*bitmap, header);
@@ -94,21 +93,21 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBi
   header.biClrUsed = 0;
   header.biClrImportant = 0;
   BITMAPINFOHEADER shape = header;
-  shape.biSize = dib::kInfoHeaderSize;  // read the common 40 bytes only
-  const std::optional<dib::Layout> layout =
-      dib::ReadHeader(dib::Bytes(reinterpret_cast<const std::byte*>(&shape), sizeof shape));
+  shape.biSize = Pictavo::Dib::kInfoHeaderSize;  // read the common 40 bytes only
+  const std::optional<Pictavo::Dib::Layout> layout =
+      Pictavo::Dib::ReadHeader(Pictavo::Dib::Bytes(reinterpret_cast<const std::byte*>(&shape), sizeof shape));
   if (!layout || layout->imageSize > std::numeric_limits<DWORD>::max()) return 0;
   header.biSizeImage = static_cast<DWORD>(layout->imageSize);
   std::memcpy(lpbmi, &header, sizeof header);
 
   auto* table = reinterpret_cast<std::byte*>(lpbmi) + header.biSize;
-  const std::span<const std::uint32_t> colours = pictavo::gdi::OutputColorTable(layout->bitCount);
+  const std::span<const std::uint32_t> colours = Pictavo::Gdi::OutputColorTable(layout->bitCount);
   for (std::size_t i = 0; i < colours.size(); ++i) {
     const RGBQUAD entry = ToRgbQuad(colours[i]);
     std::memcpy(table + i * sizeof(RGBQUAD), &entry, sizeof entry);
   }
   if (lpvBits == nullptr) return layout->height;
-  return pictavo::gdi::CopyBitmapLines(*bitmap, *layout, start, cLines, static_cast<std::byte*>(lpvBits));
+  return Pictavo::Gdi::CopyBitmapLines(*bitmap, *layout, start, cLines, static_cast<std::byte*>(lpvBits));
 }
 
 }  // extern "C"

@@ -7,7 +7,7 @@
 
 #include "platform/linux/win32_hooks.h"
 
-namespace pictavo::gdi {
+namespace Pictavo::Gdi {
 
 // ---- Bitmap ------------------------------------------------------------------------------
 
@@ -176,15 +176,15 @@ bool MakesMonochrome(GdiTable& table, const DeviceContext& dc) {
   return selected == nullptr || selected->Monochrome();
 }
 
-}  // namespace pictavo::gdi
+}  // namespace Pictavo::Gdi
 
-namespace pictavo::win32 {
+namespace Pictavo::Win32 {
 
-std::size_t LiveGdiObjects() { return gdi::LockedGdi()->LiveCount(); }
+std::size_t LiveGdiObjects() { return Gdi::LockedGdi()->LiveCount(); }
 
 void FailNextBitmaps(int count) {
-  const gdi::LockedGdi lock;
-  gdi::bitmapFailuresToCome = count < 0 ? 0 : count;
+  const Gdi::LockedGdi lock;
+  Gdi::bitmapFailuresToCome = count < 0 ? 0 : count;
 }
 
-}  // namespace pictavo::win32
+}  // namespace Pictavo::Win32

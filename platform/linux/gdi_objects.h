@@ -11,7 +11,7 @@
 
 #include "platform/linux/win32_api.h"
 
-namespace pictavo::gdi {
+namespace Pictavo::Gdi {
 
 inline constexpr UINT kGdiError = 0xFFFFFFFF;  // GDI_ERROR
 // Device bitmaps larger than this are refused as GDI refuses what it cannot allocate.
@@ -123,4 +123,4 @@ HBITMAP AddBitmap(GdiTable& table, int width, int height, bool monochrome);
 // bitmap selected into it (a new one holds the 1x1 monochrome stock bitmap), as in GDI.
 bool MakesMonochrome(GdiTable& table, const DeviceContext& dc);
 
-}  // namespace pictavo::gdi
+}  // namespace Pictavo::Gdi

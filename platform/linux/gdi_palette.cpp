@@ -6,9 +6,9 @@
 
 #include "platform/linux/gdi_objects.h"
 
-using pictavo::gdi::GdiObject;
-using pictavo::gdi::LockedGdi;
-using pictavo::gdi::Palette;
+using Pictavo::Gdi::GdiObject;
+using Pictavo::Gdi::LockedGdi;
+using Pictavo::Gdi::Palette;
 
 extern "C" {
 

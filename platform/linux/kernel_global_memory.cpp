@@ -9,8 +9,8 @@
 
 namespace {
 
-using pictavo::win32::detail::HandleTable;
-using pictavo::win32::detail::Immortal;
+using Pictavo::Win32::detail::HandleTable;
+using Pictavo::Win32::detail::Immortal;
 
 // A 32-bit process can never hold a larger block; refusing early also keeps an absurd size
 // from a source or a container from reaching the allocator.
@@ -128,7 +128,7 @@ SIZE_T WINAPI GlobalSize(HGLOBAL hMem) {
 
 }  // extern "C"
 
-namespace pictavo::win32 {
+namespace Pictavo::Win32 {
 
 std::size_t LiveGlobalBlocks() {
   GlobalMemory& memory = Memory();
@@ -148,4 +148,4 @@ void SetNextGlobalHandle(std::uint32_t first) {
   memory.blocks.SetNext(first);
 }
 
-}  // namespace pictavo::win32
+}  // namespace Pictavo::Win32

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace pictavo::win32::detail {
+namespace Pictavo::Win32::detail {
 
 // Holds process-wide state that is never destroyed. Static destructors of other modules (a
 // global form, the application object) may still free blocks or destroy windows while the
@@ -85,4 +85,4 @@ class HandleTable {
   std::uint32_t FNext;
 };
 
-}  // namespace pictavo::win32::detail
+}  // namespace Pictavo::Win32::detail

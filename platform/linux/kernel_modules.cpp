@@ -19,11 +19,11 @@
 
 namespace {
 
-using pictavo::win32::ModuleExports;
-using pictavo::win32::detail::AsciiIEquals;
-using pictavo::win32::detail::AsciiLowerCopy;
-using pictavo::win32::detail::HandleTable;
-using pictavo::win32::detail::Immortal;
+using Pictavo::Win32::ModuleExports;
+using Pictavo::Win32::detail::AsciiIEquals;
+using Pictavo::Win32::detail::AsciiLowerCopy;
+using Pictavo::Win32::detail::HandleTable;
+using Pictavo::Win32::detail::Immortal;
 
 // What LoadLibraryA returns for a module it cannot find: a value below 32 (the old "file not
 // found" code), never a usable handle.
@@ -103,7 +103,7 @@ void* OpenSharedObject(std::string_view windowsName) {
   // A Windows path names no Linux directory; only its last component is meaningful.
   const auto slash = windowsName.rfind('\\');
   const std::string fileName =
-      pictavo::win32::LinuxModuleFileName(slash == std::string_view::npos ? windowsName : windowsName.substr(slash + 1));
+      Pictavo::Win32::LinuxModuleFileName(slash == std::string_view::npos ? windowsName : windowsName.substr(slash + 1));
   if (fileName.empty()) return nullptr;
   const auto besideExecutable = ExecutableDirectory() / fileName;
   std::error_code error;
@@ -123,7 +123,7 @@ HMODULE AddReference(ModuleTable& table, HMODULE handle) {
 
 }  // namespace
 
-namespace pictavo::win32 {
+namespace Pictavo::Win32 {
 
 void RegisterModule(std::string_view name, ModuleExports exports) {
   ModuleTable& table = Modules();
@@ -170,7 +170,7 @@ std::string LinuxModuleFileName(std::string_view windowsName) {
   return "lib" + file + ".so";
 }
 
-}  // namespace pictavo::win32
+}  // namespace Pictavo::Win32
 
 extern "C" {
 

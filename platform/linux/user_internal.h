@@ -15,7 +15,7 @@
 #include "platform/linux/kernel_internal.h"
 #include "platform/linux/win32_api.h"
 
-namespace pictavo::win32::detail {
+namespace Pictavo::Win32::detail {
 
 // Win32 error codes that only this part of the stand-in reports.
 constexpr DWORD kErrorAccessDenied = 5;
@@ -69,4 +69,4 @@ MessageQueue& CurrentQueue(UserState& user);
 // Drops every queued message for a window that is going away. The caller holds the mutex.
 void DiscardMessagesFor(UserState& user, DWORD threadId, HWND hWnd);
 
-}  // namespace pictavo::win32::detail
+}  // namespace Pictavo::Win32::detail

@@ -8,8 +8,8 @@
 
 namespace {
 
-using pictavo::win32::MessageBoxPresenter;
-using pictavo::win32::detail::Immortal;
+using Pictavo::Win32::MessageBoxPresenter;
+using Pictavo::Win32::detail::Immortal;
 
 struct PresenterSlot {
   std::mutex mutex;
@@ -46,7 +46,7 @@ constexpr int FirstButton(UINT style) {
 
 }  // namespace
 
-namespace pictavo::win32 {
+namespace Pictavo::Win32 {
 
 MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter) {
   PresenterSlot& slot = Slot();
@@ -59,13 +59,13 @@ int DefaultMessageBoxPresenter(const MessageBoxRequest& request) {
   return FirstButton(request.style);
 }
 
-}  // namespace pictavo::win32
+}  // namespace Pictavo::Win32
 
 extern "C" {
 
 int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
   // Win32 captions a box without a caption "Error".
-  const pictavo::win32::MessageBoxRequest request{hWnd, lpText == nullptr ? "" : lpText,
+  const Pictavo::Win32::MessageBoxRequest request{hWnd, lpText == nullptr ? "" : lpText,
                                                   lpCaption == nullptr ? "Error" : lpCaption, uType};
   MessageBoxPresenter presenter;
   {
@@ -73,7 +73,7 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     std::lock_guard lock(slot.mutex);
     presenter = slot.presenter;  // a copy: the presenter may replace itself while it runs
   }
-  return presenter ? presenter(request) : pictavo::win32::DefaultMessageBoxPresenter(request);
+  return presenter ? presenter(request) : Pictavo::Win32::DefaultMessageBoxPresenter(request);
 }
 
 }  // extern "C"

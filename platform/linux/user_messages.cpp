@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace pictavo::win32::detail;
+using namespace Pictavo::Win32::detail;
 
 std::atomic<DWORD> gNextThreadId{1};
 thread_local const DWORD tThreadId = gNextThreadId.fetch_add(1);
@@ -83,7 +83,7 @@ bool ValidFilterWindow(UserState& user, HWND hWnd) {
 
 }  // namespace
 
-namespace pictavo::win32::detail {
+namespace Pictavo::Win32::detail {
 
 MessageQueue& CurrentQueue(UserState& user) {
   if (!tQueue.queue) {
@@ -99,9 +99,9 @@ void DiscardMessagesFor(UserState& user, DWORD threadId, HWND hWnd) {
   }
 }
 
-}  // namespace pictavo::win32::detail
+}  // namespace Pictavo::Win32::detail
 
-namespace pictavo::win32 {
+namespace Pictavo::Win32 {
 
 std::chrono::milliseconds SetGetMessageTimeout(std::chrono::milliseconds limit) {
   // Bounded so that the wait's deadline cannot overflow the clock.
@@ -111,7 +111,7 @@ std::chrono::milliseconds SetGetMessageTimeout(std::chrono::milliseconds limit) 
   return std::exchange(user.getMessageLimit, limit);
 }
 
-}  // namespace pictavo::win32
+}  // namespace Pictavo::Win32
 
 extern "C" {
 

@@ -11,18 +11,18 @@
 #include "platform/linux/user_internal.h"
 #include "platform/linux/win32_hooks.h"
 
-namespace pictavo::win32::detail {
+namespace Pictavo::Win32::detail {
 
 UserState& User() {
   static Immortal<UserState> user;
   return user.Get();
 }
 
-}  // namespace pictavo::win32::detail
+}  // namespace Pictavo::Win32::detail
 
 namespace {
 
-using namespace pictavo::win32::detail;
+using namespace Pictavo::Win32::detail;
 
 // Class names may be atoms (MAKEINTATOM: a value below 64K in place of a pointer).
 bool IsAtomName(LPCSTR name) { return reinterpret_cast<std::uintptr_t>(name) < 0x10000; }
@@ -287,7 +287,7 @@ DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, DWORD* lpdwProcessId) {
 
 }  // extern "C"
 
-namespace pictavo::win32 {
+namespace Pictavo::Win32 {
 
 std::size_t LiveWindows() {
   UserState& user = User();
@@ -295,4 +295,4 @@ std::size_t LiveWindows() {
   return user.windows.Size();
 }
 
-}  // namespace pictavo::win32
+}  // namespace Pictavo::Win32

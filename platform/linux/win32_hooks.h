@@ -13,7 +13,7 @@
 
 #include "platform/linux/win32_api.h"
 
-namespace pictavo::win32 {
+namespace Pictavo::Win32 {
 
 // ---- In-process modules ----------------------------------------------------------------
 // A module registered here is found by LoadLibraryA before any file on disk (names compare
@@ -68,4 +68,4 @@ int DefaultMessageBoxPresenter(const MessageBoxRequest& request);
 // The pixels of a device bitmap as 0x00RRGGBB, row 0 at the top (for tests).
 bool ReadBitmapPixels(HBITMAP bitmap, int& width, int& height, std::vector<std::uint32_t>& pixels);
 
-}  // namespace pictavo::win32
+}  // namespace Pictavo::Win32

@@ -51,7 +51,7 @@ class DecodeMaskTest : public ::testing::TestWithParam<MaskCase> {};
 TEST_P(DecodeMaskTest, GivesTheChannelsTheMasksDescribe) {
   const MaskCase& c = GetParam();
   const std::vector<std::byte> dib = OnePixelBitfieldsDib(c);
-  const auto image = pictavo::images::DecodePackedDib(dib);
+  const auto image = Pictavo::Images::DecodePackedDib(dib);
   ASSERT_TRUE(image.has_value());
   ASSERT_EQ(image->width, 1);
   ASSERT_EQ(image->height, 1);

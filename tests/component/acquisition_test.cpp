@@ -5,7 +5,7 @@
 #include "tests/component/component_fixture.h"
 #include "tests/support/dib_builder.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 class AcquisitionTest : public ComponentTest {
@@ -28,7 +28,7 @@ class AcquisitionTest : public ComponentTest {
     images[2].pixels = {0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0, 0x010203};
     for (const DibSpec& spec : images) fake.QueueImage(DibToGlobal(BuildDib(spec)));
     fake.On(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER).Fill([this](TW_MEMREF) {
-      loadsAtEndXfer.push_back(win32::ModuleLoadCount("TWAIN_32.DLL"));
+      loadsAtEndXfer.push_back(Win32::ModuleLoadCount("TWAIN_32.DLL"));
     });
   }
 
@@ -60,7 +60,7 @@ TEST_F(AcquisitionTest, AFormAcquiresThreeImagesEndToEnd) {
   EXPECT_EQ(fake.Count(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET), 3);
   int width = 0, height = 0;
   std::vector<std::uint32_t> pixels;
-  ASSERT_TRUE(win32::ReadBitmapPixels(pictavo->picture->Handle(), width, height, pixels));
+  ASSERT_TRUE(Win32::ReadBitmapPixels(pictavo->picture->Handle(), width, height, pixels));
   EXPECT_EQ(width, 3);
   EXPECT_EQ(height, 2);
   EXPECT_EQ(pixels, images[2].pixels);
@@ -105,7 +105,7 @@ TEST_F(AcquisitionTest, OnLayoutFreesTheComponentWhileItStartsTheAcquisition) {
   pictavo->acquire(false);  // the component goes once acquire has returned
   EXPECT_EQ(fake.Count(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET), 1);
   EXPECT_EQ(fake.TwainState(), 2) << "destroying the component ends the conversation";
-  EXPECT_EQ(win32::ModuleLoadCount("TWAIN_32.DLL"), 0);
+  EXPECT_EQ(Win32::ModuleLoadCount("TWAIN_32.DLL"), 0);
 }
 
 TEST_F(AcquisitionTest, CloseTwainInsideAHandlerWaitsForTheLoop) {
@@ -122,4 +122,4 @@ TEST_F(AcquisitionTest, CloseTwainInsideAHandlerWaitsForTheLoop) {
 }
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

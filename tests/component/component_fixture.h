@@ -15,7 +15,7 @@
 #include "tests/support/box_recorder.h"
 #include "tests/support/fake_dsm.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 
 using namespace Pictavo;
 
@@ -63,9 +63,9 @@ class ComponentTest : public ::testing::Test {
     Application->SetMainForm(nullptr);
     Application->OnMessage = baseHook.Event();
     Application->OnException = TExceptionEvent::OfCallable(exceptions);
-    baseWindows = win32::LiveWindows();
-    baseBlocks = win32::LiveGlobalBlocks();
-    baseGdi = win32::LiveGdiObjects();
+    baseWindows = Win32::LiveWindows();
+    baseBlocks = Win32::LiveGlobalBlocks();
+    baseGdi = Win32::LiveGdiObjects();
   }
 
   void TearDown() override {
@@ -82,10 +82,10 @@ class ComponentTest : public ::testing::Test {
 
   // Everything the component made is gone again.
   void ExpectNothingLeft() const {
-    EXPECT_EQ(win32::LiveWindows(), baseWindows);
-    EXPECT_EQ(win32::LiveGlobalBlocks(), baseBlocks);
-    EXPECT_EQ(win32::LiveGdiObjects(), baseGdi);
-    EXPECT_EQ(win32::ModuleLoadCount("TWAIN_32.DLL"), 0);
+    EXPECT_EQ(Win32::LiveWindows(), baseWindows);
+    EXPECT_EQ(Win32::LiveGlobalBlocks(), baseBlocks);
+    EXPECT_EQ(Win32::LiveGdiObjects(), baseGdi);
+    EXPECT_EQ(Win32::ModuleLoadCount("TWAIN_32.DLL"), 0);
   }
 
   // The parent window the last MSG_OPENDSM carried.
@@ -125,4 +125,4 @@ class ComponentTest : public ::testing::Test {
   TExceptionEvent FPreviousException;
 };
 
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

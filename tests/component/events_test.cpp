@@ -6,7 +6,7 @@
 #include "tests/component/component_fixture.h"
 #include "tests/support/dib_builder.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 struct RawDataRecorder {
@@ -31,7 +31,7 @@ HGLOBAL TwoPixelDib(std::uint32_t left, std::uint32_t right) {
 std::vector<std::uint32_t> PixelsOf(const TBitmap& bitmap) {
   int width = 0, height = 0;
   std::vector<std::uint32_t> pixels;
-  EXPECT_TRUE(win32::ReadBitmapPixels(bitmap.Handle(), width, height, pixels));
+  EXPECT_TRUE(Win32::ReadBitmapPixels(bitmap.Handle(), width, height, pixels));
   return pixels;
 }
 
@@ -113,11 +113,11 @@ class DibHandleTest : public EventsTest, public ::testing::WithParamInterface<Ha
  protected:
   void SetUp() override {
     EventsTest::SetUp();
-    win32::SetNextGlobalHandle(GetParam().firstHandle);
+    Win32::SetNextGlobalHandle(GetParam().firstHandle);
   }
   void TearDown() override {
     EventsTest::TearDown();
-    win32::SetNextGlobalHandle(0);  // back to the platform's first handle
+    Win32::SetNextGlobalHandle(0);  // back to the platform's first handle
   }
 };
 
@@ -129,7 +129,7 @@ TEST_P(DibHandleTest, EveryThirtyTwoBitHandleReachesRawData) {
   Acquire();
   EXPECT_THAT(raw.handles, ::testing::ElementsAre(HandleValue(dib)));
   EXPECT_TRUE(exceptions.messages.empty()) << exceptions.messages.front();
-  EXPECT_EQ(win32::LiveGlobalBlocks(), baseBlocks);
+  EXPECT_EQ(Win32::LiveGlobalBlocks(), baseBlocks);
 }
 
 TEST_P(DibHandleTest, EveryThirtyTwoBitHandleIsConvertedAndReleased) {
@@ -138,7 +138,7 @@ TEST_P(DibHandleTest, EveryThirtyTwoBitHandleIsConvertedAndReleased) {
   EXPECT_EQ(capture.calls, 1);
   EXPECT_THAT(PixelsOf(*pictavo->picture), ::testing::ElementsAre(0xABCDEFu, 0x123456u));
   EXPECT_TRUE(exceptions.messages.empty());
-  EXPECT_EQ(win32::LiveGlobalBlocks(), baseBlocks) << "the converted DIB was not released";
+  EXPECT_EQ(Win32::LiveGlobalBlocks(), baseBlocks) << "the converted DIB was not released";
 }
 
 INSTANTIATE_TEST_SUITE_P(Handles, DibHandleTest,
@@ -159,7 +159,7 @@ TEST_F(EventsTest, NoUsableDibKeepsThePictureAndFiresNothing) {
   Acquire();
   ASSERT_EQ(capture.calls, 1);
   const HBITMAP kept = pictavo->picture->Handle();
-  const std::size_t gdi = win32::LiveGdiObjects();
+  const std::size_t gdi = Win32::LiveGdiObjects();
 
   fake.QueueTransferHandle(31);                  // arrives as 0
   fake.QueueTransferHandle(0x7FFFFFF1);          // no block carries it: cannot be locked
@@ -168,7 +168,7 @@ TEST_F(EventsTest, NoUsableDibKeepsThePictureAndFiresNothing) {
   Acquire();
   EXPECT_EQ(capture.calls, 1) << "OnCapture fired without an image";
   EXPECT_EQ(pictavo->picture->Handle(), kept);
-  EXPECT_EQ(win32::LiveGdiObjects(), gdi);
+  EXPECT_EQ(Win32::LiveGdiObjects(), gdi);
   EXPECT_TRUE(exceptions.messages.empty());
 }
 
@@ -178,13 +178,13 @@ TEST_F(EventsTest, ADibThatGdiCannotMakeEmptiesThePictureAndStillFiresOnCapture)
   ASSERT_EQ(capture.calls, 1);
   ASSERT_FALSE(pictavo->picture->Empty());
 
-  win32::FailNextBitmaps(1);
+  Win32::FailNextBitmaps(1);
   fake.QueueImage(TwoPixelDib(0x070809, 0x0A0B0C));
   Acquire();
-  win32::FailNextBitmaps(0);
+  Win32::FailNextBitmaps(0);
   EXPECT_EQ(capture.calls, 2) << "the image vanished without an event";
   EXPECT_TRUE(pictavo->picture->Empty());
-  EXPECT_EQ(win32::LiveGlobalBlocks(), baseBlocks) << "the DIB was not released";
+  EXPECT_EQ(Win32::LiveGlobalBlocks(), baseBlocks) << "the DIB was not released";
   EXPECT_TRUE(exceptions.messages.empty());
 }
 
@@ -272,7 +272,7 @@ TEST_F(EventsTest, NotificationsSentStraightToTheWindowFireTheirEvents) {
   EXPECT_EQ(cancel.calls, 1);
   EXPECT_EQ(failure.calls, 1);
   EXPECT_EQ(capture.calls, 1);
-  EXPECT_EQ(win32::LiveGlobalBlocks(), baseBlocks);
+  EXPECT_EQ(Win32::LiveGlobalBlocks(), baseBlocks);
 }
 
 TEST_F(EventsTest, AWParamWiderThanAHandleIsARangeError) {
@@ -285,4 +285,4 @@ TEST_F(EventsTest, AWParamWiderThanAHandleIsARangeError) {
 }
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

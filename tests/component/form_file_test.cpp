@@ -3,7 +3,7 @@
 #include "platform/framework/form_stream.h"
 #include "tests/component/component_fixture.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 // A form that publishes the handler its component's OnCapture names.
@@ -125,4 +125,4 @@ TEST_F(FormFileTest, ARefusedValueShowsItsBoxWhileLoadingAndKeepsTheField) {
 }
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

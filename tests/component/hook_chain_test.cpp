@@ -6,7 +6,7 @@
 
 #include "tests/component/component_fixture.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 class HookChainTest : public ComponentTest {
@@ -136,4 +136,4 @@ TEST_F(HookChainTest, AComponentThatReopensJoinsTheChainAgain) {
 }
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

@@ -2,7 +2,7 @@
 // library and the application's hook.
 #include "tests/component/component_fixture.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -15,12 +15,12 @@ TEST_F(LifecycleTest, CreateBindsTheManagerAndTouchesNothingElse) {
   {
     auto pictavo = MakePictavo();
     EXPECT_TRUE(pictavo->IsTwainPresent());
-    EXPECT_EQ(win32::ModuleLoadCount("TWAIN_32.DLL"), 1);
+    EXPECT_EQ(Win32::ModuleLoadCount("TWAIN_32.DLL"), 1);
     EXPECT_EQ(DSM_Entry, &FakeDsm::Entry);
     EXPECT_EQ(SetErrorMode(0), SEM_FAILCRITICALERRORS) << "the previous error mode was not restored";
     EXPECT_EQ(Application->OnMessage, baseHook.Event());
     EXPECT_TRUE(fake.Log().empty());
-    EXPECT_EQ(win32::LiveWindows(), baseWindows + 1);  // the hidden window
+    EXPECT_EQ(Win32::LiveWindows(), baseWindows + 1);  // the hidden window
     EXPECT_TRUE(pictavo->picture->Empty());
     EXPECT_EQ(pictavo->GetSource(0), "");
   }
@@ -53,7 +53,7 @@ TEST_F(LifecycleTest, LibraryWithoutEntryPointCountsAsNoManager) {
   FakeDsm noEntry(FakeDsm::Options{.RegisterModule = true, .ExportEntry = false, .BindEntry = false});
   auto pictavo = MakePictavo();
   EXPECT_FALSE(pictavo->IsTwainPresent());
-  EXPECT_EQ(win32::ModuleLoadCount("TWAIN_32.DLL"), 0) << "the unusable library stays loaded";
+  EXPECT_EQ(Win32::ModuleLoadCount("TWAIN_32.DLL"), 0) << "the unusable library stays loaded";
   EXPECT_FALSE(pictavo->SelectSource());
   EXPECT_TRUE(noEntry.Log().empty());
 }
@@ -96,7 +96,7 @@ TEST_F(LifecycleTest, DestroyRestoresTheHookThenEndsTheConversationThenReleasesT
     hookRestoredFirst = Application->OnMessage == baseHook.Event();
   });
   fake.On(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM).Fill([&](TW_MEMREF) {
-    loadsDuringTerminate = win32::ModuleLoadCount("TWAIN_32.DLL");
+    loadsDuringTerminate = Win32::ModuleLoadCount("TWAIN_32.DLL");
   });
   fake.ClearLog();
   pictavo.reset();
@@ -191,4 +191,4 @@ TEST_F(LifecycleTest, CloseTwainWithoutEngineLeavesTheHookAlone) {
 }
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

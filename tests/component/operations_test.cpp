@@ -4,7 +4,7 @@
 
 #include "tests/component/component_fixture.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -125,4 +125,4 @@ TEST_F(OperationsTest, AcquireLeavesTheEngineInPlaceAfterTheAcquisition) {
 }
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

@@ -5,7 +5,7 @@
 
 #include "tests/component/component_fixture.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -204,4 +204,4 @@ TEST_F(ComponentTest, WithNoManagerRunTimeReadsGiveTheStoredValues) {
 }
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

@@ -7,7 +7,7 @@
 
 #include "tests/dib/dib_test_fixture.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 DibSpec Header(DibHeaderKind kind, std::uint16_t bits, std::uint32_t clrUsed, std::size_t tableSize) {
@@ -122,4 +122,4 @@ TEST_F(DibTest, CreateDibPaletteOfNothingOrOfACutTableIsNone) {
 }
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

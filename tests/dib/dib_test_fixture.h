@@ -10,23 +10,23 @@
 #include "tests/support/dib_builder.h"
 #include "twain/dib_to_bitmap.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 
 class DibTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FLiveObjects = win32::LiveGdiObjects();
-    FLiveBlocks = win32::LiveGlobalBlocks();
+    FLiveObjects = Win32::LiveGdiObjects();
+    FLiveBlocks = Win32::LiveGlobalBlocks();
   }
   void TearDown() override {
-    EXPECT_EQ(win32::LiveGdiObjects(), FLiveObjects) << "a GDI object was left behind";
-    EXPECT_EQ(win32::LiveGlobalBlocks(), FLiveBlocks) << "a global block was left behind";
+    EXPECT_EQ(Win32::LiveGdiObjects(), FLiveObjects) << "a GDI object was left behind";
+    EXPECT_EQ(Win32::LiveGlobalBlocks(), FLiveBlocks) << "a global block was left behind";
   }
 
   static std::vector<std::uint32_t> Pixels(HBITMAP bitmap) {
     int width = 0, height = 0;
     std::vector<std::uint32_t> pixels;
-    if (!win32::ReadBitmapPixels(bitmap, width, height, pixels)) return {};
+    if (!Win32::ReadBitmapPixels(bitmap, width, height, pixels)) return {};
     return pixels;
   }
   static std::vector<PALETTEENTRY> Entries(HPALETTE palette) {
@@ -45,7 +45,7 @@ class DibTest : public ::testing::Test {
   std::size_t FLiveBlocks = 0;
 };
 
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test
 
 // Beside PALETTEENTRY, where the test macros find it.
 inline bool operator==(const PALETTEENTRY& a, const PALETTEENTRY& b) {

@@ -9,7 +9,7 @@
 
 #include "tests/dib/dib_test_fixture.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 constexpr std::uint32_t kBlack = 0x000000;
@@ -232,12 +232,12 @@ class DibRefusalTest : public DibTest, public ::testing::WithParamInterface<Refu
 TEST_P(DibRefusalTest, RefusedLikeAnUnlockableBlockAndFreed) {
   std::vector<std::byte> dib = BuildDib(GetParam().spec);
   GetParam().damage(dib);
-  const std::size_t liveObjects = win32::LiveGdiObjects();
+  const std::size_t liveObjects = Win32::LiveGdiObjects();
   const Conversion result = Convert(dib);
   EXPECT_EQ(result.bitmap, Pictavo::UnusableDibBitmap());
   EXPECT_EQ(result.palette, 0u);
   EXPECT_EQ(GlobalSize(result.block), 0u) << "a refused DIB is still consumed";
-  EXPECT_EQ(win32::LiveGdiObjects(), liveObjects) << "nothing was made for it";
+  EXPECT_EQ(Win32::LiveGdiObjects(), liveObjects) << "nothing was made for it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, DibRefusalTest, ::testing::ValuesIn(RefusalCases()),
@@ -254,4 +254,4 @@ TEST_F(DibTest, DibWithRoomToSpareIsAccepted) {
 }
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

@@ -3,7 +3,7 @@
 
 #include "tests/dsm/dsm_fixture.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 using namespace Pictavo;
@@ -84,4 +84,4 @@ TEST_F(DsmConnectionsTest, AnEventMessageForAnotherSourceIsLeftForThatSource) {
 }
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <fstream>
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 
 using namespace Pictavo;
 
@@ -141,4 +141,4 @@ void DsmTest::WriteConfigFile(const std::string& text) {
   std::ofstream(FConfigHome / "pictavo" / "twain_32.conf", std::ios::binary) << text;
 }
 
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

@@ -12,7 +12,7 @@
 
 #include "tests/dsm/test_source_probe.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 
 constexpr const char kTestSourceName[] = "Pictavo Test Source";
 constexpr const char kVirtualScannerName[] = "Pictavo Virtual Scanner";
@@ -68,4 +68,4 @@ class DsmTest : public ::testing::Test {
   std::vector<std::pair<Pictavo::TDCIdentity, Pictavo::TDCIdentity>> FOpenSources;
 };
 
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

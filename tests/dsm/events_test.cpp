@@ -7,7 +7,7 @@
 #include "platform/linux/win32_hooks.h"
 #include "tests/dsm/dsm_fixture.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 using namespace Pictavo;
@@ -232,7 +232,7 @@ TEST_F(DsmEventsTest, TheBuiltInScannerDeliversItsPagesThroughTheQueue) {
 TEST_F(DsmEventsTest, TheMemoryFunctionsHandOutGlobalBlocks) {
   StartEnabled(FWindow);
   const TDCEntryPoint& entry = Probe().entryPoint;
-  const std::size_t before = pictavo::win32::LiveGlobalBlocks();
+  const std::size_t before = Pictavo::Win32::LiveGlobalBlocks();
   const TW_HANDLE block = entry.DSM_MemAllocate(100);
   ASSERT_GE(block, 32u);
   EXPECT_EQ(GlobalSize(block), 100u);
@@ -241,8 +241,8 @@ TEST_F(DsmEventsTest, TheMemoryFunctionsHandOutGlobalBlocks) {
   EXPECT_EQ(bytes[99], 0) << "zeroed";
   entry.DSM_MemUnlock(block);
   entry.DSM_MemFree(block);
-  EXPECT_EQ(pictavo::win32::LiveGlobalBlocks(), before);
+  EXPECT_EQ(Pictavo::Win32::LiveGlobalBlocks(), before);
 }
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

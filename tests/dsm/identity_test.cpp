@@ -5,7 +5,7 @@
 
 #include "tests/dsm/dsm_fixture.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 using namespace Pictavo;
@@ -198,4 +198,4 @@ TEST_F(DsmIdentityTest, OnlyDsmEntryIsExported) {
 }
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

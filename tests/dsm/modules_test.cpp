@@ -8,7 +8,7 @@
 
 #include "tests/dsm/dsm_fixture.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 using namespace Pictavo;
@@ -131,4 +131,4 @@ TEST_F(DsmModulesTest, AMissingDirectoryNamedByTheVariableIsNoted) {
 }
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

@@ -4,7 +4,7 @@
 
 #include "tests/dsm/dsm_fixture.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 using namespace Pictavo;
@@ -161,4 +161,4 @@ TEST_F(DsmSequenceTest, TheTransferCycleMovesThroughStates5To7AndBack) {
 }
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

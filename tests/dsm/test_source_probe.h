@@ -6,7 +6,7 @@
 
 #include "dsm/source_interface.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 
 struct ReceivedTriplet {
   Pictavo::TW_UINT32 origin;  // pOrigin's Id, 0 for none
@@ -36,4 +36,4 @@ struct TestSourceProbe {
   }
 };
 
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

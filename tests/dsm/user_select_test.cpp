@@ -10,7 +10,7 @@
 
 #include "tests/dsm/dsm_fixture.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 using namespace Pictavo;
@@ -136,4 +136,4 @@ TEST_F(DsmUserSelectTest, TheChoiceBecomesTheDefaultOfLaterSessions) {
 }
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

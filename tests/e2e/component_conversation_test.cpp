@@ -7,13 +7,13 @@
 #include "tests/e2e/named_cases.h"
 #include "tests/support/pseudo_terminal.h"
 
-namespace pictavo::e2e {
+namespace Pictavo::Test::EndToEnd {
 
-using pictavo::test::PseudoTerminal;
-using pictavo::test::TerminalAsStandardStreams;
+using Pictavo::Test::PseudoTerminal;
+using Pictavo::Test::TerminalAsStandardStreams;
 namespace {
 
-using pictavo::e2e::PrintTo;
+using Pictavo::Test::EndToEnd::PrintTo;
 
 using namespace Pictavo;
 using ::testing::ElementsAre;
@@ -165,4 +165,4 @@ INSTANTIATE_TEST_SUITE_P(E2e, OutOfSequenceTest,
                          kCaseName);
 
 }  // namespace
-}  // namespace pictavo::e2e
+}  // namespace Pictavo::Test::EndToEnd

@@ -8,16 +8,16 @@
 #include "tests/e2e/e2e_fixture.h"
 #include "tests/e2e/named_cases.h"
 
-namespace pictavo::e2e {
+namespace Pictavo::Test::EndToEnd {
 namespace {
 
-using pictavo::e2e::PrintTo;
+using Pictavo::Test::EndToEnd::PrintTo;
 
 constexpr const char kVirtualScanner[] = "Pictavo Virtual Scanner";
 
 TEST_F(E2eTest, TheComponentBindsTheManagerLibraryBesideTheProgram) {
   ASSERT_TRUE(pictavo->IsTwainPresent());
-  EXPECT_EQ(win32::ModuleLoadCount("TWAIN_32.DLL"), 1);
+  EXPECT_EQ(Win32::ModuleLoadCount("TWAIN_32.DLL"), 1);
   Dl_info where{};
   ASSERT_NE(dladdr(reinterpret_cast<void*>(Pictavo::DSM_Entry), &where), 0) << "DSM_Entry points into no library";
   EXPECT_EQ(std::filesystem::path(where.dli_fname), ProgramDirectory() / "libtwain_32.so");
@@ -67,4 +67,4 @@ INSTANTIATE_TEST_SUITE_P(E2e, SourceNameTest,
                          kCaseName);
 
 }  // namespace
-}  // namespace pictavo::e2e
+}  // namespace Pictavo::Test::EndToEnd

@@ -12,7 +12,7 @@
 
 #include "platform/win32.h"
 
-namespace pictavo::e2e {
+namespace Pictavo::Test::EndToEnd {
 namespace {
 
 std::uint32_t Rgb(unsigned red, unsigned green, unsigned blue) { return red << 16 | green << 8 | blue; }
@@ -164,4 +164,4 @@ std::vector<TiffPage> ReadTiff(const std::filesystem::path& file) {
   return ::testing::AssertionSuccess();
 }
 
-}  // namespace pictavo::e2e
+}  // namespace Pictavo::Test::EndToEnd

@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-namespace pictavo::e2e {
+namespace Pictavo::Test::EndToEnd {
 
 struct Picture {
   int width = 0;
@@ -72,4 +72,4 @@ std::optional<std::vector<std::byte>> ReadFileBytes(const std::filesystem::path&
 // Equal sizes and pixels; the failure names the first pixel that differs.
 ::testing::AssertionResult SamePicture(const Picture& expected, const Picture& actual);
 
-}  // namespace pictavo::e2e
+}  // namespace Pictavo::Test::EndToEnd

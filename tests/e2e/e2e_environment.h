@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace pictavo::e2e {
+namespace Pictavo::Test::EndToEnd {
 
 // A new empty directory for one test's files, removed with the rest when the program ends.
 std::filesystem::path NewScratchDirectory(std::string_view purpose);
@@ -14,4 +14,4 @@ std::filesystem::path NewScratchDirectory(std::string_view purpose);
 // Where the test program lies; bin/libtwain_32.so and bin/pictavo-scan lie beside it.
 std::filesystem::path ProgramDirectory();
 
-}  // namespace pictavo::e2e
+}  // namespace Pictavo::Test::EndToEnd

@@ -4,13 +4,13 @@
 #include "platform/linux/win32_hooks.h"
 #include "twain/global_memory.h"
 
-namespace pictavo::e2e {
+namespace Pictavo::Test::EndToEnd {
 
 void E2eTest::SetUp() {
   FPreviousHook = Application->OnMessage;
-  FWindows = win32::LiveWindows();
-  FBlocks = win32::LiveGlobalBlocks();
-  FGdiObjects = win32::LiveGdiObjects();
+  FWindows = Win32::LiveWindows();
+  FBlocks = Win32::LiveGlobalBlocks();
+  FGdiObjects = Win32::LiveGdiObjects();
   form = new TForm(nullptr);
   Application->SetMainForm(form);
   pictavo = new Pictavo::TPictavo(form);
@@ -22,10 +22,10 @@ void E2eTest::TearDown() {
   Application->SetMainForm(nullptr);
   if (form != nullptr) form->Free();  // and with it the component
   EXPECT_EQ(Application->OnMessage, FPreviousHook) << "the application's message hook was not restored";
-  EXPECT_EQ(win32::ModuleLoadCount("TWAIN_32.DLL"), 0) << "the manager library stays loaded";
-  EXPECT_EQ(win32::LiveWindows(), FWindows);
-  EXPECT_EQ(win32::LiveGlobalBlocks(), FBlocks);
-  EXPECT_EQ(win32::LiveGdiObjects(), FGdiObjects);
+  EXPECT_EQ(Win32::ModuleLoadCount("TWAIN_32.DLL"), 0) << "the manager library stays loaded";
+  EXPECT_EQ(Win32::LiveWindows(), FWindows);
+  EXPECT_EQ(Win32::LiveGlobalBlocks(), FBlocks);
+  EXPECT_EQ(Win32::LiveGdiObjects(), FGdiObjects);
   Application->OnMessage = FPreviousHook;
 }
 
@@ -64,7 +64,7 @@ std::vector<Picture> E2eTest::AcquirePictures(const ScanSettings& settings) {
   std::vector<Picture> pages;
   auto capture = [&](TObject*) {
     Picture picture;
-    if (win32::ReadBitmapPixels(pictavo->picture->Handle(), picture.width, picture.height, picture.pixels)) {
+    if (Win32::ReadBitmapPixels(pictavo->picture->Handle(), picture.width, picture.height, picture.pixels)) {
       pages.push_back(std::move(picture));
     } else {
       ADD_FAILURE() << "page " << pages.size() + 1 << ": the picture holds no bitmap";
@@ -80,4 +80,4 @@ std::vector<Picture> E2eTest::AcquirePictures(const ScanSettings& settings) {
   return pages;
 }
 
-}  // namespace pictavo::e2e
+}  // namespace Pictavo::Test::EndToEnd

@@ -13,7 +13,7 @@
 #include "tests/e2e/scan_settings.h"
 #include "tests/support/box_recorder.h"
 
-namespace pictavo::e2e {
+namespace Pictavo::Test::EndToEnd {
 
 // Counts the calls of a TNotifyEvent.
 struct EventCounter {
@@ -36,7 +36,7 @@ class E2eTest : public ::testing::Test {
   void RunUntilTheSourceIsDisabled();
   bool SourceEnabled() const { return pictavo->Twain() != nullptr && pictavo->Twain()->DSEnabled; }
 
-  pictavo::test::BoxRecorder boxes;
+  Pictavo::Test::BoxRecorder boxes;
   TForm* form = nullptr;  // owns the component
   Pictavo::TPictavo* pictavo = nullptr;
   EventCounter cancels;
@@ -49,4 +49,4 @@ class E2eTest : public ::testing::Test {
   std::size_t FGdiObjects = 0;
 };
 
-}  // namespace pictavo::e2e
+}  // namespace Pictavo::Test::EndToEnd

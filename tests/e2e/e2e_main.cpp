@@ -9,7 +9,7 @@
 
 #include "tests/e2e/e2e_environment.h"
 
-namespace pictavo::e2e {
+namespace Pictavo::Test::EndToEnd {
 namespace {
 
 std::filesystem::path gScratchRoot;
@@ -46,10 +46,10 @@ std::filesystem::path NewScratchDirectory(std::string_view purpose) {
 
 std::filesystem::path ProgramDirectory() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
 
-}  // namespace pictavo::e2e
+}  // namespace Pictavo::Test::EndToEnd
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new pictavo::e2e::E2eEnvironment);  // gtest owns it
+  ::testing::AddGlobalTestEnvironment(new Pictavo::Test::EndToEnd::E2eEnvironment);  // gtest owns it
   return RUN_ALL_TESTS();
 }

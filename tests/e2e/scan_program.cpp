@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace pictavo::e2e {
+namespace Pictavo::Test::EndToEnd {
 namespace {
 
 // A run far beyond this is stuck: it is killed so that the test fails instead of hanging.
@@ -102,4 +102,4 @@ ProgramRun RunScan(const std::vector<std::string>& args, const std::filesystem::
   return RunProgram(ProgramDirectory() / "pictavo-scan", args, directory, terminal);
 }
 
-}  // namespace pictavo::e2e
+}  // namespace Pictavo::Test::EndToEnd

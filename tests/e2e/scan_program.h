@@ -8,10 +8,10 @@
 
 #include "tests/support/pseudo_terminal.h"
 
-namespace pictavo::e2e {
+namespace Pictavo::Test::EndToEnd {
 
-using pictavo::test::PseudoTerminal;
-using pictavo::test::TerminalAsStandardStreams;
+using Pictavo::Test::PseudoTerminal;
+using Pictavo::Test::TerminalAsStandardStreams;
 
 struct ProgramRun {
   int exitCode = -1;  // -1: killed, or it did not end in good time
@@ -27,4 +27,4 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
 ProgramRun RunScan(const std::vector<std::string>& args, const std::filesystem::path& directory,
                    const PseudoTerminal* terminal = nullptr);
 
-}  // namespace pictavo::e2e
+}  // namespace Pictavo::Test::EndToEnd

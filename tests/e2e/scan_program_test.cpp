@@ -13,10 +13,10 @@
 #include "tests/e2e/e2e_fixture.h"
 #include "tests/e2e/named_cases.h"
 
-namespace pictavo::e2e {
+namespace Pictavo::Test::EndToEnd {
 namespace {
 
-using pictavo::e2e::PrintTo;
+using Pictavo::Test::EndToEnd::PrintTo;
 
 using namespace Pictavo;
 using ::testing::ElementsAre;
@@ -337,4 +337,4 @@ INSTANTIATE_TEST_SUITE_P(E2e, ScanDialogTest,
                          kCaseName);
 
 }  // namespace
-}  // namespace pictavo::e2e
+}  // namespace Pictavo::Test::EndToEnd

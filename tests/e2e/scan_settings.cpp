@@ -2,7 +2,7 @@
 
 #include "twain/setting_tables.h"
 
-namespace pictavo::e2e {
+namespace Pictavo::Test::EndToEnd {
 namespace {
 
 // "--pixel-type ptGray", unless the member leaves the source's own value alone.
@@ -47,4 +47,4 @@ std::vector<std::string> ScanArguments(const ScanSettings& settings) {
   return args;
 }
 
-}  // namespace pictavo::e2e
+}  // namespace Pictavo::Test::EndToEnd

@@ -7,7 +7,7 @@
 
 #include "component/pictavo.h"
 
-namespace pictavo::e2e {
+namespace Pictavo::Test::EndToEnd {
 
 struct ScanSettings {
   // Small pages keep the whole program quick: a letter-wide bed at 50 dpi is 425 dots wide.
@@ -34,4 +34,4 @@ void ApplySettings(Pictavo::TPictavo& pictavo, const ScanSettings& settings);
 // ("ptGray"), one of the spellings the program accepts. Default members are left out.
 std::vector<std::string> ScanArguments(const ScanSettings& settings);
 
-}  // namespace pictavo::e2e
+}  // namespace Pictavo::Test::EndToEnd

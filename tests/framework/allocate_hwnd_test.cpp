@@ -9,7 +9,7 @@
 
 namespace {
 
-using pictavo::win32::LiveWindows;
+using Pictavo::Win32::LiveWindows;
 
 TEST(AllocateHWndTest, SentAndPostedMessagesReachTheMethodWithItsResult) {
   const std::size_t before = LiveWindows();

@@ -79,10 +79,10 @@ TEST_F(ApplicationTest, RunDispatchesUntilTerminate) {
 }
 
 TEST_F(ApplicationTest, RunStopsWhenTheQueueCannotDeliver) {
-  const auto previous = pictavo::win32::SetGetMessageTimeout(std::chrono::milliseconds(0));
+  const auto previous = Pictavo::Win32::SetGetMessageTimeout(std::chrono::milliseconds(0));
   Post(WM_USER);
   app->Run();  // GetMessageA gives -1 once the queue is empty
-  pictavo::win32::SetGetMessageTimeout(previous);
+  Pictavo::Win32::SetGetMessageTimeout(previous);
   EXPECT_TRUE(app->Terminated());
   EXPECT_EQ(sink.received, (std::vector<UINT>{WM_USER}));
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-using pictavo::win32::LiveGdiObjects;
+using Pictavo::Win32::LiveGdiObjects;
 
 HPALETTE MakePalette() {
   LOGPALETTE palette{0x300, 1, {{10, 20, 30, 0}}};
@@ -171,7 +171,7 @@ TEST_P(SaveToFileTest, FileReadsBackPixelForPixel) {
 
   int width = 0, height = 0;
   std::vector<std::uint32_t> device;
-  ASSERT_TRUE(pictavo::win32::ReadBitmapPixels(bitmap->Handle(), width, height, device));
+  ASSERT_TRUE(Pictavo::Win32::ReadBitmapPixels(bitmap->Handle(), width, height, device));
   for (int y = 0; y < c.height; ++y) {
     for (int x = 0; x < c.width; ++x) {
       ASSERT_EQ(bmp.Pixel(x, y), device[static_cast<std::size_t>(y * width + x)]) << "at " << x << "," << y;

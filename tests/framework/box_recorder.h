@@ -7,16 +7,16 @@
 class BoxRecorder {
  public:
   explicit BoxRecorder(int answer = IDOK)
-      : FPrevious(pictavo::win32::SetMessageBoxPresenter([this, answer](const pictavo::win32::MessageBoxRequest& r) {
+      : FPrevious(Pictavo::Win32::SetMessageBoxPresenter([this, answer](const Pictavo::Win32::MessageBoxRequest& r) {
           boxes.push_back(r);
           return answer;
         })) {}
-  ~BoxRecorder() { pictavo::win32::SetMessageBoxPresenter(FPrevious); }
+  ~BoxRecorder() { Pictavo::Win32::SetMessageBoxPresenter(FPrevious); }
   BoxRecorder(const BoxRecorder&) = delete;
   BoxRecorder& operator=(const BoxRecorder&) = delete;
 
-  std::vector<pictavo::win32::MessageBoxRequest> boxes;
+  std::vector<Pictavo::Win32::MessageBoxRequest> boxes;
 
  private:
-  pictavo::win32::MessageBoxPresenter FPrevious;
+  Pictavo::Win32::MessageBoxPresenter FPrevious;
 };

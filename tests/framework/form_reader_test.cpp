@@ -278,12 +278,12 @@ TEST_F(FormReaderTest, ASetterThatRaisesStopsTheReadCleanly) {
 // A box shown by a setter runs the application's code; here it frees the component being
 // read. The reader keeps it alive until the read is over.
 TEST_F(FormReaderTest, AComponentFreedDuringTheReadGoesWhenTheReadEnds) {
-  auto previous = pictavo::win32::SetMessageBoxPresenter([this](const pictavo::win32::MessageBoxRequest&) {
+  auto previous = Pictavo::Win32::SetMessageBoxPresenter([this](const Pictavo::Win32::MessageBoxRequest&) {
     existing->Free();
     return IDOK;
   });
   ReadComponentsFromText("object Existing: TWidget\n  Count = -1\n  Caption = 'still here'\nend\n", *form);
-  pictavo::win32::SetMessageBoxPresenter(previous);
+  Pictavo::Win32::SetMessageBoxPresenter(previous);
   EXPECT_EQ(form->ComponentCount(), 0);
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-using pictavo::win32::LiveWindows;
+using Pictavo::Win32::LiveWindows;
 
 // Records, when it is destroyed, whether its owner form's window still existed.
 class TWindowUser : public TComponent {

@@ -1,5 +1,5 @@
 // The package loader against packages that are broken in one way each. The packages are
-// in-process modules (pictavo::win32::RegisterModule) whose exports the test decides.
+// in-process modules (Pictavo::Win32::RegisterModule) whose exports the test decides.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "platform/linux/win32_hooks.h"
 #include "tests/packages/package_expectations.h"
 
-namespace pictavo::ide {
+namespace Pictavo::Ide {
 namespace {
 
 using ::testing::HasSubstr;
@@ -82,14 +82,14 @@ class PackageLoaderTest : public ::testing::TestWithParam<TFakeCase> {
       std::vector<std::uint8_t> info = {static_cast<std::uint8_t>(*c.Flags), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
       AddResource(TResourceType::RCData, "PACKAGEINFO", info);
     }
-    std::vector<std::uint8_t> glyph = test::RepositoryGlyphDib();
+    std::vector<std::uint8_t> glyph = Pictavo::Test::RepositoryGlyphDib();
     if (c.Glyph == TGlyphKind::Truncated) glyph.resize(glyph.size() - 1);
     if (c.Glyph != TGlyphKind::Missing) AddResource(TResourceType::Bitmap, "TFAKEWIDGET", glyph);
-    win32::ModuleExports exports = {{"FakePackage_FindResource", reinterpret_cast<FARPROC>(&FakeFindResource)}};
+    Win32::ModuleExports exports = {{"FakePackage_FindResource", reinterpret_cast<FARPROC>(&FakeFindResource)}};
     if (c.ExportsRegister) exports.emplace_back("Register", reinterpret_cast<FARPROC>(&FakeRegister));
-    win32::RegisterModule(kModule, std::move(exports));
+    Win32::RegisterModule(kModule, std::move(exports));
   }
-  void TearDown() override { win32::UnregisterModule(kModule); }
+  void TearDown() override { Win32::UnregisterModule(kModule); }
 };
 
 TEST_P(PackageLoaderTest, InstallsOrRefusesLeavingNothingBehind) {
@@ -118,7 +118,7 @@ TEST_P(PackageLoaderTest, InstallsOrRefusesLeavingNothingBehind) {
   EXPECT_EQ(GetClass("TFakeWidget"), nullptr);
   EXPECT_EQ(FindComponentEditorClass(TFakeWidget::ClassInfo()), nullptr);
   EXPECT_THAT(PalettePages(), IsEmpty());
-  EXPECT_EQ(win32::ModuleLoadCount(kModule), 0);
+  EXPECT_EQ(Win32::ModuleLoadCount(kModule), 0);
 }
 
 constexpr TFakeCase kCases[] = {
@@ -141,4 +141,4 @@ TEST(PackageLoader, ReportsAPackageThatIsNotThere) {
 }
 
 }  // namespace
-}  // namespace pictavo::ide
+}  // namespace Pictavo::Ide

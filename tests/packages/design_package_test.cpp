@@ -14,7 +14,7 @@
 #include "tests/packages/package_expectations.h"
 #include "tests/support/box_recorder.h"
 
-namespace pictavo::ide {
+namespace Pictavo::Ide {
 namespace {
 
 using ::testing::ElementsAre;
@@ -44,7 +44,7 @@ class DesignPackageTest : public ::testing::Test {
 
   // Destroyed in reverse order: the form (whose components run the package's code), then the
   // package, then the recorder that answered the boxes.
-  test::BoxRecorder FBoxes;
+  Pictavo::Test::BoxRecorder FBoxes;
   std::unique_ptr<TDesignPackage> FPackage;
   std::unique_ptr<TFormDesigner> FDesigner;
 };
@@ -58,14 +58,14 @@ TEST_F(DesignPackageTest, PutsTPictavoOnThePageVardelWithTheScannerGlyph) {
   EXPECT_THAT(FPackage->GlyphProblems(), IsEmpty());
   const auto glyph = PaletteGlyph(*classes[0]);
   ASSERT_TRUE(glyph.has_value());
-  test::ExpectScannerGlyph(glyph->Dib);
-  EXPECT_EQ(glyph->Dib, test::RepositoryGlyphDib());
+  Pictavo::Test::ExpectScannerGlyph(glyph->Dib);
+  EXPECT_EQ(glyph->Dib, Pictavo::Test::RepositoryGlyphDib());
 }
 
 TEST_F(DesignPackageTest, LoadsWithoutTheRunTimePackage) {
   EXPECT_EQ(dlopen("libPPictavo.so", RTLD_LAZY | RTLD_NOLOAD), nullptr)
       << "installing PDPictavo brought PPictavo into the process";
-  EXPECT_EQ(FPackage->Module().Description(), test::kDesignTimeDescription);
+  EXPECT_EQ(FPackage->Module().Description(), Pictavo::Test::kDesignTimeDescription);
 }
 
 TEST_F(DesignPackageTest, TheEditorHasTwoVerbsNamingTheVersionThenTheAuthor) {
@@ -219,4 +219,4 @@ TEST(DesignPackageLifetime, UninstallingTakesThePaletteEntriesAway) {
 }
 
 }  // namespace
-}  // namespace pictavo::ide
+}  // namespace Pictavo::Ide

@@ -9,7 +9,7 @@
 #include "platform/ide/glyph.h"
 #include "platform/ide/version_info.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -27,13 +27,13 @@ std::vector<std::uint8_t> RepositoryGlyphDib() {
 }
 
 void ExpectPackageVersion(std::span<const std::uint8_t> resource) {
-  const auto version = ide::ParseVersionInfo(resource);
+  const auto version = Ide::ParseVersionInfo(resource);
   ASSERT_TRUE(version.has_value()) << "not a VS_VERSIONINFO resource";
   using Version = std::array<std::uint16_t, 4>;
   EXPECT_EQ(version->FileVersion, (Version{1, 0, 0, 0}));
   EXPECT_EQ(version->ProductVersion, (Version{1, 0, 0, 0}));
   ASSERT_EQ(version->StringTables.size(), 1u);
-  const ide::TVersionStringTable& table = version->StringTables[0];
+  const Ide::TVersionStringTable& table = version->StringTables[0];
   EXPECT_EQ(table.Name, "041004E4");
   EXPECT_EQ(table.Value("FileVersion"), "1.0.0.0");
   EXPECT_EQ(table.Value("ProductVersion"), "1.0.0.0");
@@ -47,13 +47,13 @@ void ExpectPackageVersion(std::span<const std::uint8_t> resource) {
 }
 
 void ExpectDescription(std::span<const std::uint8_t> resource, std::string_view text) {
-  EXPECT_EQ(ide::ReadUtf16Text(resource), std::string(text));
+  EXPECT_EQ(Ide::ReadUtf16Text(resource), std::string(text));
   EXPECT_EQ(resource.size(), (text.size() + 1) * 2) << "the description has bytes after its terminating zero";
 }
 
 void ExpectScannerGlyph(std::span<const std::uint8_t> dib) {
   std::string why;
-  const auto glyph = ide::ReadGlyph(dib, &why);
+  const auto glyph = Ide::ReadGlyph(dib, &why);
   ASSERT_TRUE(glyph.has_value()) << why;
   EXPECT_EQ(glyph->Width, 24);
   EXPECT_EQ(glyph->Height, 24);
@@ -86,4 +86,4 @@ void ExpectScannerGlyph(std::span<const std::uint8_t> dib) {
   EXPECT_GE(cyan, 100) << "the cyan ground is missing";
 }
 
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 
 constexpr std::string_view kRunTimeDescription = "Vardel's TPictavo component (run-time)";
 constexpr std::string_view kDesignTimeDescription = "Vardel's TPictavo component (design-time)";
@@ -30,4 +30,4 @@ void ExpectDescription(std::span<const std::uint8_t> resource, std::string_view 
 // The glyph: 24 x 24, 8 bits, 256 colours, a flatbed scanner in greens and white on cyan.
 void ExpectScannerGlyph(std::span<const std::uint8_t> dib);
 
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 
 namespace {
 
@@ -183,4 +183,4 @@ const TPeResource* TPeImage::Find(const TPeResourceId& type, const TPeResourceId
   return nullptr;
 }
 
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

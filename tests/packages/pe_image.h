@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 
 // A resource name or type: a number, or a name in capitals as resource compilers store it.
 using TPeResourceId = std::variant<std::uint16_t, std::string>;
@@ -36,4 +36,4 @@ class TPeImage {
   std::vector<std::string> FExports;
 };
 
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

@@ -6,7 +6,7 @@
 #include "platform/ide/package_loader.h"
 #include "tests/packages/package_expectations.h"
 
-namespace pictavo::ide {
+namespace Pictavo::Ide {
 namespace {
 
 using ::testing::ElementsAre;
@@ -27,8 +27,8 @@ class EmbeddedResourcesTest : public ::testing::Test {
 };
 
 TEST_F(EmbeddedResourcesTest, CarriesTheVersionDescriptionAndPackageInformation) {
-  test::ExpectPackageVersion(Resource(TResourceType::Version, "#1"));
-  test::ExpectDescription(Resource(TResourceType::RCData, "DESCRIPTION"), test::kDesignTimeDescription);
+  Pictavo::Test::ExpectPackageVersion(Resource(TResourceType::Version, "#1"));
+  Pictavo::Test::ExpectDescription(Resource(TResourceType::RCData, "DESCRIPTION"), Pictavo::Test::kDesignTimeDescription);
   const auto& info = FModule->PackageInfo();
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->Flags, pfDesignOnly);
@@ -38,7 +38,7 @@ TEST_F(EmbeddedResourcesTest, CarriesTheVersionDescriptionAndPackageInformation)
 
 TEST_F(EmbeddedResourcesTest, FindsTheGlyphByClassNameInAnyCase) {
   const auto glyph = Resource(TResourceType::Bitmap, GlyphResourceName("TPictavo"));
-  EXPECT_EQ(std::vector<std::uint8_t>(glyph.begin(), glyph.end()), test::RepositoryGlyphDib());
+  EXPECT_EQ(std::vector<std::uint8_t>(glyph.begin(), glyph.end()), Pictavo::Test::RepositoryGlyphDib());
   EXPECT_TRUE(FModule->Resource(TResourceType::Bitmap, "tpictavo").has_value());
   EXPECT_FALSE(FModule->Resource(TResourceType::RCData, "TPICTAVO").has_value()) << "the type must match too";
   EXPECT_FALSE(FModule->Resource(TResourceType::Bitmap, "TPICTAVO2").has_value());
@@ -59,4 +59,4 @@ TEST_F(EmbeddedResourcesTest, TheApplicationIconGroupNamesAn8Bit32PixelIcon) {
 }
 
 }  // namespace
-}  // namespace pictavo::ide
+}  // namespace Pictavo::Ide

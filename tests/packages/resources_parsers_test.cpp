@@ -10,13 +10,13 @@
 #include "platform/ide/version_info.h"
 #include "tests/packages/package_expectations.h"
 
-namespace pictavo::ide {
+namespace Pictavo::Ide {
 namespace {
 
 using ::testing::ElementsAre;
 
 std::vector<std::uint8_t> RepositoryFile(const std::string& name) {
-  auto bytes = test::ReadFileBytes(std::string(PICTAVO_RESOURCE_DIR) + "/" + name);
+  auto bytes = Pictavo::Test::ReadFileBytes(std::string(PICTAVO_RESOURCE_DIR) + "/" + name);
   EXPECT_TRUE(bytes.has_value()) << name;
   return bytes.value_or(std::vector<std::uint8_t>());
 }
@@ -100,7 +100,7 @@ TEST(VersionInfoReader, RefusesEveryTruncation) {
 }
 
 TEST(GlyphReader, RefusesBitmapsThatAreNoPaletteGlyph) {
-  const std::vector<std::uint8_t> good = test::RepositoryGlyphDib();
+  const std::vector<std::uint8_t> good = Pictavo::Test::RepositoryGlyphDib();
   ASSERT_TRUE(ReadGlyph(good).has_value());
   auto put32 = [](std::vector<std::uint8_t> dib, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) dib[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -139,7 +139,7 @@ TEST(GlyphReader, RefusesBitmapsThatAreNoPaletteGlyph) {
 }
 
 TEST(GlyphReader, ReadsTopDownAndBottomUpRowsAlike) {
-  const std::vector<std::uint8_t> bottomUp = test::RepositoryGlyphDib();
+  const std::vector<std::uint8_t> bottomUp = Pictavo::Test::RepositoryGlyphDib();
   const auto glyph = ReadGlyph(bottomUp);
   ASSERT_TRUE(glyph.has_value());
   // The same picture stored top-down: negative height, rows in the other order.
@@ -161,4 +161,4 @@ TEST(GlyphReader, ReadsTopDownAndBottomUpRowsAlike) {
 }
 
 }  // namespace
-}  // namespace pictavo::ide
+}  // namespace Pictavo::Ide

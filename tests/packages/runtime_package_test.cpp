@@ -6,7 +6,7 @@
 #include "platform/ide/package_loader.h"
 #include "tests/packages/package_expectations.h"
 
-namespace pictavo::ide {
+namespace Pictavo::Ide {
 namespace {
 
 using ::testing::ElementsAre;
@@ -16,20 +16,20 @@ TEST(RunTimePackage, CarriesItsResources) {
   std::string error;
   const auto module = TPackageModule::Load(PackageFileName("PPictavo"), error);
   ASSERT_NE(module, nullptr) << error;
-  EXPECT_EQ(module->Description(), test::kRunTimeDescription);
+  EXPECT_EQ(module->Description(), Pictavo::Test::kRunTimeDescription);
   const auto description = module->Resource(TResourceType::RCData, "DESCRIPTION");
   ASSERT_TRUE(description.has_value());
-  test::ExpectDescription(*description, test::kRunTimeDescription);
+  Pictavo::Test::ExpectDescription(*description, Pictavo::Test::kRunTimeDescription);
   const auto version = module->Resource(TResourceType::Version, "#1");
   ASSERT_TRUE(version.has_value());
-  test::ExpectPackageVersion(*version);
+  Pictavo::Test::ExpectPackageVersion(*version);
   ASSERT_TRUE(module->PackageInfo().has_value());
   EXPECT_EQ(module->PackageInfo()->Flags, pfRunOnly);
   EXPECT_THAT(module->PackageInfo()->Requires, ElementsAre("vcl"));
   EXPECT_THAT(module->PackageInfo()->Contains, ElementsAre("PPictavo", "Pictavo"));
   const auto glyph = module->Resource(TResourceType::Bitmap, "TPICTAVO");
   ASSERT_TRUE(glyph.has_value());
-  test::ExpectScannerGlyph(*glyph);
+  Pictavo::Test::ExpectScannerGlyph(*glyph);
   EXPECT_TRUE(module->Resource(TResourceType::GroupIcon, "MAINICON").has_value());
   EXPECT_EQ(GetProcAddress(module->Module(), "Register"), nullptr);
 }
@@ -42,4 +42,4 @@ TEST(RunTimePackage, IsNotInstalledAsADesignPackage) {
 }
 
 }  // namespace
-}  // namespace pictavo::ide
+}  // namespace Pictavo::Ide

@@ -9,7 +9,7 @@
 #include "tests/packages/package_expectations.h"
 #include "tests/packages/pe_image.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 using ::testing::Contains;
@@ -35,7 +35,7 @@ class WindowsPackageTest : public ::testing::TestWithParam<TWindowsPackage> {
     ASSERT_TRUE(FImage.has_value()) << path << ": " << why;
   }
 
-  bool DesignTime() const { return GetParam().Flag == ide::pfDesignOnly; }
+  bool DesignTime() const { return GetParam().Flag == Ide::pfDesignOnly; }
 
   std::optional<TPeImage> FImage;
 };
@@ -54,7 +54,7 @@ TEST_P(WindowsPackageTest, CarriesItsDescriptionPackageInfoGlyphAndIcon) {
 
   const TPeResource* info = FImage->Find(kRtRcData, std::string("PACKAGEINFO"));
   ASSERT_NE(info, nullptr);
-  const auto packageInfo = ide::ParsePackageInfo(info->Data);
+  const auto packageInfo = Ide::ParsePackageInfo(info->Data);
   ASSERT_TRUE(packageInfo.has_value());
   EXPECT_EQ(packageInfo->Flags, GetParam().Flag);
   EXPECT_THAT(packageInfo->Requires, ::testing::ElementsAre("vcl"));
@@ -81,9 +81,9 @@ TEST_P(WindowsPackageTest, ExportsTheComponentUnitAndOnlyTheDesignPackageRegiste
 }
 
 INSTANTIATE_TEST_SUITE_P(Dlls, WindowsPackageTest,
-                         ::testing::Values(TWindowsPackage{"PPictavo", kRunTimeDescription, ide::pfRunOnly},
-                                           TWindowsPackage{"PDPictavo", kDesignTimeDescription, ide::pfDesignOnly}),
+                         ::testing::Values(TWindowsPackage{"PPictavo", kRunTimeDescription, Ide::pfRunOnly},
+                                           TWindowsPackage{"PDPictavo", kDesignTimeDescription, Ide::pfDesignOnly}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

@@ -11,7 +11,7 @@
 
 #include "tests/platform/gdi_test_fixture.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 constexpr std::uint32_t kBlack = 0x000000;
@@ -349,4 +349,4 @@ TEST_F(GdiTest, AbsurdBitmapSizesAreRefusedWithoutReading) {
 }
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

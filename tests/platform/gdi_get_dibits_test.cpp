@@ -8,7 +8,7 @@
 
 #include "tests/platform/gdi_test_fixture.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 constexpr std::uint32_t kBlack = 0x000000;
@@ -193,4 +193,4 @@ TEST_F(GdiTest, GetDIBitsRefusesWhatItCannotDo) {
 }
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

@@ -7,7 +7,7 @@
 #include "tests/platform/gdi_test_fixture.h"
 #include "tests/platform/recording_window.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 constexpr UINT kGdiError = 0xFFFFFFFF;
@@ -107,19 +107,19 @@ TEST_F(GdiTest, UnknownAndDeletedHandlesFailWithoutEffect) {
 }
 
 TEST_F(GdiTest, LiveObjectsCountEveryKind) {
-  const std::size_t before = win32::LiveGdiObjects();
+  const std::size_t before = Win32::LiveGdiObjects();
   const ThreeColourPalette source;
   const HPALETTE palette = CreatePalette(source.Get());
   const HBITMAP bitmap = CreateCompatibleBitmap(Screen(), 4, 4);
   const HDC window = GetDC(0);
   const HDC memory = CreateCompatibleDC(0);
-  EXPECT_EQ(win32::LiveGdiObjects(), before + 4);
+  EXPECT_EQ(Win32::LiveGdiObjects(), before + 4);
   for (const HANDLE handle : {palette, bitmap, window, memory}) EXPECT_GE(handle, 32u);
   EXPECT_TRUE(DeleteObject(palette));
   EXPECT_TRUE(DeleteObject(bitmap));
   EXPECT_EQ(ReleaseDC(0, window), 1);
   EXPECT_TRUE(DeleteDC(memory));
-  EXPECT_EQ(win32::LiveGdiObjects(), before);
+  EXPECT_EQ(Win32::LiveGdiObjects(), before);
 }
 
 // ---- Device contexts -----------------------------------------------------------------------
@@ -212,4 +212,4 @@ TEST_F(GdiTest, CreateBitmapRefusesFormatsAndSizesItCannotHold) {
 }
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

@@ -9,13 +9,13 @@
 #include "platform/linux/win32_hooks.h"
 #include "tests/support/dib_builder.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 
 // Proves, when it ends, that as many GDI objects live as when it began.
 class GdiLeakCheck {
  public:
-  GdiLeakCheck() : FLiveObjects(win32::LiveGdiObjects()) {}
-  ~GdiLeakCheck() { EXPECT_EQ(win32::LiveGdiObjects(), FLiveObjects) << "a test left a GDI object behind"; }
+  GdiLeakCheck() : FLiveObjects(Win32::LiveGdiObjects()) {}
+  ~GdiLeakCheck() { EXPECT_EQ(Win32::LiveGdiObjects(), FLiveObjects) << "a test left a GDI object behind"; }
   GdiLeakCheck(const GdiLeakCheck&) = delete;
   GdiLeakCheck& operator=(const GdiLeakCheck&) = delete;
 
@@ -38,7 +38,7 @@ class GdiTest : public ::testing::Test {
   static std::vector<std::uint32_t> Pixels(HBITMAP bitmap) {
     int width = 0, height = 0;
     std::vector<std::uint32_t> pixels;
-    if (!win32::ReadBitmapPixels(bitmap, width, height, pixels)) return {};
+    if (!Win32::ReadBitmapPixels(bitmap, width, height, pixels)) return {};
     return pixels;
   }
 
@@ -61,4 +61,4 @@ class GdiTest : public ::testing::Test {
   HDC FScreen = 0;
 };
 
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

@@ -11,7 +11,7 @@
 
 namespace {
 
-namespace win32 = pictavo::win32;
+namespace win32 = Pictavo::Win32;
 
 // Every test must leave the live-block count where it found it.
 class GlobalMemoryTest : public ::testing::Test {

@@ -11,7 +11,7 @@
 
 namespace {
 
-namespace win32 = pictavo::win32;
+namespace win32 = Pictavo::Win32;
 
 int FakeAnswer() { return 42; }
 int OtherAnswer() { return 7; }

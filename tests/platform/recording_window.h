@@ -7,7 +7,7 @@
 
 #include "platform/linux/win32_hooks.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 
 struct ReceivedMessage {
   HWND hwnd;
@@ -27,7 +27,7 @@ class RecordingWindowTest : public ::testing::Test {
   void SetUp() override {
     Received().clear();
     DrainQueue();
-    FLiveWindows = pictavo::win32::LiveWindows();
+    FLiveWindows = Pictavo::Win32::LiveWindows();
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = &Record;
     windowClass.lpszClassName = kClassName;
@@ -35,7 +35,7 @@ class RecordingWindowTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    EXPECT_EQ(pictavo::win32::LiveWindows(), FLiveWindows) << "a test left a window behind";
+    EXPECT_EQ(Pictavo::Win32::LiveWindows(), FLiveWindows) << "a test left a window behind";
     EXPECT_TRUE(UnregisterClassA(kClassName, 0));
     DrainQueue();
   }
@@ -76,4 +76,4 @@ class RecordingWindowTest : public ::testing::Test {
   std::size_t FLiveWindows = 0;
 };
 
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

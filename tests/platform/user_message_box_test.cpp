@@ -7,7 +7,7 @@
 
 namespace {
 
-namespace win32 = pictavo::win32;
+namespace win32 = Pictavo::Win32;
 
 // Restores whatever presenter was installed before the test.
 class MessageBoxTest : public ::testing::Test {

@@ -11,7 +11,7 @@
 
 namespace {
 
-using MessageTest = pictavo::test::RecordingWindowTest;
+using MessageTest = Pictavo::Test::RecordingWindowTest;
 constexpr HWND kThreadOnly = 0xFFFFFFFF;  // filter: messages posted to the thread only
 
 struct Posted {
@@ -125,12 +125,12 @@ TEST_F(MessageTest, EachThreadHasItsOwnQueue) {
 }
 
 TEST_F(MessageTest, GetMessageGivesUpOnAQueueThatStaysEmpty) {
-  const auto previous = pictavo::win32::SetGetMessageTimeout(std::chrono::milliseconds(20));
+  const auto previous = Pictavo::Win32::SetGetMessageTimeout(std::chrono::milliseconds(20));
   MSG msg{};
   testing::internal::CaptureStderr();
   const BOOL result = GetMessageA(&msg, 0, 0, 0);
   const std::string warning = testing::internal::GetCapturedStderr();
-  pictavo::win32::SetGetMessageTimeout(previous);
+  Pictavo::Win32::SetGetMessageTimeout(previous);
   EXPECT_EQ(result, -1);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_NE(warning.find("GetMessageA"), std::string::npos) << warning;

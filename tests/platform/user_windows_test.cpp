@@ -8,16 +8,16 @@
 
 namespace {
 
-using pictavo::test::ReceivedMessage;
-using WindowTest = pictavo::test::RecordingWindowTest;
+using Pictavo::Test::ReceivedMessage;
+using WindowTest = Pictavo::Test::RecordingWindowTest;
 
 TEST_F(WindowTest, CreationSendsWmCreateWithTheCreateParametersAndDestructionWmDestroy) {
   int param = 0;
-  const std::size_t before = pictavo::win32::LiveWindows();
+  const std::size_t before = Pictavo::Win32::LiveWindows();
   // Class names compare without regard to case.
   const HWND hwnd = CreateWindowExA(0, "pictavorecordingwindow", "title", WS_POPUP, 1, 2, 3, 4, 0, 0, 0, &param);
   ASSERT_GE(hwnd, 32u);
-  EXPECT_EQ(pictavo::win32::LiveWindows(), before + 1);
+  EXPECT_EQ(Pictavo::Win32::LiveWindows(), before + 1);
   ASSERT_EQ(Received().size(), 1u);
   EXPECT_EQ(Received()[0].message, UINT{WM_CREATE});
   EXPECT_TRUE(Received()[0].windowValid);
@@ -31,7 +31,7 @@ TEST_F(WindowTest, CreationSendsWmCreateWithTheCreateParametersAndDestructionWmD
   ASSERT_EQ(Received().size(), 2u);
   EXPECT_EQ(Received()[1], (ReceivedMessage{hwnd, WM_DESTROY, 0, 0, true})) << "valid while WM_DESTROY runs";
   EXPECT_FALSE(IsWindow(hwnd));
-  EXPECT_EQ(pictavo::win32::LiveWindows(), before);
+  EXPECT_EQ(Pictavo::Win32::LiveWindows(), before);
 }
 
 // WM_CREATE's record, checked while it is alive.
@@ -68,9 +68,9 @@ TEST_F(WindowTest, WmCreateSeesTheCreateStructAndMayRefuseTheWindow) {
   EXPECT_EQ(param, 1);
   EXPECT_TRUE(DestroyWindow(checked));
 
-  const std::size_t before = pictavo::win32::LiveWindows();
+  const std::size_t before = Pictavo::Win32::LiveWindows();
   EXPECT_EQ(CreateWindowExA(0, "PictavoRefuseCreate", "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr), 0u);
-  EXPECT_EQ(pictavo::win32::LiveWindows(), before);
+  EXPECT_EQ(Pictavo::Win32::LiveWindows(), before);
   ASSERT_EQ(Received().size(), 2u);
   EXPECT_EQ(Received()[1].message, UINT{WM_DESTROY});
   for (const auto& c : classes) EXPECT_TRUE(UnregisterClassA(c.name, 0));

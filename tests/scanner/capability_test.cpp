@@ -8,7 +8,7 @@
 
 #include "tests/scanner/scanner_fixture.h"
 
-namespace pictavo::test::scanner {
+namespace Pictavo::Test::Scanner {
 namespace {
 
 using ::testing::ElementsAre;
@@ -361,4 +361,4 @@ TEST_F(CapabilityTest, SetsAreRefusedOutsideStateFourWhileReadsGoOn) {
 }
 
 }  // namespace
-}  // namespace pictavo::test::scanner
+}  // namespace Pictavo::Test::Scanner

@@ -13,7 +13,7 @@
 #include "tests/scanner/scanner_fixture.h"
 #include "tests/support/pseudo_terminal.h"
 
-namespace pictavo::test::scanner {
+namespace Pictavo::Test::Scanner {
 namespace {
 
 using Dsm::VirtualScanner::AskScanOrCancel;
@@ -94,8 +94,8 @@ class TerminalTest : public ScannerTest {
   std::string Shown() { return FTerminal.Shown(); }
 
  private:
-  test::PseudoTerminal FTerminal;
-  std::optional<test::TerminalAsStandardStreams> FStreams;
+  Pictavo::Test::PseudoTerminal FTerminal;
+  std::optional<Pictavo::Test::TerminalAsStandardStreams> FStreams;
 };
 
 TEST_F(TerminalTest, CancellingTheDialogAsksTheApplicationToCloseTheSource) {
@@ -138,4 +138,4 @@ TEST_F(TerminalTest, NoProgressLineWithIndicatorsOffAndNoPromptWithoutTheDialog)
 }
 
 }  // namespace
-}  // namespace pictavo::test::scanner
+}  // namespace Pictavo::Test::Scanner

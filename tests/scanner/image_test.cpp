@@ -11,7 +11,7 @@
 #include "dsm/virtual_scanner_chart.h"
 #include "tests/scanner/scanner_fixture.h"
 
-namespace pictavo::test::scanner {
+namespace Pictavo::Test::Scanner {
 namespace {
 
 // A 3 x 4 inch frame: 300 x 400 dots at the default resolution, big enough for every part of
@@ -386,12 +386,12 @@ TEST_F(ImageTest, AnImageTooLargeForMemoryIsRefusedAndThePageCanBeDropped) {
   const TDCImageInfo info = ImageInfo();
   EXPECT_EQ(info.ImageWidth, 10200) << "described as it would be";
   EXPECT_EQ(info.ImageLength, 14028);
-  const std::size_t blocks = win32::LiveGlobalBlocks();
+  const std::size_t blocks = Win32::LiveGlobalBlocks();
   TW_HANDLE handle{};
   EXPECT_EQ(Call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle), TWRC_FAILURE);
   EXPECT_EQ(Condition(), TWCC_LOWMEMORY);
   EXPECT_EQ(handle, TW_HANDLE{});
-  EXPECT_EQ(win32::LiveGlobalBlocks(), blocks);
+  EXPECT_EQ(Win32::LiveGlobalBlocks(), blocks);
   TDCPendingXfers pending{};
   EXPECT_EQ(Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS) << "still in state 6";
   EXPECT_EQ(pending.Count, 0);
@@ -406,4 +406,4 @@ TEST_F(ImageTest, ATinyFrameStillYieldsADot) {
 }
 
 }  // namespace
-}  // namespace pictavo::test::scanner
+}  // namespace Pictavo::Test::Scanner

@@ -7,7 +7,7 @@
 #include "dsm/virtual_scanner_dialog.h"
 #include "twain/capability_container.h"
 
-namespace pictavo::test::scanner {
+namespace Pictavo::Test::Scanner {
 
 namespace {
 
@@ -159,7 +159,7 @@ void ScannerTest::SetUp() {
   setenv(Dsm::VirtualScanner::kNoTerminalVariable, "1", 1);
   gManagerCalls.clear();
   gManagerAnswer = TWRC_SUCCESS;
-  FBlocksBefore = win32::LiveGlobalBlocks();
+  FBlocksBefore = Win32::LiveGlobalBlocks();
   FApplication.Id = kApplicationId;
   FSelf.Id = kSourceId;
 }
@@ -175,7 +175,7 @@ void ScannerTest::TearDown() {
     Call(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
     EXPECT_EQ(Call(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &FSelf), TWRC_SUCCESS);
   }
-  EXPECT_EQ(win32::LiveGlobalBlocks(), FBlocksBefore) << "every container and DIB was freed";
+  EXPECT_EQ(Win32::LiveGlobalBlocks(), FBlocksBefore) << "every container and DIB was freed";
 }
 
 TW_UINT16 ScannerTest::Call(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
@@ -287,4 +287,4 @@ TransferredPage ScannerTest::ScanOnePage() {
   return pages.empty() ? TransferredPage{} : pages.front();
 }
 
-}  // namespace pictavo::test::scanner
+}  // namespace Pictavo::Test::Scanner

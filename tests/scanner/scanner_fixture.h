@@ -12,7 +12,7 @@
 #include "platform/linux/win32_hooks.h"
 #include "twain/twain_records.h"
 
-namespace pictavo::test::scanner {
+namespace Pictavo::Test::Scanner {
 
 using namespace Pictavo;
 
@@ -105,4 +105,4 @@ class ScannerTest : public ::testing::Test {
   bool FOpen = false;
 };
 
-}  // namespace pictavo::test::scanner
+}  // namespace Pictavo::Test::Scanner

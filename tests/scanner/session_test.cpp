@@ -7,7 +7,7 @@
 
 #include "tests/scanner/scanner_fixture.h"
 
-namespace pictavo::test::scanner {
+namespace Pictavo::Test::Scanner {
 namespace {
 
 using ::testing::ElementsAre;
@@ -306,4 +306,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace pictavo::test::scanner
+}  // namespace Pictavo::Test::Scanner

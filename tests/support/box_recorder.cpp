@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 
 BoxRecorder::BoxRecorder()
-    : FPrevious(win32::SetMessageBoxPresenter(
-          [this](const win32::MessageBoxRequest& request) { return Present(request); })) {}
+    : FPrevious(Win32::SetMessageBoxPresenter(
+          [this](const Win32::MessageBoxRequest& request) { return Present(request); })) {}
 
-BoxRecorder::~BoxRecorder() { win32::SetMessageBoxPresenter(std::move(FPrevious)); }
+BoxRecorder::~BoxRecorder() { Win32::SetMessageBoxPresenter(std::move(FPrevious)); }
 
-int BoxRecorder::Present(const win32::MessageBoxRequest& request) {
+int BoxRecorder::Present(const Win32::MessageBoxRequest& request) {
   FBoxes.push_back({request.owner, request.text, request.caption, request.style});
   if (OnShow) OnShow(FBoxes.back());
   if (!FNext.empty()) {
@@ -31,4 +31,4 @@ void BoxRecorder::ExpectNone() const {
   for (const RecordedBox& box : FBoxes) ADD_FAILURE() << "unexpected box \"" << box.Caption << ": " << box.Text << "\"";
 }
 
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

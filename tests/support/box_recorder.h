@@ -1,12 +1,12 @@
 #pragma once
 // BoxRecorder: stands in for the user at every message box while it lives.
 //
-// Creating one installs a presenter (pictavo::win32::SetMessageBoxPresenter) that records each
+// Creating one installs a presenter (Pictavo::Win32::SetMessageBoxPresenter) that records each
 // box (owner, text, caption, style) and answers it; its destructor puts the previous presenter
 // back. Answers: IDOK unless scripted with AnswerNext (one box) or AnswerAll (every later box).
 // OnShow runs while a box is "open" (to look at the state the code is in at that moment).
 //
-//   pictavo::test::BoxRecorder boxes;
+//   Pictavo::Test::BoxRecorder boxes;
 //   ... code that may show boxes ...
 //   EXPECT_THAT(boxes.Texts(), ElementsAre("Bummer, there is a TWAIN error"));
 //   boxes.ExpectNone();
@@ -17,7 +17,7 @@
 
 #include "platform/linux/win32_hooks.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 
 struct RecordedBox {
   HWND Owner = 0;
@@ -46,12 +46,12 @@ class BoxRecorder {
   void ExpectNone() const;
 
  private:
-  int Present(const win32::MessageBoxRequest& request);
+  int Present(const Win32::MessageBoxRequest& request);
 
-  win32::MessageBoxPresenter FPrevious;
+  Win32::MessageBoxPresenter FPrevious;
   std::vector<RecordedBox> FBoxes;
   std::deque<int> FNext;
   int FAll = IDOK;
 };
 
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 void Put(std::vector<std::byte>& out, std::size_t at, std::uint32_t value, int bytes) {
@@ -124,4 +124,4 @@ HGLOBAL DibToGlobal(std::span<const std::byte> bytes) {
   return block;
 }
 
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

@@ -8,7 +8,7 @@
 
 #include "platform/win32.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 
 enum class DibHeaderKind { Core, Info, V4, V5 };  // 12, 40, 108 and 124 bytes
 
@@ -43,4 +43,4 @@ std::vector<std::byte> BuildDib(const DibSpec& spec);
 // A moveable global block holding `bytes`, unlocked.
 HGLOBAL DibToGlobal(std::span<const std::byte> bytes);
 
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

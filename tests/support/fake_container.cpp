@@ -4,7 +4,7 @@
 #include "tests/support/fake_dsm.h"
 #include "twain/capability_container.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 
 using namespace Pictavo;
 
@@ -103,4 +103,4 @@ TW_UINT32 Fix32(double value) {
 
 double Fix32ToDouble(const TTWFix32& value) { return value.Whole + value.Frac / 65536.0; }
 
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

@@ -9,7 +9,7 @@
 #include "platform/linux/win32_hooks.h"
 #include "twain/record_string.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 
 using namespace Pictavo;
 
@@ -91,16 +91,16 @@ FakeDsm::FakeDsm() : FakeDsm(Options{}) {}
 FakeDsm::FakeDsm(Options options) : FOptions(options), FPrevious(gCurrent), FPreviousEntry(DSM_Entry) {
   gCurrent = this;
   if (FOptions.RegisterModule) {
-    win32::ModuleExports exports;
+    Win32::ModuleExports exports;
     if (FOptions.ExportEntry) exports.emplace_back("DSM_Entry", reinterpret_cast<FARPROC>(&FakeDsm::Entry));
-    win32::RegisterModule(kModuleName, std::move(exports));
+    Win32::RegisterModule(kModuleName, std::move(exports));
   }
   if (FOptions.BindEntry) DSM_Entry = &FakeDsm::Entry;
 }
 
 FakeDsm::~FakeDsm() {
   if (FOptions.BindEntry) DSM_Entry = FPreviousEntry;
-  if (FOptions.RegisterModule) win32::UnregisterModule(kModuleName);
+  if (FOptions.RegisterModule) Win32::UnregisterModule(kModuleName);
   gCurrent = FPrevious;
 }
 
@@ -546,4 +546,4 @@ std::size_t FakeDsm::LiveHandedOutContainers() const {
       std::count_if(FHandedOut.begin(), FHandedOut.end(), [](TW_HANDLE h) { return GlobalSize(h) != 0; }));
 }
 
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

@@ -5,7 +5,7 @@
 // registers the in-process module "TWAIN_32.DLL" with its "DSM_Entry" export, and binds
 // Pictavo::DSM_Entry to FakeDsm::Entry. Its destructor undoes all three. Options choose less.
 //
-//   pictavo::test::FakeDsm fake;
+//   Pictavo::Test::FakeDsm fake;
 //   fake.AddSource("Flatbed").Capability(ICAP_UNITS, FakeContainer::OneValue(TWTY_UINT16, 0));
 //   fake.On(DG_CONTROL, DAT_PARENT, MSG_OPENDSM).Return(TWRC_FAILURE).Condition(TWCC_BUMMER).Once();
 //   ... drive the engine ...
@@ -75,7 +75,7 @@
 #include "platform/linux/win32_hooks.h"
 #include "twain/twain_records.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 
 using Pictavo::TW_UINT16;
 using Pictavo::TW_UINT32;
@@ -299,12 +299,12 @@ class FakeDsm {
 class NoManagerInstalled {
  public:
   NoManagerInstalled() {
-    pictavo::win32::UnregisterModule("TWAIN_32.DLL");
-    pictavo::win32::SetModuleMissing("TWAIN_32.DLL", true);
+    Pictavo::Win32::UnregisterModule("TWAIN_32.DLL");
+    Pictavo::Win32::SetModuleMissing("TWAIN_32.DLL", true);
   }
-  ~NoManagerInstalled() { pictavo::win32::SetModuleMissing("TWAIN_32.DLL", false); }
+  ~NoManagerInstalled() { Pictavo::Win32::SetModuleMissing("TWAIN_32.DLL", false); }
   NoManagerInstalled(const NoManagerInstalled&) = delete;
   NoManagerInstalled& operator=(const NoManagerInstalled&) = delete;
 };
 
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

@@ -7,7 +7,7 @@
 #include "tests/support/fake_dsm.h"
 #include "twain/record_string.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 
 using namespace Pictavo;
 
@@ -153,4 +153,4 @@ int FakeDsm::Count(TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG) const {
   }));
 }
 
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 
 PseudoTerminal::PseudoTerminal() {
   FMaster = posix_openpt(O_RDWR | O_NOCTTY);
@@ -59,4 +59,4 @@ TerminalAsStandardStreams::~TerminalAsStandardStreams() {
   }
 }
 
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

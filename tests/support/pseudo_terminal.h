@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 
 class PseudoTerminal {
  public:
@@ -40,4 +40,4 @@ class TerminalAsStandardStreams {
   int FSavedError;
 };
 
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

@@ -4,7 +4,7 @@
 
 #include "tests/support/fake_dsm.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 
 using namespace Pictavo;
 
@@ -85,4 +85,4 @@ std::string CapabilityName(TW_UINT16 cap) { return NameOf(kCaps, cap); }
 
 std::string ItemTypeName(TW_UINT16 itemType) { return NameOf(kItemTypes, itemType); }
 
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

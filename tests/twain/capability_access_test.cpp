@@ -5,7 +5,7 @@
 #include "platform/framework/forms.h"
 #include "tests/twain/engine_fixture.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 constexpr TW_UINT16 kCap = ICAP_BRIGHTNESS;
@@ -32,12 +32,12 @@ class CapabilityAccessTest : public EngineTest {
  protected:
   void SetUp() override {
     fake.AddSource("Flatbed");
-    blocksBefore = win32::LiveGlobalBlocks();
+    blocksBefore = Win32::LiveGlobalBlocks();
   }
   void TearDown() override {
     // Every container handed out has been freed, and nothing else was left allocated.
     EXPECT_EQ(fake.LiveHandedOutContainers(), 0u);
-    EXPECT_EQ(win32::LiveGlobalBlocks(), blocksBefore);
+    EXPECT_EQ(Win32::LiveGlobalBlocks(), blocksBefore);
   }
   FakeSource& Source() { return fake.Source("Flatbed"); }
 
@@ -224,7 +224,7 @@ TEST_P(SetCapaOneValueRefusals, AreExplainedAfterTheBlockIsFreed) {
   ReachState(4);
   fake.On(DG_CONTROL, DAT_CAPABILITY, MSG_SET).Return(GetParam().answer).Condition(GetParam().condition);
   std::size_t blocksAtBox = 0;
-  boxes.OnShow = [&](const RecordedBox&) { blocksAtBox = win32::LiveGlobalBlocks(); };
+  boxes.OnShow = [&](const RecordedBox&) { blocksAtBox = Win32::LiveGlobalBlocks(); };
   EXPECT_FALSE(engine->SetCapaOneValue(ICAP_UNITS, TWTY_UINT16, 1));
   EXPECT_THAT(boxes.Texts(), ElementsAre(GetParam().text));
   EXPECT_EQ(blocksAtBox, blocksBefore);
@@ -239,11 +239,11 @@ INSTANTIATE_TEST_SUITE_P(Codes, SetCapaOneValueRefusals,
 TEST_F(CapabilityAccessTest, SetWithoutMemoryForItsBlockSendsNothing) {
   ReachState(4);
   const std::size_t sentBefore = fake.Log().size();
-  win32::FailNextGlobalAllocs(1);
+  Win32::FailNextGlobalAllocs(1);
   EXPECT_FALSE(engine->SetCapaOneValue(ICAP_UNITS, TWTY_UINT16, 1));
-  win32::FailNextGlobalAllocs(0);
+  Win32::FailNextGlobalAllocs(0);
   EXPECT_EQ(fake.Log().size(), sentBefore);
-  EXPECT_EQ(win32::LiveGlobalBlocks(), blocksBefore);
+  EXPECT_EQ(Win32::LiveGlobalBlocks(), blocksBefore);
   boxes.ExpectNone();
   engine->DCTerminate();
 }
@@ -281,4 +281,4 @@ INSTANTIATE_TEST_SUITE_P(
                       PixelFlavorCase{0, TWRC_SUCCESS, {"pixel flavor 0 OK!"}}));
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

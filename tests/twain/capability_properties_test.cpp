@@ -1,7 +1,7 @@
 // The engine's getters and setters of the acquisition settings, through the fake source.
 #include "tests/twain/engine_fixture.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 class CapabilityPropertiesTest : public EngineTest {
@@ -197,4 +197,4 @@ TEST_F(CapabilityPropertiesTest, GettersNeitherReadNorChangeTheStoredSettings) {
 }
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

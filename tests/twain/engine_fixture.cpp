@@ -1,6 +1,6 @@
 #include "tests/twain/engine_fixture.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 
 namespace {
 constexpr const char* kWindowClass = "PictavoEngineTestNotify";
@@ -44,4 +44,4 @@ void EngineTest::ReachState(int state) {
   fake.ClearLog();
 }
 
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

@@ -14,7 +14,7 @@
 #include "tests/support/fake_dsm.h"
 #include "twain/twain.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 
 using namespace Pictavo;
 using ::testing::ElementsAre;
@@ -77,4 +77,4 @@ class EngineTest : public ::testing::Test {
   Owned<> engine = MakeEngine();
 };
 
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

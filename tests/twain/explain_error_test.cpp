@@ -1,7 +1,7 @@
 // The box that explains a refusal: one fixed text per condition code.
 #include "tests/twain/engine_fixture.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 struct ConditionText {
@@ -90,4 +90,4 @@ TEST_F(EngineTest, ExplainErrorGoesThroughItsSlot) {
 }
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

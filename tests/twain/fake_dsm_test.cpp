@@ -3,7 +3,7 @@
 
 #include "tests/twain/engine_fixture.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 TEST(FakeDsmGuarantees, AnIdentityOtherThanTheOpenedOneFailsTheTest) {
@@ -35,4 +35,4 @@ TEST(FakeDsmGuarantees, IsTheManagerLibraryWhileItLives) {
 }
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

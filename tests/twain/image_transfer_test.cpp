@@ -1,7 +1,7 @@
 // The message filter and the native transfers, seen by the manager and by the notification window.
 #include "tests/twain/engine_fixture.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 using Message = NotifyWindow::Message;
@@ -265,4 +265,4 @@ TEST(TransferSlots, EachStepGoesThroughItsSlot) {
 }
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

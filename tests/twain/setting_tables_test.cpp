@@ -6,7 +6,7 @@
 
 #include "twain/setting_tables.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 using namespace Pictavo;
@@ -193,4 +193,4 @@ TEST(SettingTables, RefusedMembersAndTheirMessages) {
 }
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

@@ -3,7 +3,7 @@
 
 #include "tests/twain/engine_fixture.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 const std::string kSet = "CONTROL/CAPABILITY/SET S ";
@@ -174,14 +174,14 @@ TEST_F(LayoutEventTest, ARefusedLayoutSetIsIgnoredSilently) {
 TEST_F(SourceConfigurationTest, TestDSWithNothingOpenOpensTheNamedSourceAndClosesAll) {
   fake.AddSource("Camera");
   std::strcpy(engine->FSourceName, "camera");
-  const std::size_t blocksBefore = win32::LiveGlobalBlocks();
+  const std::size_t blocksBefore = Win32::LiveGlobalBlocks();
   engine->DCTestDS();
   EXPECT_THAT(fake.Texts(), ElementsAre("CONTROL/PARENT/OPENDSM - parent=4711", "CONTROL/IDENTITY/GETFIRST -",
                                         "CONTROL/IDENTITY/GETNEXT -", "CONTROL/IDENTITY/GETNEXT -",
                                         "CONTROL/IDENTITY/OPENDS - \"camera\"", "CONTROL/CAPABILITY/GET S ICAP_XFERMECH",
                                         "CONTROL/IDENTITY/CLOSEDS - \"Camera\"",
                                         "CONTROL/PARENT/CLOSEDSM - parent=4711"));
-  EXPECT_EQ(win32::LiveGlobalBlocks(), blocksBefore);  // the answer was released unread
+  EXPECT_EQ(Win32::LiveGlobalBlocks(), blocksBefore);  // the answer was released unread
   boxes.ExpectNone();
 }
 
@@ -238,4 +238,4 @@ TEST_F(SourceConfigurationTest, AProbeClosesWhatItOpenedEvenWhenTheExplanationTh
 }
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

@@ -3,7 +3,7 @@
 
 #include "tests/twain/engine_fixture.h"
 
-namespace pictavo::test {
+namespace Pictavo::Test {
 namespace {
 
 using ::testing::Contains;
@@ -510,4 +510,4 @@ TEST_F(SourceManagerTest, EachRefusalNamesItsStep) {
 }
 
 }  // namespace
-}  // namespace pictavo::test
+}  // namespace Pictavo::Test

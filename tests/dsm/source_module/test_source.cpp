@@ -12,7 +12,7 @@ using namespace Pictavo;
 
 namespace {
 
-pictavo::test::TestSourceProbe gProbe;
+Pictavo::Test::TestSourceProbe gProbe;
 TW_UINT16 gCondition = TWCC_SUCCESS;
 
 TW_UINT16 Fail(TW_UINT16 condition) {
@@ -82,7 +82,7 @@ TW_UINT16 Control(TW_UINT16 DAT, TW_UINT16 MSG, PDCIdentity pOrigin, TW_MEMREF p
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) pictavo::test::TestSourceProbe* TestSourceProbe() { return &gProbe; }
+extern "C" __attribute__((visibility("default"))) Pictavo::Test::TestSourceProbe* TestSourceProbe() { return &gProbe; }
 
 extern "C" __attribute__((visibility("default"))) TW_UINT16 DS_Entry(PDCIdentity pOrigin, TW_UINT32 DG, TW_UINT16 DAT,
                                                                      TW_UINT16 MSG, TW_MEMREF pData) {
