@@ -16,8 +16,8 @@
 
 #include "bench/run_checks.h"
 #include "component/dsm_library.h"
-#include "dsm/virtual_scanner.h"
-#include "dsm/virtual_scanner_settings.h"
+#include "dsm/virtual_scanner/virtual_scanner.h"
+#include "dsm/virtual_scanner/virtual_scanner_settings.h"
 #include "platform/framework/classes.h"
 #include "platform/linux/win32_hooks.h"
 #include "twain/record_string.h"

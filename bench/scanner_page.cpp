@@ -7,9 +7,9 @@
 
 #include "bench/letter_page.h"
 #include "bench/run_checks.h"
-#include "dsm/virtual_scanner_chart.h"
-#include "dsm/virtual_scanner_dib.h"
-#include "dsm/virtual_scanner_settings.h"
+#include "dsm/virtual_scanner/virtual_scanner_chart.h"
+#include "dsm/virtual_scanner/virtual_scanner_dib.h"
+#include "dsm/virtual_scanner/virtual_scanner_settings.h"
 #include "twain/global_memory.h"
 
 namespace {

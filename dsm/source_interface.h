@@ -82,7 +82,7 @@ constexpr UINT kDsmEventMessage = WM_USER + 0x3F00;
 // The name a source module exports.
 constexpr const char kSourceModuleEntryName[] = "DS_Entry";
 
-// The built-in virtual scanner (dsm/virtual_scanner*.cpp).
+// The built-in virtual scanner (dsm/virtual_scanner/).
 TW_UINT16 TWAIN_CALL VirtualScannerEntry(PDCIdentity pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
                                          TW_MEMREF pData);
 

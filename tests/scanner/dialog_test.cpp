@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "dsm/virtual_scanner_dialog.h"
+#include "dsm/virtual_scanner/virtual_scanner_dialog.h"
 #include "tests/scanner/scanner_fixture.h"
 #include "tests/support/pseudo_terminal.h"
 

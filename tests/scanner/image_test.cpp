@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "dsm/virtual_scanner_chart.h"
+#include "dsm/virtual_scanner/virtual_scanner_chart.h"
 #include "tests/scanner/scanner_fixture.h"
 
 namespace Pictavo::Test::Scanner {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dsm/virtual_scanner_dialog.h"
+#include "dsm/virtual_scanner/virtual_scanner_dialog.h"
 #include "twain/capability_container.h"
 
 namespace Pictavo::Test::Scanner {

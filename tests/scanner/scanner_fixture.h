@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "dsm/virtual_scanner.h"
+#include "dsm/virtual_scanner/virtual_scanner.h"
 #include "platform/linux/win32_hooks.h"
 #include "twain/twain_records.h"
 

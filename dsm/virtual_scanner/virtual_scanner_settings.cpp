@@ -1,4 +1,4 @@
-#include "dsm/virtual_scanner_settings.h"
+#include "dsm/virtual_scanner/virtual_scanner_settings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // The virtual scanner's entry point: every triplet goes to its one session.
-#include "dsm/virtual_scanner.h"
+#include "dsm/virtual_scanner/virtual_scanner.h"
 
 #include <new>
 
-#include "dsm/virtual_scanner_session.h"
+#include "dsm/virtual_scanner/virtual_scanner_session.h"
 #include "twain/record_string.h"
 
 namespace Pictavo::Dsm {

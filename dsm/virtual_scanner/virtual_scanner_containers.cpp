@@ -1,10 +1,10 @@
-#include "dsm/virtual_scanner_containers.h"
+#include "dsm/virtual_scanner/virtual_scanner_containers.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <span>
 
-#include "dsm/virtual_scanner_settings.h"
+#include "dsm/virtual_scanner/virtual_scanner_settings.h"
 #include "twain/capability_container.h"
 #include "twain/global_memory.h"
 

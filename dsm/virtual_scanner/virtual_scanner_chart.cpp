@@ -1,4 +1,4 @@
-#include "dsm/virtual_scanner_chart.h"
+#include "dsm/virtual_scanner/virtual_scanner_chart.h"
 
 #include <algorithm>
 #include <array>

@@ -1,11 +1,11 @@
-#include "dsm/virtual_scanner_caps.h"
+#include "dsm/virtual_scanner/virtual_scanner_caps.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
 
-#include "dsm/virtual_scanner_containers.h"
+#include "dsm/virtual_scanner/virtual_scanner_containers.h"
 
 namespace Pictavo::Dsm::VirtualScanner {
 

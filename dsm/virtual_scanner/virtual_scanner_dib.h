@@ -8,8 +8,8 @@
 // pixel flavour inverts the samples of BW and GRAY images against that same table.
 #include <cstdint>
 
-#include "dsm/virtual_scanner_chart.h"
-#include "dsm/virtual_scanner_settings.h"
+#include "dsm/virtual_scanner/virtual_scanner_chart.h"
+#include "dsm/virtual_scanner/virtual_scanner_settings.h"
 #include "platform/win32.h"
 
 namespace Pictavo::Dsm::VirtualScanner {

@@ -2,7 +2,7 @@
 // Capability negotiation of the virtual scanner: DG_CONTROL / DAT_CAPABILITY with MSG_GET,
 // MSG_GETCURRENT, MSG_GETDEFAULT, MSG_QUERYSUPPORT, MSG_SET and MSG_RESET. Whether the message
 // fits the source's state is checked by the caller.
-#include "dsm/virtual_scanner_settings.h"
+#include "dsm/virtual_scanner/virtual_scanner_settings.h"
 #include "twain/twain_records.h"
 
 namespace Pictavo::Dsm::VirtualScanner {

@@ -2,8 +2,8 @@
 // capabilities, enabling with or without the dialog, events, status and pending transfers.
 #include <algorithm>
 
-#include "dsm/virtual_scanner_dialog.h"
-#include "dsm/virtual_scanner_session.h"
+#include "dsm/virtual_scanner/virtual_scanner_dialog.h"
+#include "dsm/virtual_scanner/virtual_scanner_session.h"
 
 namespace Pictavo::Dsm::VirtualScanner {
 

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "dsm/source_interface.h"
-#include "dsm/virtual_scanner_caps.h"
-#include "dsm/virtual_scanner_settings.h"
+#include "dsm/virtual_scanner/virtual_scanner_caps.h"
+#include "dsm/virtual_scanner/virtual_scanner_settings.h"
 
 namespace Pictavo::Dsm::VirtualScanner {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include "dsm/virtual_scanner_chart.h"
-#include "dsm/virtual_scanner_dialog.h"
-#include "dsm/virtual_scanner_dib.h"
-#include "dsm/virtual_scanner_session.h"
+#include "dsm/virtual_scanner/virtual_scanner_chart.h"
+#include "dsm/virtual_scanner/virtual_scanner_dialog.h"
+#include "dsm/virtual_scanner/virtual_scanner_dib.h"
+#include "dsm/virtual_scanner/virtual_scanner_session.h"
 
 namespace Pictavo::Dsm::VirtualScanner {
 

@@ -1,4 +1,4 @@
-#include "dsm/virtual_scanner_dialog.h"
+#include "dsm/virtual_scanner/virtual_scanner_dialog.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "dsm/virtual_scanner_dib.h"
+#include "dsm/virtual_scanner/virtual_scanner_dib.h"
 
 #include <algorithm>
 #include <array>
