@@ -8,6 +8,7 @@
 
 #include "platform/dib_layout.h"
 #include "twain/global_memory.h"
+#include "twain/source_fault_color_table.h"
 
 namespace Pictavo {
 namespace {
@@ -145,8 +146,14 @@ HBITMAP DibToBitmap(HGLOBAL hDIB, HPALETTE& Palette, HWND Wnd) noexcept {
   consumed.emplace(hDIB);
   // Nothing is read before the header, masks, colour table and bits are known to lie inside
   // the block; a DIB that does not fit is refused like a block that cannot be locked.
-  const Dib::Bytes block = std::as_bytes(lock.Bytes());
-  const std::optional<Dib::Layout> layout = Dib::ReadPackedDib(block);
+  Dib::Bytes block = std::as_bytes(lock.Bytes());
+  std::optional<Dib::Layout> layout = Dib::ReadPackedDib(block);
+  // Source fault SF-4: an indexed DIB without its colour table gets the default one.
+  std::optional<std::vector<std::byte>> repaired;
+  if (!layout && (repaired = WithDefaultColorTable(block))) {
+    block = *repaired;
+    layout = Dib::ReadPackedDib(block);
+  }
   if (!layout) return UnusableDibBitmap();
 
   // The bits follow the header, the masks and the colour table, whatever the header's kind.
