@@ -1,6 +1,7 @@
 #include "dsm/default_source_store.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -52,8 +53,15 @@ std::optional<std::string> ParseRememberedDefault(std::string_view text) {
 std::optional<std::string> ReadRememberedDefault() {
   const auto file = DefaultSourceFile();
   if (file.empty()) return std::nullopt;
-  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  // Without blocking: a FIFO (or a device) put there would otherwise hold every request for
+  // the default source in open(2) until someone writes to it. Only a regular file is read.
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (fd.Get() < 0) return std::nullopt;  // nothing remembered yet
+  struct stat status {};
+  if (::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    Note("ignoring " + file.string() + ": not a regular file");
+    return std::nullopt;
+  }
   std::array<char, kReadLimit> buffer{};
   std::size_t size = 0;
   while (size < buffer.size()) {

@@ -9,10 +9,31 @@
 
 namespace Pictavo::Scan {
 using namespace Pictavo::Images;
+namespace {
+
+// The scanner's name in the form files this program writes.
+constexpr const char kScannerName[] = "Pictavo1";
+
+// Reads a settings file into the program's own scanner. The scanner is the root of the read,
+// so a top-level TPictavo object fills it whatever name the object gives (another name would
+// otherwise make a second component and leave the scanner at its defaults); a name the file
+// gives, in the object's header or as a Name property, is not kept.
+void ReadScannerSettings(std::string_view text, Pictavo::TPictavo& scanner) {
+  const std::string name = scanner.Name();
+  try {
+    ReadComponentsFromText(text, scanner);
+  } catch (...) {
+    scanner.SetName(name);
+    throw;
+  }
+  scanner.SetName(name);
+}
+
+}  // namespace
 
 TScanForm::TScanForm(TComponent* owner, const ScanOptions& options)
     : TForm(owner), FOptions(options), FScanner(new Pictavo::TPictavo(this)), FSink(options.out) {
-  FScanner->SetName("Pictavo1");
+  FScanner->SetName(kScannerName);
   FScanner->SetOnCaptureCancel(TNotifyEvent::Of<&TScanForm::CaptureCancel>(this));
   FScanner->SetOnCaptureFailure(TNotifyEvent::Of<&TScanForm::CaptureFailure>(this));
   if (options.raw) {
@@ -32,7 +53,7 @@ bool TScanForm::ApplySettings() {
     std::stringstream text;
     text << in.rdbuf();
     try {
-      ReadComponentsFromText(text.str(), *this);
+      ReadScannerSettings(text.str(), *FScanner);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "pictavo-scan: %s: %s\n", FOptions.form->c_str(), e.what());
       return false;

@@ -1,7 +1,13 @@
 // Opening the manager, listing and choosing sources, opening them by name.
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "tests/dsm/dsm_fixture.h"
 
@@ -110,6 +116,54 @@ TEST_F(DsmIdentityTest, AHugeRememberFileIsReadOnlyUpToItsBound) {
   ASSERT_EQ(Call(app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &byDefault), TWRC_SUCCESS);
   EXPECT_STREQ(byDefault.ProductName, kVirtualScannerName);
 }
+
+// Something other than a regular file where the configuration file belongs: ignored, and
+// never waited for.
+struct NotAFileCase {
+  const char* name;
+  void (*make)(const std::filesystem::path& file);
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* out) { *out << c.name; }
+
+class DsmConfigurationNotAFileTest : public DsmTest, public ::testing::WithParamInterface<NotAFileCase> {};
+
+TEST_P(DsmConfigurationNotAFileTest, IsIgnoredWithoutWaiting) {
+  const auto file = ConfigDirectory() / "pictavo" / "twain_32.conf";
+  std::filesystem::create_directories(file.parent_path());
+  GetParam().make(file);
+  // A manager stuck opening a FIFO is let go by opening its other end after a while, so that
+  // the test fails instead of hanging; a sound manager never has the FIFO open.
+  std::atomic<bool> done = false, released = false;
+  std::thread watchdog([&] {
+    for (int i = 0; i < 50 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (done) return;
+    const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) {
+      released = true;
+      ::close(writer);
+    }
+  });
+  TDCIdentity app = MakeApplication("App");
+  TW_UINT16 rc = TWRC_FAILURE;
+  TDCIdentity byDefault{};
+  ::testing::internal::CaptureStderr();
+  if (OpenManager(app) == TWRC_SUCCESS) rc = Call(app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &byDefault);
+  const std::string notes = ::testing::internal::GetCapturedStderr();
+  done = true;
+  watchdog.join();
+  EXPECT_FALSE(released) << "the manager waited in open(2) for a writer";
+  ASSERT_EQ(rc, TWRC_SUCCESS);
+  EXPECT_STREQ(byDefault.ProductName, kVirtualScannerName);
+  EXPECT_THAT(notes, ::testing::HasSubstr("not a regular file"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DsmConfigurationNotAFileTest,
+    ::testing::Values(NotAFileCase{"Fifo",
+                                   [](const std::filesystem::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
+                      NotAFileCase{"Directory", [](const std::filesystem::path& file) { create_directory(file); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct OpenByNameCase {
   const char* asked;

@@ -23,6 +23,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 class ScanProgramTest : public E2eTest {
  protected:
@@ -252,6 +253,29 @@ TEST_F(ScanProgramTest, SavedFormsGiveBackTheirSettings) {
   ASSERT_TRUE(one.has_value());
   EXPECT_EQ(one->picture.width, 935) << "a quarter turn: 11.69 inches at 80 dpi, from the form";
   EXPECT_EQ(one->picture.height, 425) << "8.5 inches at 50 dpi, from the command line";
+}
+
+// A form file may name the component otherwise, or rename it inside: its settings still fill
+// the program's own scanner, which keeps its name for the next --save-form.
+TEST_F(ScanProgramTest, AFormThatRenamesTheComponentStillFillsTheScanner) {
+  {
+    std::ofstream form(work / "renamed.dfm");
+    form << "object Elsewhere: TPictavo\n  Name = 'Renamed'\n  XRes = 60\n  YRes = 80\n  XFerCount = 1\nend\n";
+  }
+  const ProgramRun scan = Scan({"--form", "renamed.dfm", "--out", "renamed.png"});
+  ASSERT_EQ(scan.exitCode, 0) << scan.err;
+  const std::optional<PngFile> page = ReadPng(work / "renamed.png");
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(page->picture.width, 510) << "8.5 inches at 60 dpi, from the form";
+  EXPECT_EQ(page->picture.height, 935) << "11.69 inches at 80 dpi, from the form";
+
+  const ProgramRun save = Scan({"--form", "renamed.dfm", "--save-form", "again.dfm"});
+  ASSERT_EQ(save.exitCode, 0) << save.err;
+  std::ifstream in(work / "again.dfm");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(text, HasSubstr("object Pictavo1: TPictavo"));
+  EXPECT_THAT(text, HasSubstr("XRes = 60"));
+  EXPECT_THAT(text, Not(HasSubstr("Renamed")));
 }
 
 // The number of pages asked for, each in a file of its own; a feeder that runs dry before the
