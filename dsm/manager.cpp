@@ -20,9 +20,10 @@ namespace {
 
 // The condition behind a source's refusal, asked of the source itself. A source that failed
 // and claims success is reported as having failed all the same.
-TW_UINT16 ConditionOf(TDSEntryProc entry, PDCIdentity origin) {
+TW_UINT16 ConditionOf(const InstalledSource& source, PDCIdentity origin, const TDCIdentity& self) {
   TDCStatus status{};
-  if (entry(origin, DG_CONTROL, DAT_STATUS, MSG_GET, &status) == TWRC_SUCCESS && status.ConditionCode != TWCC_SUCCESS) {
+  if (source.Call(origin, self, DG_CONTROL, DAT_STATUS, MSG_GET, &status) == TWRC_SUCCESS &&
+      status.ConditionCode != TWCC_SUCCESS) {
     return status.ConditionCode;
   }
   return TWCC_BUMMER;
@@ -162,7 +163,7 @@ TW_UINT16 Manager::OpenDS(TW_UINT32 application, PDCIdentity origin, TDCIdentity
   for (const auto& [id, session] : FSessions) {
     if (session.source == *source) return RefuseFor(application, TWCC_MAXCONNECTIONS);
   }
-  const TDSEntryProc entry = FCatalogue->At(*source).entry;
+  const InstalledSource& installed = FCatalogue->At(*source);
   const TW_UINT32 id = NextId();
   Session session;
   session.application = application;
@@ -174,10 +175,10 @@ TW_UINT16 Manager::OpenDS(TW_UINT32 application, PDCIdentity origin, TDCIdentity
   FSessions.emplace(id, std::move(session));
   TDCEntryPoint entryPoint = ManagerEntryPoint();
   // A source that takes no entry point cannot report events; whether it needs to is its affair.
-  static_cast<void>(entry(origin, DG_CONTROL, DAT_ENTRYPOINT, MSG_SET, &entryPoint));
+  static_cast<void>(installed.Call(origin, opened, DG_CONTROL, DAT_ENTRYPOINT, MSG_SET, &entryPoint));
   TDCIdentity given = opened;  // the source's copy: what it writes there does not change ours
-  if (entry(origin, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &given) != TWRC_SUCCESS) {
-    const TW_UINT16 why = ConditionOf(entry, origin);
+  if (installed.Call(origin, opened, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &given) != TWRC_SUCCESS) {
+    const TW_UINT16 why = ConditionOf(installed, origin, opened);
     FSessions.erase(id);
     return RefuseFor(application, why);
   }
@@ -193,7 +194,7 @@ TW_UINT16 Manager::CloseDS(TW_UINT32 application, PDCIdentity origin, const TDCI
   if (session->state != SourceState::Open) return RefuseFor(application, TWCC_SEQERROR, session);
   session->refused = TWCC_SUCCESS;
   TDCIdentity given = session->identity;
-  const TW_UINT16 rc = EntryOf(*session)(origin, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &given);
+  const TW_UINT16 rc = CallSource(*session, origin, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &given);
   if (rc == TWRC_SUCCESS) FSessions.erase(identity.Id);
   return rc;
 }
@@ -208,7 +209,12 @@ Session* Manager::FindSession(TW_UINT32 id) {
   return it == FSessions.end() ? nullptr : &it->second;
 }
 
-TDSEntryProc Manager::EntryOf(const Session& session) const { return FCatalogue->At(session.source).entry; }
+TW_UINT16 Manager::CallSource(const Session& session, PDCIdentity origin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
+                              TW_MEMREF pData) const {
+  // A copy: the call may run the application's code, which may close the session.
+  const TDCIdentity self = session.identity;
+  return FCatalogue->At(session.source).Call(origin, self, DG, DAT, MSG, pData);
+}
 
 TW_UINT16 Manager::RefuseFor(TW_UINT32 application, TW_UINT16 code, Session* only) {
   Application* caller = FindApplication(application);

@@ -79,7 +79,8 @@ class Manager {
 
   Application* FindApplication(TW_UINT32 id);
   Session* FindSession(TW_UINT32 id);
-  TDSEntryProc EntryOf(const Session& session) const;
+  TW_UINT16 CallSource(const Session& session, PDCIdentity origin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
+                       TW_MEMREF pData) const;
   TW_UINT16& ManagerCondition(TW_UINT32 application);
   // Refuses a triplet of that application (0: a caller not known): keeps `code` as its
   // manager's condition and with `only` that source, or with each of its open sources.

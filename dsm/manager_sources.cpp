@@ -46,7 +46,7 @@ TW_UINT16 Manager::Route(TW_UINT32 id, PDCIdentity origin, TW_UINT32 DG, TW_UINT
   session.refused = TWCC_SUCCESS;  // from here on DAT_STATUS is the source's to answer
   const bool enabling = IsEnable(DG, DAT, MSG);
   session.enabling = enabling;
-  const TW_UINT16 rc = EntryOf(session)(origin, DG, DAT, MSG, pData);
+  const TW_UINT16 rc = CallSource(session, origin, DG, DAT, MSG, pData);
   // The session is looked up again: the call may have run the application's code.
   Session* after = FindSession(id);
   if (after == nullptr) return rc;

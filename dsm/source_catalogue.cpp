@@ -22,20 +22,54 @@ void TerminateStrings(TDCIdentity& identity) {
 SourceCatalogue SourceCatalogue::Discover(std::span<const TDSEntryProc> builtins,
                                           const SourceModuleDirectory& directory) {
   SourceCatalogue catalogue;
-  for (TDSEntryProc entry : builtins) catalogue.Add(entry, SharedObject(), "a built-in source");
+  for (TDSEntryProc entry : builtins) catalogue.AddSingle(entry, nullptr, "a built-in source");
   for (auto& module : LoadSourceModules(directory)) {
-    const std::string origin = module.path;
-    catalogue.Add(module.entry, std::move(module.library), origin);
+    auto library = std::make_shared<SharedObject>(std::move(module.library));
+    if (module.multiEntry != nullptr) {
+      catalogue.AddListed(module.multiEntry, library, module.path);
+    } else {
+      catalogue.AddSingle(module.entry, std::move(library), module.path);
+    }
   }
   return catalogue;
 }
 
-void SourceCatalogue::Add(TDSEntryProc entry, SharedObject module, std::string_view origin) {
-  InstalledSource source{{}, entry, std::move(module)};
+TW_UINT16 InstalledSource::Call(PDCIdentity origin, const TDCIdentity& self, TW_UINT32 DG, TW_UINT16 DAT,
+                                TW_UINT16 MSG, TW_MEMREF pData) const {
+  if (multiEntry == nullptr) return entry(origin, DG, DAT, MSG, pData);
+  TDCIdentity dest = self;  // the module's copy: what it writes there does not change ours
+  return multiEntry(origin, &dest, DG, DAT, MSG, pData);
+}
+
+void SourceCatalogue::AddSingle(TDSEntryProc entry, std::shared_ptr<SharedObject> module, std::string_view origin) {
+  InstalledSource source{{}, entry, nullptr, std::move(module)};
   if (entry(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GET, &source.identity) != TWRC_SUCCESS) {
     Note("skipping " + std::string(origin) + ": it did not give its identity");
     return;
   }
+  Add(std::move(source), origin);
+}
+
+void SourceCatalogue::AddListed(TDSMEntryProc entry, const std::shared_ptr<SharedObject>& module,
+                                std::string_view origin) {
+  TW_UINT16 msg = MSG_GETFIRST;
+  for (std::size_t listed = 0;; ++listed, msg = MSG_GETNEXT) {
+    InstalledSource source{{}, nullptr, entry, module};
+    const TW_UINT16 rc = entry(nullptr, nullptr, DG_CONTROL, DAT_IDENTITY, msg, &source.identity);
+    if (rc == TWRC_ENDOFLIST) return;
+    if (rc != TWRC_SUCCESS) {
+      Note("stopped listing the sources of " + std::string(origin) + ": it did not give the next identity");
+      return;
+    }
+    if (listed == kMaxSourcesPerModule) {
+      Note("stopped listing the sources of " + std::string(origin) + " after " + std::to_string(listed));
+      return;
+    }
+    Add(std::move(source), origin);
+  }
+}
+
+void SourceCatalogue::Add(InstalledSource source, std::string_view origin) {
   TerminateStrings(source.identity);
   source.identity.Id = 0;
   const std::string_view name = RecordString(source.identity.ProductName);
@@ -60,7 +94,9 @@ std::optional<std::size_t> SourceCatalogue::FindByName(std::string_view name) co
 }
 
 void SourceCatalogue::KeepModulesLoaded() {
-  for (auto& source : FSources) source.module.KeepLoaded();
+  for (auto& source : FSources) {
+    if (source.module) source.module->KeepLoaded();
+  }
 }
 
 }  // namespace Pictavo::Dsm

@@ -4,6 +4,7 @@
 // manager and dropped when the last one closes it, so a module installed meanwhile shows up
 // at the next session.
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -17,13 +18,20 @@ namespace Pictavo::Dsm {
 
 struct InstalledSource {
   TDCIdentity identity{};  // as the source describes itself, strings terminated, Id 0
-  TDSEntryProc entry = nullptr;
-  SharedObject module;  // empty for a built-in source
+  TDSEntryProc entry = nullptr;        // a built-in source or the source of a one-source module
+  TDSMEntryProc multiEntry = nullptr;  // or one of the sources of a multi-source module
+  std::shared_ptr<SharedObject> module;  // shared by the sources of one module; empty for a built-in source
+
+  // Sends a triplet to the source. `self` is its identity as the manager opened it: the
+  // multi-source entry's pDest, which tells the module which of its sources is meant.
+  TW_UINT16 Call(PDCIdentity origin, const TDCIdentity& self, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
+                 TW_MEMREF pData) const;
 };
 
 class SourceCatalogue {
  public:
-  // Asks each source for its identity (DAT_IDENTITY / MSG_GET). A source that does not answer,
+  // Asks each source for its identity (DAT_IDENTITY / MSG_GET; a multi-source module lists its
+  // sources with MSG_GETFIRST / MSG_GETNEXT). A source that does not answer,
   // gives an empty or unprintable ProductName, or repeats the name of an earlier one (names
   // compare without regard to ASCII case, as applications look them up) is left out with a note.
   static SourceCatalogue Discover(std::span<const TDSEntryProc> builtins, const SourceModuleDirectory& directory);
@@ -40,7 +48,9 @@ class SourceCatalogue {
   void KeepModulesLoaded();
 
  private:
-  void Add(TDSEntryProc entry, SharedObject module, std::string_view origin);
+  void AddSingle(TDSEntryProc entry, std::shared_ptr<SharedObject> module, std::string_view origin);
+  void AddListed(TDSMEntryProc entry, const std::shared_ptr<SharedObject>& module, std::string_view origin);
+  void Add(InstalledSource source, std::string_view origin);
 
   std::vector<InstalledSource> FSources;
 };

@@ -4,6 +4,18 @@
 // A source is one function with TWAIN 2's DS_Entry signature: built into the manager (see
 // builtin_sources.cpp) or exported as "DS_Entry" by a shared object in the sources directory.
 //
+// A module that offers several sources (one per device of a scanner library, say) exports
+// "DS_MultiEntry" instead, with DSM_Entry's signature (pOrigin, pDest, DG, DAT, MSG, pData):
+//   - the manager lists its sources with DG_CONTROL / DAT_IDENTITY / MSG_GETFIRST, then
+//     MSG_GETNEXT until TWRC_ENDOFLIST, pOrigin and pDest null, pData a TDCIdentity the module
+//     fills in (as MSG_GET below; at most kMaxSourcesPerModule are taken). TWRC_ENDOFLIST at
+//     MSG_GETFIRST means that it offers none, which is no fault. Asked once per manager session.
+//   - every other triplet is the same as for DS_Entry, and pDest names the source it is for:
+//     the source's identity with the Id the manager assigned (ProductName as the module listed
+//     it), from DAT_ENTRYPOINT / MSG_SET before MSG_OPENDS on. The module keys its open sources
+//     on pDest->Id: one application may have two of its sources open at once.
+//   A module exporting both entries is taken as a multi-source one.
+//
 // Manager -> source:
 //   1. DG_CONTROL / DAT_IDENTITY / MSG_GET, pOrigin null, pData a TDCIdentity: the source fills
 //      in who it is (ProductName must be unique and not empty). Asked when the first
@@ -41,6 +53,7 @@
 //   MSG_ENABLEDS / MSG_ENABLEDSUIONLY SUCCESS 4 -> 5, MSG_DISABLEDS SUCCESS 5 -> 4,
 //   MSG_XFERREADY from the source 5 -> 6, DAT_IMAGENATIVEXFER XFERDONE or CANCEL 6 -> 7,
 //   DAT_PENDINGXFERS MSG_ENDXFER SUCCESS -> 6 while Count > 0, else 5, MSG_RESET SUCCESS -> 5.
+#include <cstddef>
 #include <cstdint>
 
 #include "twain/twain_records.h"
@@ -79,8 +92,11 @@ namespace Dsm {
 // reaches the application's window procedure.
 constexpr UINT kDsmEventMessage = WM_USER + 0x3F00;
 
-// The name a source module exports.
+// The names a source module exports: DS_Entry for one source, DS_MultiEntry for several.
 constexpr const char kSourceModuleEntryName[] = "DS_Entry";
+constexpr const char kMultiSourceModuleEntryName[] = "DS_MultiEntry";
+// A module listing more is cut off there with a note: the list comes from outside code.
+constexpr std::size_t kMaxSourcesPerModule = 256;
 
 // The built-in virtual scanner (dsm/virtual_scanner/).
 TW_UINT16 TWAIN_CALL VirtualScannerEntry(PDCIdentity pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,

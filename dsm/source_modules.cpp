@@ -46,12 +46,15 @@ std::optional<SourceModule> LoadSourceModule(const std::filesystem::path& file) 
     Note("skipping " + file.string() + ": " + DlError());
     return std::nullopt;
   }
+  if (void* multiEntry = dlsym(library.Get(), kMultiSourceModuleEntryName)) {
+    return SourceModule{file.string(), std::move(library), nullptr, reinterpret_cast<TDSMEntryProc>(multiEntry)};
+  }
   void* entry = dlsym(library.Get(), kSourceModuleEntryName);
   if (entry == nullptr) {
     Note("skipping " + file.string() + ": it does not export " + kSourceModuleEntryName);
     return std::nullopt;
   }
-  return SourceModule{file.string(), std::move(library), reinterpret_cast<TDSEntryProc>(entry)};
+  return SourceModule{file.string(), std::move(library), reinterpret_cast<TDSEntryProc>(entry), nullptr};
 }
 
 }  // namespace

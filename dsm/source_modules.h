@@ -24,12 +24,13 @@ SourceModuleDirectory FindSourceModuleDirectory();
 struct SourceModule {
   std::string path;
   SharedObject library;
-  TDSEntryProc entry = nullptr;
+  TDSEntryProc entry = nullptr;        // a module of one source
+  TDSMEntryProc multiEntry = nullptr;  // or one of several (source_interface.h); one of the two is set
 };
 
-// Loads every "*.so" file of the directory that exports DS_Entry, in file name order. Skips,
-// with a note, files that do not load or lack DS_Entry, and world-writable files and
-// directories: another user could plant code there that would run in this process.
+// Loads every "*.so" file of the directory that exports DS_MultiEntry or DS_Entry, in file
+// name order. Skips, with a note, files that do not load or lack both, and world-writable files
+// and directories: another user could plant code there that would run in this process.
 std::vector<SourceModule> LoadSourceModules(const SourceModuleDirectory& directory);
 
 }  // namespace Pictavo::Dsm

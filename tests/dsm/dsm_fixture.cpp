@@ -117,7 +117,7 @@ std::vector<std::string> DsmTest::ListSources(TDCIdentity& app, TW_UINT16* endCo
   TDCIdentity source{};
   TW_UINT16 rc = Call(app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &source);
   // Bounded: a manager that never ends its list must fail the test, not hang it.
-  while (rc == TWRC_SUCCESS && names.size() < 100) {
+  while (rc == TWRC_SUCCESS && names.size() < 1000) {
     names.emplace_back(source.ProductName, strnlen(source.ProductName, sizeof(source.ProductName)));
     rc = Call(app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT, &source);
   }
