@@ -40,7 +40,7 @@ std::vector<std::uint32_t> PagePixels(const LetterPage& page) {
 
 // The DIB as a scanner delivers it: bottom-up, info header, colour table for 1 and 8 bits.
 std::vector<std::byte> PageDib(const LetterPage& page) {
-  test::DibSpec spec = test::MakeDibSpec(page.width, page.height, page.bits, PagePixels(page));
+  test::DibDescription spec = test::MakeDibDescription(page.width, page.height, page.bits, PagePixels(page));
   if (page.bits == 1) spec.table = {0x000000, 0xFFFFFF};
   if (page.bits == 8) spec.table = test::ColourRamp(256, 0x010101);
   return test::BuildDib(spec);

@@ -1,5 +1,6 @@
 #pragma once
-// The layout of a device-independent bitmap as its header describes it: where the colour
+// The layout of a device-independent bitmap as its header describes it (dib_writer.h writes
+// them): where the colour
 // table and the pixel bits lie, how long a row is, how pixels are coded. One reader serves
 // the DIB conversion of the component and the Linux GDI, so both accept and refuse the same
 // DIBs. Platform-neutral and header-only: it reads little-endian bytes, never a struct.
@@ -29,6 +30,44 @@ inline constexpr std::uint32_t kCompressionRgb = 0;
 inline constexpr std::uint32_t kCompressionBitfields = 3;
 inline constexpr std::uint32_t kMaxColorTable = 256;
 inline constexpr std::size_t kMaskBytes = 12;  // red, green, blue masks behind a 40-byte header
+inline constexpr std::size_t kRgbQuadSize = 4;  // blue, green, red, reserved
+inline constexpr std::size_t kFileHeaderSize = 14;  // BITMAPFILEHEADER, in front of a DIB in a .bmp file
+
+// Where the fields lie. An info header (BITMAPINFOHEADER and the longer ones that start like it):
+inline constexpr std::size_t kInfoWidthOffset = 4;        // LONG biWidth
+inline constexpr std::size_t kInfoHeightOffset = 8;       // LONG biHeight; negative: top-down
+inline constexpr std::size_t kInfoPlanesOffset = 12;      // WORD biPlanes
+inline constexpr std::size_t kInfoBitCountOffset = 14;    // WORD biBitCount
+inline constexpr std::size_t kInfoCompressionOffset = 16; // DWORD biCompression
+inline constexpr std::size_t kInfoSizeImageOffset = 20;   // DWORD biSizeImage
+inline constexpr std::size_t kInfoXPelsOffset = 24;       // LONG biXPelsPerMeter
+inline constexpr std::size_t kInfoYPelsOffset = 28;       // LONG biYPelsPerMeter
+inline constexpr std::size_t kInfoClrUsedOffset = 32;     // DWORD biClrUsed
+inline constexpr std::size_t kInfoClrImportantOffset = 36;
+inline constexpr std::size_t kInfoMasksOffset = 40;       // the BI_BITFIELDS masks, red, green, blue
+// A core header (BITMAPCOREHEADER):
+inline constexpr std::size_t kCoreWidthOffset = 4;  // WORD bcWidth
+inline constexpr std::size_t kCoreHeightOffset = 6;  // WORD bcHeight
+inline constexpr std::size_t kCorePlanesOffset = 8;
+inline constexpr std::size_t kCoreBitCountOffset = 10;  // WORD bcBitCount
+
+// Bytes in a row of `width` pixels of `bitCount` bits: rows are padded to 32 bits.
+constexpr std::uint64_t RowStride(std::uint64_t width, unsigned bitCount) noexcept {
+  return (width * bitCount + 31) / 32 * 4;
+}
+
+// The index of pixel x in a row of 1-, 4- or 8-bit pixels (the leftmost in the high bits).
+constexpr unsigned ReadIndex(const std::byte* row, std::size_t x, unsigned bitCount) noexcept {
+  const std::size_t bit = x * bitCount;
+  const unsigned shift = 8 - bitCount - static_cast<unsigned>(bit % 8);
+  return (std::to_integer<unsigned>(row[bit / 8]) >> shift) & ((1u << bitCount) - 1);
+}
+// Ors the index of pixel x into a row of 1-, 4- or 8-bit pixels that was cleared before.
+constexpr void OrIndex(std::byte* row, std::size_t x, unsigned bitCount, unsigned index) noexcept {
+  const std::size_t bit = x * bitCount;
+  const unsigned shift = 8 - bitCount - static_cast<unsigned>(bit % 8);
+  row[bit / 8] |= static_cast<std::byte>(index << shift);
+}
 
 using Bytes = std::span<const std::byte>;
 
@@ -67,6 +106,11 @@ struct Layout {
   std::uint64_t imageSize = 0;       // stride * height
 
   bool Core() const noexcept { return headerSize == kCoreHeaderSize; }
+  // Where image row y (0 at the top, whatever the order of storage) starts behind the bits' start.
+  std::size_t RowOffset(std::int32_t y) const noexcept {
+    const std::int32_t stored = topDown ? y : height - 1 - y;
+    return static_cast<std::size_t>(stored) * stride;
+  }
   bool Indexed() const noexcept { return bitCount <= 8; }
   // The colour table entry `index` as 0x00RRGGBB; the caller keeps index < colorCount and
   // passes the info part (header, masks and table) that was read.
@@ -113,19 +157,19 @@ constexpr std::optional<Layout> ReadHeader(Bytes header) noexcept {
 
   std::uint32_t clrUsed = 0;
   if (layout.Core()) {
-    layout.width = ReadU16(header, 4);
-    layout.height = ReadU16(header, 6);
-    layout.bitCount = ReadU16(header, 10);
+    layout.width = ReadU16(header, kCoreWidthOffset);
+    layout.height = ReadU16(header, kCoreHeightOffset);
+    layout.bitCount = ReadU16(header, kCoreBitCountOffset);
     layout.colorEntrySize = 3;
   } else {
-    layout.width = ReadI32(header, 4);
-    const std::int32_t height = ReadI32(header, 8);
+    layout.width = ReadI32(header, kInfoWidthOffset);
+    const std::int32_t height = ReadI32(header, kInfoHeightOffset);
     if (height == std::numeric_limits<std::int32_t>::min()) return std::nullopt;  // no positive twin
     layout.topDown = height < 0;
     layout.height = height < 0 ? -height : height;
-    layout.bitCount = ReadU16(header, 14);
-    layout.compression = ReadU32(header, 16);
-    clrUsed = ReadU32(header, 32);
+    layout.bitCount = ReadU16(header, kInfoBitCountOffset);
+    layout.compression = ReadU32(header, kInfoCompressionOffset);
+    clrUsed = ReadU32(header, kInfoClrUsedOffset);
   }
   if (layout.width <= 0 || layout.height <= 0) return std::nullopt;
   if (!AllowedBitCount(layout.bitCount, layout.Core())) return std::nullopt;
@@ -146,8 +190,7 @@ constexpr std::optional<Layout> ReadHeader(Bytes header) noexcept {
   layout.infoSize = layout.colorTableOffset + std::size_t{layout.colorCount} * layout.colorEntrySize;
 
   // width * bits fits 64 bits easily (2^31 * 32); the image size is checked before multiplying.
-  const std::uint64_t rowBits = static_cast<std::uint64_t>(layout.width) * layout.bitCount;
-  const std::uint64_t stride = (rowBits + 31) / 32 * 4;
+  const std::uint64_t stride = RowStride(static_cast<std::uint64_t>(layout.width), layout.bitCount);
   const auto height64 = static_cast<std::uint64_t>(layout.height);
   if (stride > std::numeric_limits<std::uint64_t>::max() / height64) return std::nullopt;
   if (stride > std::numeric_limits<std::size_t>::max()) return std::nullopt;
@@ -161,7 +204,8 @@ constexpr std::optional<Layout> ReadInfo(Bytes info) noexcept {
   std::optional<Layout> layout = ReadHeader(info);
   if (!layout || info.size() < layout->infoSize) return std::nullopt;
   if (layout->compression == kCompressionBitfields) {
-    layout->masks = {ReadU32(info, 40), ReadU32(info, 44), ReadU32(info, 48)};
+    layout->masks = {ReadU32(info, kInfoMasksOffset), ReadU32(info, kInfoMasksOffset + 4),
+                     ReadU32(info, kInfoMasksOffset + 8)};
   }
   return layout;
 }

@@ -13,14 +13,10 @@
 namespace Pictavo {
 namespace {
 
-
 constexpr std::uint16_t kLogPaletteVersion = 0x300;
-constexpr std::size_t kCoreBitCountOffset = 10;
-constexpr std::size_t kInfoBitCountOffset = 14;
-constexpr std::size_t kClrUsedOffset = 32;
 // How much of a header DibNumColors reads.
 constexpr std::size_t NumColorsExtent(std::uint32_t headerSize) noexcept {
-  return headerSize == Dib::kCoreHeaderSize ? Dib::kCoreHeaderSize : kClrUsedOffset + 4;
+  return headerSize == Dib::kCoreHeaderSize ? Dib::kCoreHeaderSize : Dib::kInfoClrUsedOffset + 4;
 }
 
 constexpr std::uint16_t ColorsOfBitCount(std::uint16_t bits) noexcept {
@@ -103,10 +99,10 @@ std::optional<std::uint16_t> DibNumColors(std::span<const std::byte> dib) noexce
   if (dib.size() < 4) return std::nullopt;
   const std::uint32_t headerSize = Dib::ReadU32(dib, 0);
   if (dib.size() < NumColorsExtent(headerSize)) return std::nullopt;
-  if (headerSize == Dib::kCoreHeaderSize) return ColorsOfBitCount(Dib::ReadU16(dib, kCoreBitCountOffset));
-  const std::uint32_t clrUsed = Dib::ReadU32(dib, kClrUsedOffset);
+  if (headerSize == Dib::kCoreHeaderSize) return ColorsOfBitCount(Dib::ReadU16(dib, Dib::kCoreBitCountOffset));
+  const std::uint32_t clrUsed = Dib::ReadU32(dib, Dib::kInfoClrUsedOffset);
   if (clrUsed != 0) return static_cast<std::uint16_t>(clrUsed & 0xFFFF);
-  return ColorsOfBitCount(Dib::ReadU16(dib, kInfoBitCountOffset));
+  return ColorsOfBitCount(Dib::ReadU16(dib, Dib::kInfoBitCountOffset));
 }
 
 std::uint16_t DibNumColors(const void* dib) noexcept {

@@ -9,10 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
-#include "platform/dib_layout.h"
+#include "platform/dib_writer.h"
 
 namespace Pictavo::Images {
 namespace {
@@ -105,15 +106,6 @@ void WritePng(const std::string& fileName, const RasterImage& image) {
 // ---- BMP ---------------------------------------------------------------------------------
 namespace {
 
-void PutU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  PutU16(out, v & 0xFFFF);
-  PutU16(out, v >> 16);
-}
-
 void WriteBytes(const std::string& fileName, const void* data, std::size_t size, const void* more = nullptr,
                 std::size_t moreSize = 0) {
   std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
@@ -123,63 +115,46 @@ void WriteBytes(const std::string& fileName, const void* data, std::size_t size,
   if (!out) throw WriteError(fileName, "write failed");
 }
 
-std::vector<std::uint8_t> FileHeader(std::size_t fileSize, std::size_t bitsOffset) {
-  std::vector<std::uint8_t> header;
-  header.push_back('B');
-  header.push_back('M');
-  PutU32(header, static_cast<std::uint32_t>(fileSize));
-  PutU32(header, 0);
-  PutU32(header, static_cast<std::uint32_t>(bitsOffset));
-  return header;
-}
-
 }  // namespace
 
 void WriteBmp(const std::string& fileName, const RasterImage& image) {
   const bool indexed = image.kind == RasterImage::Kind::Indexed;
-  const int bits = indexed ? image.bitsPerSample : 24;
-  const std::size_t stride = (static_cast<std::size_t>(image.width) * bits + 31) / 32 * 4;
-  const std::size_t colors = indexed ? image.palette.size() : 0;
-  const std::size_t infoSize = 40 + colors * 4;
-  const std::size_t imageSize = stride * static_cast<std::size_t>(image.height);
-
-  std::vector<std::uint8_t> out = FileHeader(14 + infoSize + imageSize, 14 + infoSize);
-  PutU32(out, 40);
-  PutU32(out, static_cast<std::uint32_t>(image.width));
-  PutU32(out, static_cast<std::uint32_t>(image.height));  // bottom-up
-  PutU16(out, 1);
-  PutU16(out, static_cast<std::uint32_t>(bits));
-  PutU32(out, BI_RGB);
-  PutU32(out, static_cast<std::uint32_t>(imageSize));
-  PutU32(out, 0);
-  PutU32(out, 0);
-  PutU32(out, static_cast<std::uint32_t>(colors));
-  PutU32(out, 0);
-  for (std::uint32_t c : image.palette) PutU32(out, c & 0xFFFFFF);  // stored blue, green, red, 0
+  Pictavo::Dib::InfoHeader header;
+  header.width = image.width;
+  header.height = image.height;  // bottom-up
+  header.bitCount = static_cast<std::uint16_t>(indexed ? image.bitsPerSample : 24);
+  header.colorsUsed = indexed ? static_cast<std::uint32_t>(image.palette.size()) : 0;
+  const std::uint64_t dibSize = Pictavo::Dib::PackedSize(header);
+  if (dibSize + Pictavo::Dib::kFileHeaderSize > std::numeric_limits<std::uint32_t>::max()) {
+    throw WriteError(fileName, "too large for a .bmp file");
+  }
+  std::vector<std::byte> dib(static_cast<std::size_t>(dibSize));
+  const std::optional<Pictavo::Dib::Layout> layout = Pictavo::Dib::WriteInfo(dib, header, image.palette);
+  if (!layout) throw WriteError(fileName, "not an image a .bmp file holds");
 
   const std::size_t rowBytes = image.RowBytes();
-  for (int y = image.height - 1; y >= 0; --y) {
+  for (int y = 0; y < image.height; ++y) {
     const std::uint8_t* src = image.pixels.data() + static_cast<std::size_t>(y) * rowBytes;
-    const std::size_t start = out.size();
+    auto* dst = reinterpret_cast<std::uint8_t*>(dib.data() + layout->infoSize + layout->RowOffset(y));
     if (indexed) {
-      out.insert(out.end(), src, src + rowBytes);
-    } else {
-      for (int x = 0; x < image.width; ++x) {  // files hold RGB, DIBs BGR
-        out.push_back(src[x * 3 + 2]);
-        out.push_back(src[x * 3 + 1]);
-        out.push_back(src[x * 3]);
-      }
+      std::memcpy(dst, src, rowBytes);
+      continue;
     }
-    out.resize(start + stride, 0);
+    for (int x = 0; x < image.width; ++x) {  // files hold RGB, DIBs BGR
+      dst[x * 3] = src[x * 3 + 2];
+      dst[x * 3 + 1] = src[x * 3 + 1];
+      dst[x * 3 + 2] = src[x * 3];
+    }
   }
-  WriteBytes(fileName, out.data(), out.size());
+  const auto file = Pictavo::Dib::BmpFileHeader(dib.size(), layout->infoSize);
+  WriteBytes(fileName, file.data(), file.size(), dib.data(), dib.size());
 }
 
 void WriteDibAsBmp(const std::string& fileName, std::span<const std::byte> dib) {
   const std::optional<Pictavo::Dib::Layout> layout = Pictavo::Dib::ReadPackedDib(dib);
   if (!layout) throw WriteError(fileName, "the DIB is not one we can read");
   const std::size_t size = layout->infoSize + static_cast<std::size_t>(layout->imageSize);
-  const std::vector<std::uint8_t> header = FileHeader(14 + size, 14 + layout->infoSize);
+  const auto header = Pictavo::Dib::BmpFileHeader(size, layout->infoSize);
   WriteBytes(fileName, header.data(), header.size(), dib.data(), size);
 }
 

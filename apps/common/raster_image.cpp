@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/dib_layout.h"
+#include "platform/dib_writer.h"
 
 namespace Pictavo::Images {
 namespace {
@@ -73,8 +73,7 @@ std::optional<RasterImage> DecodePackedDib(std::span<const std::byte> dib) {
   image.pixels.resize(rowBytes * static_cast<std::size_t>(image.height));
   const std::byte* bits = dib.data() + layout->infoSize;
   for (int y = 0; y < image.height; ++y) {
-    const int sourceRow = layout->topDown ? y : image.height - 1 - y;
-    const auto* src = reinterpret_cast<const std::uint8_t*>(bits + static_cast<std::size_t>(sourceRow) * layout->stride);
+    const auto* src = reinterpret_cast<const std::uint8_t*>(bits + layout->RowOffset(y));
     std::uint8_t* dst = image.pixels.data() + static_cast<std::size_t>(y) * rowBytes;
     if (layout->Indexed()) {
       std::memcpy(dst, src, rowBytes);
@@ -109,23 +108,20 @@ std::optional<RasterImage> ReadDeviceBitmap(HBITMAP bitmap) {
     return std::nullopt;
   }
   const bool mono = info.bmBitsPixel == 1;
-  const int bits = mono ? 1 : 24;
-  struct {
-    BITMAPINFOHEADER header;
-    RGBQUAD colors[2];
-  } request{};
-  request.header.biSize = sizeof(BITMAPINFOHEADER);
-  request.header.biWidth = info.bmWidth;
-  request.header.biHeight = -info.bmHeight;  // top-down, as the files want it
-  request.header.biPlanes = 1;
-  request.header.biBitCount = static_cast<WORD>(bits);
-  request.header.biCompression = BI_RGB;
-
-  const std::size_t stride = (static_cast<std::size_t>(info.bmWidth) * bits + 31) / 32 * 4;
-  std::vector<std::uint8_t> dibBits(stride * static_cast<std::size_t>(info.bmHeight));
+  Pictavo::Dib::InfoHeader wanted;
+  wanted.width = info.bmWidth;
+  wanted.height = info.bmHeight;
+  wanted.topDown = true;  // as the files want it
+  wanted.bitCount = mono ? 1 : 24;
+  // Header and table in one block: GetDIBits writes the table of a monochrome DIB behind the
+  // header. The bits go to a block of their own.
+  std::vector<std::byte> request(Pictavo::Dib::kInfoHeaderSize + 2 * Pictavo::Dib::kRgbQuadSize);
+  const std::optional<Pictavo::Dib::Layout> layout = Pictavo::Dib::WriteInfo(request, wanted);
+  if (!layout) return std::nullopt;
+  std::vector<std::byte> dibBits(static_cast<std::size_t>(layout->imageSize));
   HDC dc = GetDC(0);
   const int lines = GetDIBits(dc, bitmap, 0, static_cast<UINT>(info.bmHeight), dibBits.data(),
-                              reinterpret_cast<BITMAPINFO*>(&request), DIB_RGB_COLORS);
+                              reinterpret_cast<BITMAPINFO*>(request.data()), DIB_RGB_COLORS);
   ReleaseDC(0, dc);
   if (lines != info.bmHeight) return std::nullopt;
 
@@ -135,14 +131,12 @@ std::optional<RasterImage> ReadDeviceBitmap(HBITMAP bitmap) {
   if (mono) {
     image.kind = RasterImage::Kind::Indexed;
     image.bitsPerSample = 1;
-    for (const RGBQUAD& c : request.colors) {
-      image.palette.push_back((std::uint32_t{c.rgbRed} << 16) | (std::uint32_t{c.rgbGreen} << 8) | c.rgbBlue);
-    }
+    for (std::uint32_t i = 0; i < layout->colorCount; ++i) image.palette.push_back(layout->TableColor(request, i));
   }
   const std::size_t rowBytes = image.RowBytes();
   image.pixels.resize(rowBytes * static_cast<std::size_t>(image.height));
   for (int y = 0; y < image.height; ++y) {
-    const std::uint8_t* src = dibBits.data() + static_cast<std::size_t>(y) * stride;
+    const auto* src = reinterpret_cast<const std::uint8_t*>(dibBits.data() + layout->RowOffset(y));
     std::uint8_t* dst = image.pixels.data() + static_cast<std::size_t>(y) * rowBytes;
     if (mono) {
       std::memcpy(dst, src, rowBytes);

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "platform/dib_writer.h"
 #include "twain/global_memory.h"
 
 namespace Pictavo::Dsm::VirtualScanner {
@@ -96,10 +98,6 @@ std::vector<Rgb> ColourTable(const ScannerSettings& settings) {
   return table;
 }
 
-std::uint64_t Stride(std::int32_t width, std::uint16_t bits) {
-  return (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
-}
-
 // The chart as the delivered image shows it, turned clockwise by the orientation's angle: each
 // row of the image is a line through the chart, walked from a first dot with a fixed step.
 class TurnedChart {
@@ -147,27 +145,21 @@ class TurnedChart {
   TW_UINT16 FOrientation;
 };
 
-// The rows of the DIB's bits, addressed top down although they are stored bottom-up.
+// The rows of the DIB's bits, addressed top down whatever their order in the block.
 class DibRows {
  public:
-  DibRows(std::span<std::uint8_t> bits, std::uint64_t stride, std::int32_t height)
-      : FBits(bits), FStride(static_cast<std::size_t>(stride)), FHeight(height) {}
+  DibRows(std::span<std::uint8_t> bits, const Dib::Layout& layout) : FBits(bits), FLayout(layout) {}
 
-  std::span<std::uint8_t> Row(std::int32_t y) const {
-    return FBits.subspan(static_cast<std::size_t>(FHeight - 1 - y) * FStride, FStride);
-  }
+  std::span<std::uint8_t> Row(std::int32_t y) const { return FBits.subspan(FLayout.RowOffset(y), FLayout.stride); }
 
  private:
   std::span<std::uint8_t> FBits;
-  std::size_t FStride;
-  std::int32_t FHeight;
+  Dib::Layout FLayout;
 };
 
 // Samples of 1, 4 or 8 bits, the leftmost in the high bits of a byte, into a zeroed row.
 void PutSample(std::span<std::uint8_t> row, std::int32_t x, std::uint16_t bits, std::uint32_t value) {
-  const std::size_t bit = static_cast<std::size_t>(x) * bits;
-  const unsigned shift = 8 - bits - static_cast<unsigned>(bit % 8);
-  row[bit / 8] = static_cast<std::uint8_t>(row[bit / 8] | (value << shift));
+  Dib::OrIndex(reinterpret_cast<std::byte*>(row.data()), static_cast<std::size_t>(x), bits, value);
 }
 
 // Floyd-Steinberg: each dot's error goes 7/16 right, 3/16 down-left, 5/16 down, 1/16 down-right.
@@ -274,27 +266,23 @@ void WritePalette(const TurnedChart& chart, const DibRows& rows, const ImageGeom
 
 LONG PelsPerMetre(double dpi) { return static_cast<LONG>(std::lround(dpi / 0.0254)); }
 
-void WriteHeader(std::span<std::uint8_t> block, const ScannerSettings& settings, const ImageGeometry& image,
-                 std::size_t colours) {
-  BITMAPINFOHEADER header{};
-  header.biSize = sizeof(BITMAPINFOHEADER);
-  header.biWidth = image.width;
-  header.biHeight = image.length;  // positive: the bottom row comes first
-  header.biPlanes = 1;
-  header.biBitCount = BitsPerPixel(settings);
-  header.biCompression = BI_RGB;
-  header.biSizeImage = static_cast<DWORD>(Stride(image.width, header.biBitCount) * static_cast<std::uint64_t>(image.length));
-  header.biXPelsPerMeter = PelsPerMetre(image.xDpi);
-  header.biYPelsPerMeter = PelsPerMetre(image.yDpi);
-  header.biClrUsed = static_cast<DWORD>(colours);
-  std::memcpy(block.data(), &header, sizeof(header));
+// The header of the page's DIB: bottom-up (positive height, the bottom row first), with a
+// table of `colours` entries.
+Dib::InfoHeader PageHeader(const ScannerSettings& settings, const ImageGeometry& image, std::size_t colours) {
+  Dib::InfoHeader header;
+  header.width = image.width;
+  header.height = image.length;
+  header.bitCount = BitsPerPixel(settings);
+  header.colorsUsed = static_cast<std::uint32_t>(colours);
+  header.xPelsPerMeter = PelsPerMetre(image.xDpi);
+  header.yPelsPerMeter = PelsPerMetre(image.yDpi);
+  return header;
 }
 
-void WriteColourTable(std::span<std::uint8_t> table, const std::vector<Rgb>& colours) {
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    const RGBQUAD entry{colours[i].blue, colours[i].green, colours[i].red, 0};
-    std::memcpy(table.data() + i * sizeof(RGBQUAD), &entry, sizeof(RGBQUAD));
-  }
+std::vector<std::uint32_t> TableColours(const std::vector<Rgb>& colours) {
+  std::vector<std::uint32_t> table;
+  for (const Rgb& c : colours) table.push_back((std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue);
+  return table;
 }
 
 }  // namespace
@@ -306,9 +294,7 @@ std::uint16_t BitsPerPixel(const ScannerSettings& settings) {
 std::uint64_t DibSize(const ScannerSettings& settings) {
   const ImageGeometry image = ScannedImageGeometry(settings);
   const std::uint16_t bits = BitsPerPixel(settings);
-  const std::uint64_t colours = bits <= 8 ? (std::uint64_t{1} << bits) : 0;
-  return sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD) +
-         Stride(image.width, bits) * static_cast<std::uint64_t>(image.length);
+  return Dib::PackedSize(PageHeader(settings, image, bits <= 8 ? std::size_t{1} << bits : 0));
 }
 
 HGLOBAL BuildDib(const Canvas& chart, const ScannerSettings& settings) {
@@ -322,13 +308,13 @@ HGLOBAL BuildDib(const Canvas& chart, const ScannerSettings& settings) {
     const TGlobalLock lock(block.Handle());
     if (!lock || lock.Bytes().size() < size) return HGLOBAL{};
     const std::span<std::uint8_t> bytes = lock.Bytes().first(static_cast<std::size_t>(size));
-    const std::vector<Rgb> colours = ColourTable(settings);
-    const std::size_t tableBytes = colours.size() * sizeof(RGBQUAD);
-    WriteHeader(bytes, settings, image, colours.size());
-    WriteColourTable(bytes.subspan(sizeof(BITMAPINFOHEADER), tableBytes), colours);
+    const std::vector<std::uint32_t> colours = TableColours(ColourTable(settings));
+    const std::optional<Dib::Layout> layout =
+        Dib::WriteInfo(std::as_writable_bytes(bytes), PageHeader(settings, image, colours.size()), colours);
+    if (!layout) return HGLOBAL{};
 
     const std::uint16_t bits = BitsPerPixel(settings);
-    const DibRows rows(bytes.subspan(sizeof(BITMAPINFOHEADER) + tableBytes), Stride(image.width, bits), image.length);
+    const DibRows rows(bytes.subspan(layout->infoSize), *layout);
     const TurnedChart turned(chart, settings.orientation);
     const bool vanilla = settings.pixelFlavor == TWPF_VANILLA;
     switch (settings.pixelType) {

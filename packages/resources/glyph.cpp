@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <stdexcept>
 #include <string_view>
+
+#include "platform/dib_writer.h"
 
 namespace Pictavo::Resources {
 
@@ -88,26 +91,26 @@ std::uint8_t PaletteIndex(char key) {
   return static_cast<std::uint8_t>(kFirstGreen + at);
 }
 
+// An 8-bit info header; imageSize is the header's biSizeImage.
 void PutInfoHeader(TBytes& out, int width, int height, std::uint32_t imageSize, std::uint32_t colorsUsed) {
-  PutU32(out, 40);
-  PutU32(out, static_cast<std::uint32_t>(width));
-  PutU32(out, static_cast<std::uint32_t>(height));
-  PutU16(out, 1);  // planes
-  PutU16(out, 8);  // bits per pixel
-  PutU32(out, 0);  // BI_RGB
-  PutU32(out, imageSize);
-  PutU32(out, 0);
-  PutU32(out, 0);
-  PutU32(out, colorsUsed);
-  PutU32(out, 0);
+  Dib::InfoHeader header;
+  header.width = width;
+  header.height = height;
+  header.bitCount = 8;
+  header.colorsUsed = colorsUsed;
+  header.sizeImage = imageSize;
+  const std::size_t at = out.size();
+  out.resize(at + Dib::kInfoHeaderSize);
+  Dib::WriteInfoHeader(std::as_writable_bytes(std::span(out).subspan(at)), header);
 }
 
 void PutPalette(TBytes& out) {
-  for (const TRgb c : kPalette) {
-    PutU8(out, c.b);
-    PutU8(out, c.g);
-    PutU8(out, c.r);
-    PutU8(out, 0);
+  const std::size_t at = out.size();
+  out.resize(at + kPalette.size() * Dib::kRgbQuadSize);
+  const auto table = std::as_writable_bytes(std::span(out).subspan(at));
+  for (std::size_t i = 0; i < kPalette.size(); ++i) {
+    const TRgb c = kPalette[i];
+    Dib::WriteTableColor(table, 0, i, (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b);
   }
 }
 
@@ -124,7 +127,7 @@ int IconPixel(int x, int y) {
 }  // namespace
 
 TBytes GlyphDib() {
-  static_assert(kGlyphSize % 4 == 0, "8-bit rows of the glyph need no padding");
+  static_assert(Dib::RowStride(kGlyphSize, 8) == kGlyphSize, "8-bit rows of the glyph need no padding");
   TBytes dib;
   PutInfoHeader(dib, kGlyphSize, kGlyphSize, kGlyphSize * kGlyphSize, 256);
   PutPalette(dib);
@@ -136,18 +139,17 @@ TBytes GlyphDib() {
 
 TBytes GlyphBmpFile() {
   const TBytes dib = GlyphDib();
-  constexpr std::uint32_t kFileHeader = 14, kBitsOffset = kFileHeader + 40 + 256 * 4;
-  TBytes file;
-  PutU16(file, 0x4D42);  // "BM"
-  PutU32(file, static_cast<std::uint32_t>(kFileHeader + dib.size()));
-  PutU32(file, 0);
-  PutU32(file, kBitsOffset);
+  const auto header = Dib::BmpFileHeader(dib.size(), Dib::kInfoHeaderSize + kPalette.size() * Dib::kRgbQuadSize);
+  const auto* head = reinterpret_cast<const std::uint8_t*>(header.data());
+  TBytes file(head, head + header.size());
   PutBytes(file, dib);
   return file;
 }
 
 TBytes IconImage() {
-  constexpr std::uint32_t kXorSize = kIconSize * kIconSize, kAndRow = ((kIconSize + 31) / 32) * 4;
+  static_assert(Dib::RowStride(kIconSize, 8) == kIconSize, "8-bit rows of the icon need no padding");
+  constexpr std::uint32_t kXorSize = kIconSize * kIconSize;
+  constexpr auto kAndRow = static_cast<std::uint32_t>(Dib::RowStride(kIconSize, 1));
   TBytes image;
   // An icon's header counts the height of the colour image and the mask together.
   PutInfoHeader(image, kIconSize, 2 * kIconSize, kXorSize + kAndRow * kIconSize, 0);

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <vector>
 
+#include "platform/dib_writer.h"
 #include "platform/framework/sysutils.h"
 
 namespace {
@@ -28,10 +30,6 @@ bool ReadBitmapInfo(HBITMAP handle, BITMAP& info) {
   return handle != 0 && GetObjectA(handle, sizeof(BITMAP), &info) == static_cast<int>(sizeof(BITMAP));
 }
 
-template <class T>
-void WriteRaw(std::ofstream& out, const T& value) {
-  out.write(reinterpret_cast<const char*>(&value), sizeof(T));
-}
 }  // namespace
 
 TBitmap::~TBitmap() {
@@ -70,49 +68,36 @@ void TBitmap::SaveToFile(const std::string& fileName) const {
     throw EInvalidGraphic("Cannot save an empty bitmap");
   }
   const bool monochrome = bm.bmBitsPixel == 1 && bm.bmPlanes == 1;
-  const WORD bitCount = monochrome ? 1 : 24;
-  const std::uint32_t colors = monochrome ? 2 : 0;
-  const std::uint64_t stride = (static_cast<std::uint64_t>(bm.bmWidth) * bitCount + 31) / 32 * 4;
-  const std::uint64_t imageSize = stride * static_cast<std::uint64_t>(bm.bmHeight);
-  const std::uint32_t offBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + colors * sizeof(RGBQUAD);
-  if (imageSize + offBits > std::numeric_limits<std::uint32_t>::max()) {
+  // Positive height: rows bottom-up, as the file keeps them.
+  Pictavo::Dib::InfoHeader wanted;
+  wanted.width = bm.bmWidth;
+  wanted.height = bm.bmHeight;
+  wanted.bitCount = monochrome ? 1 : 24;
+  wanted.colorsUsed = monochrome ? 2 : 0;
+  const std::uint64_t dibSize = Pictavo::Dib::PackedSize(wanted);
+  if (dibSize + Pictavo::Dib::kFileHeaderSize > std::numeric_limits<std::uint32_t>::max()) {
     throw EInvalidGraphic("The bitmap is too large for a .bmp file");
   }
 
-  // Header and colour table in one block, as GetDIBits fills them.
-  std::vector<std::uint8_t> infoBlock(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD), 0);
-  auto* info = reinterpret_cast<BITMAPINFO*>(infoBlock.data());
-  info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info->bmiHeader.biWidth = bm.bmWidth;
-  info->bmiHeader.biHeight = bm.bmHeight;  // positive: rows bottom-up, as the file keeps them
-  info->bmiHeader.biPlanes = 1;
-  info->bmiHeader.biBitCount = bitCount;
-  info->bmiHeader.biCompression = BI_RGB;
-  info->bmiHeader.biSizeImage = static_cast<DWORD>(imageSize);
-  info->bmiHeader.biClrUsed = colors;
-
-  std::vector<std::uint8_t> bits(static_cast<std::size_t>(imageSize));
+  // Header, colour table and bits in one block: GetDIBits fills the table behind the header
+  // and the bits behind the table.
+  std::vector<std::byte> dib(static_cast<std::size_t>(dibSize));
+  const std::optional<Pictavo::Dib::Layout> layout = Pictavo::Dib::WriteInfo(dib, wanted);
+  if (!layout) throw EInvalidGraphic("The bitmap is too large for a .bmp file");
   {
     ScreenDC dc;
-    const int lines = GetDIBits(dc.Get(), FHandle, 0, static_cast<UINT>(bm.bmHeight), bits.data(), info, DIB_RGB_COLORS);
+    const int lines = GetDIBits(dc.Get(), FHandle, 0, static_cast<UINT>(bm.bmHeight), dib.data() + layout->infoSize,
+                                reinterpret_cast<BITMAPINFO*>(dib.data()), DIB_RGB_COLORS);
     if (lines != bm.bmHeight) throw EInvalidGraphic("Cannot read the bitmap's pixels");
   }
   // GetDIBits may rewrite the header; the file describes what was asked for.
-  info->bmiHeader.biSizeImage = static_cast<DWORD>(imageSize);
-  info->bmiHeader.biClrUsed = colors;
-
-  BITMAPFILEHEADER file{};
-  file.bfType = 0x4D42;  // "BM"
-  file.bfSize = static_cast<DWORD>(offBits + imageSize);
-  file.bfOffBits = offBits;
+  Pictavo::Dib::WriteInfoHeader(dib, wanted);
+  const auto file = Pictavo::Dib::BmpFileHeader(dib.size(), layout->infoSize);
 
   std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
   if (!out) throw EFCreateError("Cannot create file \"" + fileName + "\"");
-  WriteRaw(out, file);
-  WriteRaw(out, info->bmiHeader);
-  out.write(reinterpret_cast<const char*>(infoBlock.data() + sizeof(BITMAPINFOHEADER)),
-            static_cast<std::streamsize>(colors * sizeof(RGBQUAD)));
-  out.write(reinterpret_cast<const char*>(bits.data()), static_cast<std::streamsize>(bits.size()));
+  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  out.write(reinterpret_cast<const char*>(dib.data()), static_cast<std::streamsize>(dib.size()));
   out.close();
   if (!out) throw EStreamError("Cannot write file \"" + fileName + "\"");
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dib_layout.h"
+
 namespace Pictavo::Ide {
 
 struct TGlyph {
@@ -26,7 +28,9 @@ struct TGlyph {
   std::vector<std::uint8_t> BmpFile() const;
 
  private:
-  std::size_t RowStart(int y) const;  // offset in Dib of row y, row 0 at the top
+  friend std::optional<TGlyph> ReadGlyph(std::span<const std::uint8_t> dib, std::string* why);
+  const std::uint8_t* Row(int y) const;  // row y, row 0 at the top
+  Pictavo::Dib::Layout FLayout;          // of Dib
 };
 
 // Glyphs larger than this are not palette glyphs but damaged or foreign resources.

@@ -26,7 +26,7 @@ void DescribeBitmap(const Bitmap& bitmap, BITMAPINFOHEADER& header) {
   header.biPlanes = 1;
   header.biBitCount = bitmap.BitsPixel();
   header.biCompression = BI_RGB;
-  const std::uint64_t stride = (static_cast<std::uint64_t>(bitmap.Width()) * header.biBitCount + 31) / 32 * 4;
+  const std::uint64_t stride = Pictavo::Dib::RowStride(static_cast<std::uint64_t>(bitmap.Width()), header.biBitCount);
   header.biSizeImage = static_cast<DWORD>(stride * static_cast<std::uint64_t>(bitmap.Height()));  // < 2^30
   header.biClrUsed = 0;
   header.biClrImportant = 0;

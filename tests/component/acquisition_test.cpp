@@ -26,7 +26,7 @@ class AcquisitionTest : public ComponentTest {
     images[2].height = 2;
     images[2].topDown = true;
     images[2].pixels = {0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0, 0x010203};
-    for (const DibSpec& spec : images) fake.QueueImage(DibToGlobal(BuildDib(spec)));
+    for (const DibDescription& spec : images) fake.QueueImage(DibToGlobal(BuildDib(spec)));
     fake.On(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER).Fill([this](TW_MEMREF) {
       loadsAtEndXfer.push_back(Win32::ModuleLoadCount("TWAIN_32.DLL"));
     });
@@ -40,7 +40,7 @@ class AcquisitionTest : public ComponentTest {
     ASSERT_EQ(fake.TwainState(), 2) << fake.Dump();
   }
 
-  DibSpec images[3];
+  DibDescription images[3];
   std::vector<int> loadsAtEndXfer;
   NotifyCounter capture;
 };

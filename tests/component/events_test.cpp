@@ -21,7 +21,7 @@ struct RawDataRecorder {
 
 // A 2x1 24-bit DIB with the given colours, in a new global block.
 HGLOBAL TwoPixelDib(std::uint32_t left, std::uint32_t right) {
-  DibSpec spec;
+  DibDescription spec;
   spec.width = 2;
   spec.height = 1;
   spec.pixels = {left, right};

@@ -10,8 +10,8 @@
 namespace Pictavo::Test {
 namespace {
 
-DibSpec Header(DibHeaderKind kind, std::uint16_t bits, std::uint32_t clrUsed, std::size_t tableSize) {
-  DibSpec spec;
+DibDescription Header(DibHeaderKind kind, std::uint16_t bits, std::uint32_t clrUsed, std::size_t tableSize) {
+  DibDescription spec;
   spec.header = kind;
   spec.bitCount = bits;
   spec.clrUsed = clrUsed;
@@ -22,7 +22,7 @@ DibSpec Header(DibHeaderKind kind, std::uint16_t bits, std::uint32_t clrUsed, st
 
 struct ColorCountCase {
   std::string name;
-  DibSpec spec;
+  DibDescription spec;
   std::uint16_t colors;
   friend void PrintTo(const ColorCountCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -65,7 +65,7 @@ TEST_F(DibTest, CheckedDibNumColorsReadsNothingBeyondTheBlock) {
 
 TEST_F(DibTest, PaletteEntriesSwapTheTablesBlueFirstOrder) {
   // The table entry stored as the bytes 10h, 20h, 30h, 00h.
-  DibSpec spec = Header(DibHeaderKind::Info, 1, 0, 0);
+  DibDescription spec = Header(DibHeaderKind::Info, 1, 0, 0);
   spec.table = {0x302010, 0xFFFFFF};
   const std::vector<std::byte> dib = BuildDib(spec);
   ASSERT_EQ(dib[40], std::byte{0x10});
@@ -94,7 +94,7 @@ TEST_F(DibTest, TwentyFourBitsWithoutTableGetTheFixedPalette) {
 
 struct NoPaletteCase {
   std::string name;
-  DibSpec spec;
+  DibDescription spec;
   friend void PrintTo(const NoPaletteCase& c, std::ostream* os) { *os << c.name; }
 };
 

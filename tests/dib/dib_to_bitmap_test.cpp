@@ -30,7 +30,7 @@ Conversion Convert(std::span<const std::byte> dib, HWND window = 0) {
 
 struct ConversionCase {
   std::string name;
-  DibSpec spec;
+  DibDescription spec;
   std::vector<std::uint32_t> expected;  // 0x00RRGGBB, row 0 at the top
   WORD bitsPixel;                       // 1: the monochrome road
   std::size_t paletteEntries;           // 0: no palette
@@ -40,7 +40,7 @@ struct ConversionCase {
 std::vector<ConversionCase> ConversionCases() {
   std::vector<ConversionCase> cases;
   {
-    DibSpec s = MakeDibSpec(9, 2, 1, {1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 1, 0, 1, 0});
+    DibDescription s = MakeDibDescription(9, 2, 1, {1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 1, 0, 1, 0});
     s.table = {kBlack, kWhite};
     cases.push_back({"OneBitBottomUp", s, TableColours(s.table, s.pixels), 1, 2});
     s.topDown = true;  // no range error: |height| rows are made and copied
@@ -50,20 +50,20 @@ std::vector<ConversionCase> ConversionCases() {
     cases.push_back({"OneBitCore", s, TableColours(s.table, s.pixels), 1, 0});
   }
   {
-    DibSpec s = MakeDibSpec(3, 3, 4, {0, 1, 2, 3, 4, 5, 6, 7, 15});
+    DibDescription s = MakeDibDescription(3, 3, 4, {0, 1, 2, 3, 4, 5, 6, 7, 15});
     for (std::uint32_t i = 0; i < 16; ++i) s.table.push_back(i * 0x100F07);
     s.topDown = true;
     cases.push_back({"FourBitTopDown", s, TableColours(s.table, s.pixels), 32, 16});
   }
   {
-    DibSpec s = MakeDibSpec(3, 2, 8, {0, 17, 128, 200, 254, 255});
+    DibDescription s = MakeDibDescription(3, 2, 8, {0, 17, 128, 200, 254, 255});
     s.table = ColourRamp(256, 0x010101);
     cases.push_back({"EightBitGrey", s, TableColours(s.table, s.pixels), 32, 256});
     s.header = DibHeaderKind::Core;
     cases.push_back({"EightBitCore", s, TableColours(s.table, s.pixels), 32, 0});
   }
   {  // biClrUsed 2 sends an 8-bit DIB down the monochrome road: bright entries become white
-    DibSpec s = MakeDibSpec(4, 2, 8, {0, 1, 1, 0, 1, 0, 0, 1});
+    DibDescription s = MakeDibDescription(4, 2, 8, {0, 1, 1, 0, 1, 0, 0, 1});
     s.clrUsed = 2;
     s.table = {0x202020, 0xE0E0E0};
     const std::vector<std::uint32_t> mono{kBlack, kWhite, kWhite, kBlack, kWhite, kBlack, kBlack, kWhite};
@@ -72,9 +72,9 @@ std::vector<ConversionCase> ConversionCases() {
     cases.push_back({"EightBitTwoColoursTopDown", s, mono, 1, 2});
   }
   cases.push_back(
-      {"SixteenBit555", MakeDibSpec(3, 1, 16, {0x7C00, 0x03E0, 0x001F}), {0xFF0000, 0x00FF00, 0x0000FF}, 32, 0});
+      {"SixteenBit555", MakeDibDescription(3, 1, 16, {0x7C00, 0x03E0, 0x001F}), {0xFF0000, 0x00FF00, 0x0000FF}, 32, 0});
   {  // the bits follow the three masks
-    DibSpec s = MakeDibSpec(3, 1, 16, {0xF800, 0x07E0, 0x001F});
+    DibDescription s = MakeDibDescription(3, 1, 16, {0xF800, 0x07E0, 0x001F});
     s.bitfields = true;
     s.redMask = 0xF800, s.greenMask = 0x07E0, s.blueMask = 0x001F;
     cases.push_back({"SixteenBit565Bitfields", s, {0xFF0000, 0x00FF00, 0x0000FF}, 32, 0});
@@ -82,7 +82,7 @@ std::vector<ConversionCase> ConversionCases() {
     cases.push_back({"SixteenBit565V4", s, {0xFF0000, 0x00FF00, 0x0000FF}, 32, 0});
   }
   {
-    DibSpec s = MakeDibSpec(3, 2, 24, {0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0, 0x0A0B0C});
+    DibDescription s = MakeDibDescription(3, 2, 24, {0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0, 0x0A0B0C});
     cases.push_back({"TwentyFourFixedPalette", s, s.pixels, 32, 256});
     s.topDown = true;
     cases.push_back({"TwentyFourTopDown", s, s.pixels, 32, 256});
@@ -95,7 +95,7 @@ std::vector<ConversionCase> ConversionCases() {
     cases.push_back({"TwentyFourSixteenColourTable", s, s.pixels, 32, 16});
   }
   cases.push_back({"ThirtyTwoBit",
-                   MakeDibSpec(2, 2, 32, {0x00112233, 0x00445566, 0x00778899, 0x00FFFFFF}),
+                   MakeDibDescription(2, 2, 32, {0x00112233, 0x00445566, 0x00778899, 0x00FFFFFF}),
                    {0x112233, 0x445566, 0x778899, 0xFFFFFF},
                    32,
                    0});
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, DibToBitmapTest, ::testing::ValuesIn(Conversio
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(DibTest, PaletteComesFromTheColourTable) {
-  DibSpec spec = MakeDibSpec(1, 1, 8, {0});
+  DibDescription spec = MakeDibDescription(1, 1, 8, {0});
   spec.table = ColourRamp(256, 0x010101);
   spec.table[7] = 0x302010;
   const Conversion result = Convert(BuildDib(spec));
@@ -150,7 +150,7 @@ TEST_F(DibTest, ConvertsOnAWindowsDeviceContext) {
   ASSERT_NE(RegisterClassA(&windowClass), 0);
   const HWND window = CreateWindowExA(0, windowClass.lpszClassName, "dib", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr);
   ASSERT_NE(window, 0u);
-  const Conversion result = Convert(BuildDib(MakeDibSpec(2, 1, 24, {0x123456, 0x654321})), window);
+  const Conversion result = Convert(BuildDib(MakeDibDescription(2, 1, 24, {0x123456, 0x654321})), window);
   EXPECT_EQ(Pixels(result.bitmap), (std::vector<std::uint32_t>{0x123456, 0x654321}));
   EXPECT_TRUE(DeleteObject(result.bitmap));
   EXPECT_TRUE(DeleteObject(result.palette));
@@ -160,7 +160,7 @@ TEST_F(DibTest, ConvertsOnAWindowsDeviceContext) {
 
 TEST_F(DibTest, BitmapGdiCannotMakeIsZeroButTheDibIsFreedAndThePaletteHandedOut) {
   // A window that does not exist has no device context, so CreateDIBitmap fails.
-  const Conversion result = Convert(BuildDib(MakeDibSpec(1, 1, 24, {kWhite})), 0x7777);
+  const Conversion result = Convert(BuildDib(MakeDibDescription(1, 1, 24, {kWhite})), 0x7777);
   EXPECT_EQ(result.bitmap, 0u);
   EXPECT_EQ(GetPaletteEntries(result.palette, 0, 0, nullptr), 256u);
   EXPECT_EQ(GlobalSize(result.block), 0u);
@@ -184,18 +184,18 @@ void Put32(std::vector<std::byte>& dib, std::size_t at, std::uint32_t value) { s
 
 struct RefusalCase {
   std::string name;
-  DibSpec spec;
+  DibDescription spec;
   std::function<void(std::vector<std::byte>&)> damage;
   friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 };
 
 std::vector<RefusalCase> RefusalCases() {
-  DibSpec indexed = MakeDibSpec(3, 2, 8, {1, 2, 3, 4, 5, 6});
+  DibDescription indexed = MakeDibDescription(3, 2, 8, {1, 2, 3, 4, 5, 6});
   indexed.table = ColourRamp(256, 0x010101);
-  const DibSpec colour = MakeDibSpec(3, 2, 24, {1, 2, 3, 4, 5, 6});
-  DibSpec core = indexed;
+  const DibDescription colour = MakeDibDescription(3, 2, 24, {1, 2, 3, 4, 5, 6});
+  DibDescription core = indexed;
   core.header = DibHeaderKind::Core;
-  DibSpec masks = MakeDibSpec(2, 1, 16, {1, 2});
+  DibDescription masks = MakeDibDescription(2, 1, 16, {1, 2});
   masks.bitfields = true;
   masks.redMask = 0xF800, masks.greenMask = 0x07E0, masks.blueMask = 0x001F;
   return {
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, DibRefusalTest, ::testing::ValuesIn(RefusalCase
 
 TEST_F(DibTest, DibWithRoomToSpareIsAccepted) {
   // Blocks are often larger than the DIB they carry.
-  std::vector<std::byte> dib = BuildDib(MakeDibSpec(1, 1, 24, {0xABCDEF}));
+  std::vector<std::byte> dib = BuildDib(MakeDibDescription(1, 1, 24, {0xABCDEF}));
   dib.resize(dib.size() + 100);
   const Conversion result = Convert(dib);
   EXPECT_EQ(Pixels(result.bitmap), std::vector<std::uint32_t>{0xABCDEF});

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/win32.h"
+#include "tests/support/dib_decoder.h"
 
 namespace Pictavo::Test::EndToEnd {
 namespace {
@@ -21,63 +22,23 @@ unsigned ByteAt(std::span<const std::byte> bytes, std::size_t offset) {
   return std::to_integer<unsigned>(bytes[offset]);
 }
 
-// Sample x of a row of 1, 4 or 8 bits a pixel, the leftmost in the high bits.
-unsigned SampleAt(std::span<const std::byte> row, int x, int bits) {
-  const std::size_t bit = static_cast<std::size_t>(x) * static_cast<std::size_t>(bits);
-  const unsigned shift = 8 - static_cast<unsigned>(bits) - static_cast<unsigned>(bit % 8);
-  return ByteAt(row, bit / 8) >> shift & ((1u << bits) - 1);
-}
-
 }  // namespace
 
 std::optional<Dib> DecodeDib(std::span<const std::byte> block) {
-  BITMAPINFOHEADER header{};
-  if (block.size() < sizeof(header)) return std::nullopt;
-  std::memcpy(&header, block.data(), sizeof(header));
-  const int bits = header.biBitCount;
-  const bool knownBits = bits == 1 || bits == 4 || bits == 8 || bits == 24;
-  if (header.biSize != sizeof(header) || header.biWidth <= 0 || header.biHeight == 0 ||
-      header.biHeight == std::numeric_limits<std::int32_t>::min() || header.biPlanes != 1 ||
-      header.biCompression != BI_RGB || !knownBits) {
-    return std::nullopt;
-  }
-  const std::uint64_t indexedColors = bits <= 8 ? std::uint64_t{1} << bits : 0;
-  if (header.biClrUsed > (bits <= 8 ? indexedColors : 256)) return std::nullopt;
-  const std::uint64_t colors = header.biClrUsed != 0 ? header.biClrUsed : indexedColors;
-  const auto width = static_cast<std::uint64_t>(header.biWidth);
-  const bool topDown = header.biHeight < 0;
-  const std::uint64_t height = topDown ? static_cast<std::uint64_t>(-std::int64_t{header.biHeight})
-                                       : static_cast<std::uint64_t>(header.biHeight);
-  const std::uint64_t stride = (width * static_cast<std::uint64_t>(bits) + 31) / 32 * 4;
-  const std::uint64_t bitsOffset = sizeof(header) + 4 * colors;
-  if (block.size() < bitsOffset || (block.size() - bitsOffset) / stride < height) return std::nullopt;
-
+  const std::optional<DecodedDib> decoded = Pictavo::Test::DecodeDib(block);
+  // A pixel the table does not describe makes no picture.
+  if (!decoded || !decoded->IndexesInTable()) return std::nullopt;
   Dib dib;
   dib.bytes.assign(block.begin(), block.end());
-  dib.bitCount = bits;
-  dib.colorsUsed = header.biClrUsed;
-  for (std::uint64_t i = 0; i < colors; ++i) {
-    const std::size_t at = sizeof(header) + static_cast<std::size_t>(i) * 4;  // blue, green, red, reserved
-    dib.table.push_back(Rgb(ByteAt(block, at + 2), ByteAt(block, at + 1), ByteAt(block, at)));
-  }
+  dib.bitCount = decoded->bitCount;
+  dib.colorsUsed = decoded->clrUsed;
+  dib.table = decoded->table;
   Picture& picture = dib.picture;
-  picture.width = static_cast<int>(width);
-  picture.height = static_cast<int>(height);
-  picture.pixels.reserve(static_cast<std::size_t>(width * height));
-  for (std::uint64_t y = 0; y < height; ++y) {
-    const std::uint64_t stored = topDown ? y : height - 1 - y;
-    const auto row =
-        block.subspan(static_cast<std::size_t>(bitsOffset + stored * stride), static_cast<std::size_t>(stride));
-    for (int x = 0; x < picture.width; ++x) {
-      if (bits == 24) {
-        const std::size_t at = static_cast<std::size_t>(x) * 3;
-        picture.pixels.push_back(Rgb(ByteAt(row, at + 2), ByteAt(row, at + 1), ByteAt(row, at)));
-        continue;
-      }
-      const unsigned index = SampleAt(row, x, bits);
-      if (index >= dib.table.size()) return std::nullopt;  // a pixel the table does not describe
-      picture.pixels.push_back(dib.table[index]);
-    }
+  picture.width = decoded->width;
+  picture.height = decoded->Rows();
+  picture.pixels.reserve(decoded->values.size());
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(decoded->Colour(x, y));
   }
   return dib;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Images as the end-to-end tests compare them: every pixel as 0x00RRGGBB, rows top down,
-// whichever block or file they came from. The readers are the tests' own (a DIB read by hand,
-// PNG through libpng, TIFF through libtiff), so that the program's writers are checked against
-// an independent reading. Each reader checks what it reads and gives nothing for input that
+// whichever block or file they came from. The readers are the tests' own (a DIB through the
+// tests' one DIB decoder, PNG through libpng, TIFF through libtiff), so that the program's
+// writers are checked against an independent reading. Each reader checks what it reads and gives nothing for input that
 // does not hold together.
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 
 #include "platform/framework/graphics.h"
 #include "platform/linux/win32_hooks.h"
+#include "tests/support/dib_builder.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ class BitmapTest : public ::testing::Test {
       BITMAPINFOHEADER header;
       RGBQUAD colours[2];
     } info{{sizeof(BITMAPINFOHEADER), width, -height, 1, 1, BI_RGB, 0, 0, 0, 2, 0}, {{0, 0, 0, 0}, {255, 255, 255, 0}}};
-    const int stride = (width + 31) / 32 * 4;
+    const int stride = static_cast<int>(Pictavo::Test::DibStride(width, 1));
     std::vector<std::uint8_t> bits(static_cast<std::size_t>(stride * height), 0);
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
@@ -128,7 +129,7 @@ struct BmpFile {
     colours.resize(info.biClrUsed);
     if (!colours.empty()) std::memcpy(colours.data(), bytes.data() + sizeof file + sizeof info, colours.size() * sizeof(RGBQUAD));
   }
-  std::size_t Stride() const { return (static_cast<std::size_t>(info.biWidth) * info.biBitCount + 31) / 32 * 4; }
+  std::size_t Stride() const { return Pictavo::Test::DibStride(info.biWidth, info.biBitCount); }
   // Row 0 at the top; the file keeps rows bottom-up.
   const std::uint8_t* Row(int y) const {
     return bytes.data() + offBits + Stride() * static_cast<std::size_t>(info.biHeight - 1 - y);

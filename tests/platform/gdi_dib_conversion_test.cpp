@@ -19,7 +19,7 @@ constexpr std::uint32_t kWhite = 0xFFFFFF;
 
 struct ConversionCase {
   std::string name;
-  DibSpec spec;
+  DibDescription spec;
   std::vector<std::uint32_t> expected;  // 0x00RRGGBB, row 0 at the top
   friend void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -27,32 +27,32 @@ struct ConversionCase {
 std::vector<ConversionCase> ConversionCases() {
   std::vector<ConversionCase> cases;
   {  // crosses a byte boundary, rows padded
-    DibSpec s = MakeDibSpec(10, 2, 1, {1, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 1, 0, 1});
+    DibDescription s = MakeDibDescription(10, 2, 1, {1, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 1, 0, 1});
     s.table = {0x102030, 0xF0E0D0};
     cases.push_back({"OneBitBottomUp", s, TableColours(s.table, s.pixels)});
   }
   {
-    DibSpec s = MakeDibSpec(3, 2, 4, {0, 15, 7, 8, 1, 14});
+    DibDescription s = MakeDibDescription(3, 2, 4, {0, 15, 7, 8, 1, 14});
     s.topDown = true;
     s.table = ColourRamp(16, 0x0F0D0B);
     cases.push_back({"FourBitTopDown", s, TableColours(s.table, s.pixels)});
   }
   {  // an index past a short table reads as black
-    DibSpec s = MakeDibSpec(2, 2, 8, {0, 1, 2, 200});
+    DibDescription s = MakeDibDescription(2, 2, 8, {0, 1, 2, 200});
     s.clrUsed = 3;
     s.table = {0xFF0000, 0x00FF00, 0x0000FF};
     cases.push_back({"EightBitShortTable", s, {0xFF0000, 0x00FF00, 0x0000FF, kBlack}});
   }
   {
-    DibSpec s = MakeDibSpec(2, 1, 8, {0, 255});
+    DibDescription s = MakeDibDescription(2, 1, 8, {0, 255});
     s.table = ColourRamp(256, 0x010101);
     cases.push_back({"EightBitFullTable", s, {0x000000, 0xFFFFFF}});
   }
   cases.push_back({"SixteenBit555",
-                   MakeDibSpec(5, 1, 16, {0x7C00, 0x03E0, 0x001F, 0x4210, 0xFFFF}),
+                   MakeDibDescription(5, 1, 16, {0x7C00, 0x03E0, 0x001F, 0x4210, 0xFFFF}),
                    {0xFF0000, 0x00FF00, 0x0000FF, 0x848484, 0xFFFFFF}});
   {
-    DibSpec s = MakeDibSpec(4, 1, 16, {0xF800, 0x07E0, 0x001F, 0x0000});
+    DibDescription s = MakeDibDescription(4, 1, 16, {0xF800, 0x07E0, 0x001F, 0x0000});
     s.bitfields = true;
     s.redMask = 0xF800, s.greenMask = 0x07E0, s.blueMask = 0x001F;
     cases.push_back({"SixteenBit565Bitfields", s, {0xFF0000, 0x00FF00, 0x0000FF, kBlack}});
@@ -60,7 +60,7 @@ std::vector<ConversionCase> ConversionCases() {
     cases.push_back({"SixteenBit565BitfieldsV4", s, {0xFF0000, 0x00FF00, 0x0000FF, kBlack}});
   }
   {
-    DibSpec s = MakeDibSpec(3, 2, 24, {0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0, 0x010203});
+    DibDescription s = MakeDibDescription(3, 2, 24, {0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0, 0x010203});
     s.topDown = true;
     cases.push_back({"TwentyFourTopDownPadded", s, s.pixels});
     s.topDown = false;
@@ -73,20 +73,20 @@ std::vector<ConversionCase> ConversionCases() {
     cases.push_back({"TwentyFourCore", s, s.pixels});
   }
   {  // colours of a table before the bits of a 24-bit DIB are not used, only skipped
-    DibSpec s = MakeDibSpec(2, 1, 24, {0x123456, 0x654321});
+    DibDescription s = MakeDibDescription(2, 1, 24, {0x123456, 0x654321});
     s.clrUsed = 2;
     s.table = {0xFFFFFF, 0xFFFFFF};
     cases.push_back({"TwentyFourWithTable", s, s.pixels});
   }
-  cases.push_back({"ThirtyTwoIgnoresFourthByte", MakeDibSpec(2, 1, 32, {0xAB123456, 0xFF000000}), {0x123456, kBlack}});
+  cases.push_back({"ThirtyTwoIgnoresFourthByte", MakeDibDescription(2, 1, 32, {0xAB123456, 0xFF000000}), {0x123456, kBlack}});
   {
-    DibSpec s = MakeDibSpec(1, 1, 32, {0x00332211});
+    DibDescription s = MakeDibDescription(1, 1, 32, {0x00332211});
     s.bitfields = true;
     s.redMask = 0x000000FF, s.greenMask = 0x0000FF00, s.blueMask = 0x00FF0000;
     cases.push_back({"ThirtyTwoBitfieldsSwapped", s, {0x112233}});
   }
   {
-    DibSpec s = MakeDibSpec(3, 1, 8, {0, 255, 77});
+    DibDescription s = MakeDibDescription(3, 1, 8, {0, 255, 77});
     s.header = DibHeaderKind::Core;
     for (std::uint32_t i = 0; i < 256; ++i) s.table.push_back((i << 16) | ((255 - i) << 8) | (i / 2));
     cases.push_back({"CoreEightBitTripleTable", s, TableColours(s.table, s.pixels)});
@@ -130,17 +130,17 @@ INSTANTIATE_TEST_SUITE_P(Formats, GdiDibConversionTest, ::testing::ValuesIn(Conv
 std::vector<ConversionCase> MonochromeCases() {
   std::vector<ConversionCase> cases;
   {  // a 1-bit DIB is matched by its colours, not by its index bits
-    DibSpec s = MakeDibSpec(3, 1, 1, {0, 1, 0});
+    DibDescription s = MakeDibDescription(3, 1, 1, {0, 1, 0});
     s.table = {kWhite, kBlack};
     cases.push_back({"OneBitFollowsItsColourTable", s, {kWhite, kBlack, kWhite}});
   }
   {  // grey 127 is dark, 128 bright
-    DibSpec s = MakeDibSpec(4, 1, 8, {0, 127, 128, 255});
+    DibDescription s = MakeDibDescription(4, 1, 8, {0, 127, 128, 255});
     s.table = ColourRamp(256, 0x010101);
     cases.push_back({"EightBitGreyThreshold", s, {kBlack, kBlack, kWhite, kWhite}});
   }
   {
-    DibSpec s = MakeDibSpec(4, 2, 24, {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, 0x808080, 0x7F7F7F, 0xFFFF00, 0x000000});
+    DibDescription s = MakeDibDescription(4, 2, 24, {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, 0x808080, 0x7F7F7F, 0xFFFF00, 0x000000});
     s.topDown = true;
     cases.push_back({"TwentyFourByLuminance", s, {kBlack, kWhite, kBlack, kWhite, kWhite, kBlack, kWhite, kBlack}});
   }
@@ -197,7 +197,7 @@ TEST_P(GdiScanLineTest, StartScanCountsFromTheDibsOrigin) {
   // Scan 0 is the bottom row of a bottom-up DIB and the top row of a top-down one; lpBits
   // holds the requested lines only.
   const ScanCase& c = GetParam();
-  DibSpec spec = MakeDibSpec(1, 4, 24, std::vector<std::uint32_t>(4, kWhite));
+  DibDescription spec = MakeDibDescription(1, 4, 24, std::vector<std::uint32_t>(4, kWhite));
   spec.topDown = c.topDown;
   const std::vector<std::byte> dib = BuildDib(spec);
   const HBITMAP bitmap = CreateCompatibleBitmap(Screen(), 1, 4);
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(GdiTest, SmallerDibCoversTheTopLeftOfTheBitmap) {
-  DibSpec spec = MakeDibSpec(2, 2, 24, std::vector<std::uint32_t>(4, kWhite));
+  DibDescription spec = MakeDibDescription(2, 2, 24, std::vector<std::uint32_t>(4, kWhite));
   const std::vector<std::byte> dib = BuildDib(spec);
   const HBITMAP bitmap = CreateCompatibleBitmap(Screen(), 3, 3);
   ASSERT_NE(bitmap, 0u);
@@ -278,7 +278,7 @@ class GdiRefusalTest : public GdiTest, public ::testing::WithParamInterface<Refu
     const BITMAPINFO* Info() const { return GetParam().nullInfo ? nullptr : GdiTest::Info(dib); }
   };
   static Damaged Build() {
-    DibSpec spec = MakeDibSpec(2, 2, 4, {1, 2, 3, 4});
+    DibDescription spec = MakeDibDescription(2, 2, 4, {1, 2, 3, 4});
     spec.table = ColourRamp(16, 0x111111);
     Damaged damaged{BuildDib(spec), {}};
     damaged.rows.assign(GdiTest::Bits(damaged.dib, spec), std::as_const(damaged.dib).data() + damaged.dib.size());
@@ -322,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, GdiCreateRefusalTest, ::testing::ValuesIn(Creat
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(GdiTest, UnknownTargetsAreRefused) {
-  const DibSpec spec = MakeDibSpec(1, 1, 24, {kWhite});
+  const DibDescription spec = MakeDibDescription(1, 1, 24, {kWhite});
   const std::vector<std::byte> dib = BuildDib(spec);
   const HBITMAP deleted = CreateCompatibleBitmap(Screen(), 1, 1);
   ASSERT_TRUE(DeleteObject(deleted));
@@ -338,7 +338,7 @@ TEST_F(GdiTest, UnknownTargetsAreRefused) {
 
 TEST_F(GdiTest, AbsurdBitmapSizesAreRefusedWithoutReading) {
   // A header that asks for 2^30 x 2^30 pixels: GDI cannot make it, and reads no bits for it.
-  DibSpec spec = MakeDibSpec(1, 1, 32, {kWhite});
+  DibDescription spec = MakeDibDescription(1, 1, 32, {kWhite});
   std::vector<std::byte> dib = BuildDib(spec);
   Put32(dib, 4, 1u << 30);
   Put32(dib, 8, 1u << 30);

@@ -50,7 +50,7 @@ struct RoundTripCase {
 class GdiGetDibitsTest : public GdiTest, public ::testing::WithParamInterface<RoundTripCase> {
  protected:
   HBITMAP Source(const RoundTripCase& c) {
-    DibSpec spec;
+    DibDescription spec;
     spec.width = kWidth;
     spec.height = kHeight;
     spec.bitCount = 24;
@@ -81,7 +81,7 @@ TEST_P(GdiGetDibitsTest, ReadsBackWhatWasWritten) {
   EXPECT_EQ(Pixels(copy), c.colours);
 
   if (c.bitCount >= 24) {  // and byte for byte what a DIB of those colours holds
-    DibSpec spec;
+    DibDescription spec;
     spec.width = kWidth;
     spec.height = kHeight;
     spec.bitCount = c.bitCount;

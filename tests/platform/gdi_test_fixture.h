@@ -52,7 +52,7 @@ class GdiTest : public ::testing::Test {
     return reinterpret_cast<const BITMAPINFO*>(dib.data());
   }
   // Where the rows of a packed DIB from BuildDib start.
-  static const std::byte* Bits(const std::vector<std::byte>& dib, const DibSpec& spec) {
+  static const std::byte* Bits(const std::vector<std::byte>& dib, const DibDescription& spec) {
     return dib.data() + (dib.size() - DibStride(spec.width, spec.bitCount) * static_cast<std::size_t>(spec.height));
   }
 

@@ -82,56 +82,22 @@ TW_UINT32 Fix32Bits(double value) {
          (static_cast<TW_UINT32>(scaled & 0xFFFF) << 16);
 }
 
-std::uint32_t DecodedDib::Colour(std::int32_t x, std::int32_t y) const {
-  const std::uint32_t value = Value(x, y);
-  if (bitCount > 8) return value;
-  return value < table.size() ? table[value] : 0xFF000000u;  // an index past the table: never a colour
-}
-
 DecodedDib DecodeDib(HGLOBAL handle) {
   DecodedDib dib;
-  dib.blockSize = GlobalSize(handle);
-  const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(handle));
-  if (!bytes || dib.blockSize < 40) {
+  const SIZE_T blockSize = GlobalSize(handle);
+  const auto* bytes = static_cast<const std::byte*>(GlobalLock(handle));
+  if (!bytes) {
     ADD_FAILURE() << "the DIB block cannot be read";
-    if (bytes) GlobalUnlock(handle);
     GlobalFree(handle);
     return dib;
   }
-  EXPECT_EQ(Load(bytes, 4), 40u) << "a BITMAPINFOHEADER";
-  dib.width = static_cast<std::int32_t>(Load(bytes + 4, 4));
-  dib.height = static_cast<std::int32_t>(Load(bytes + 8, 4));
-  EXPECT_EQ(Load(bytes + 12, 2), 1u) << "one plane";
-  dib.bitCount = static_cast<std::uint16_t>(Load(bytes + 14, 2));
-  dib.compression = Load(bytes + 16, 4);
-  dib.xPelsPerMeter = static_cast<std::int32_t>(Load(bytes + 24, 4));
-  dib.yPelsPerMeter = static_cast<std::int32_t>(Load(bytes + 28, 4));
-  dib.clrUsed = Load(bytes + 32, 4);
-  const std::size_t entries = dib.clrUsed ? dib.clrUsed : (dib.bitCount <= 8 ? (1u << dib.bitCount) : 0);
-  const std::size_t stride = (static_cast<std::size_t>(dib.width) * dib.bitCount + 31) / 32 * 4;
-  const std::size_t rows = static_cast<std::size_t>(std::abs(dib.height));
-  const std::size_t bitsOffset = 40 + entries * 4;
-  EXPECT_EQ(dib.blockSize, bitsOffset + stride * rows) << "header, table and padded rows fill the block exactly";
-  if (dib.blockSize >= bitsOffset + stride * rows && dib.width > 0) {
-    for (std::size_t i = 0; i < entries; ++i) dib.table.push_back(Load(bytes + 40 + i * 4, 3));
-    dib.values.resize(static_cast<std::size_t>(dib.width) * rows);
-    for (std::size_t y = 0; y < rows; ++y) {
-      const std::size_t stored = dib.height > 0 ? rows - 1 - y : y;  // bottom-up: the top row comes last
-      const std::uint8_t* row = bytes + bitsOffset + stored * stride;
-      for (std::size_t x = 0; x < static_cast<std::size_t>(dib.width); ++x) {
-        std::uint32_t value;
-        if (dib.bitCount == 24) {
-          value = Load(row + x * 3, 3);
-        } else {
-          const std::size_t bit = x * dib.bitCount;
-          value = (row[bit / 8] >> (8 - dib.bitCount - bit % 8)) & ((1u << dib.bitCount) - 1);
-        }
-        dib.values[y * static_cast<std::size_t>(dib.width) + x] = value;
-      }
-      for (std::size_t pad = (static_cast<std::size_t>(dib.width) * dib.bitCount + 7) / 8; pad < stride; ++pad) {
-        EXPECT_EQ(row[pad], 0) << "row padding is zero";
-      }
-    }
+  std::optional<DecodedDib> decoded = Pictavo::Test::DecodeDib(std::span(bytes, blockSize));
+  if (decoded) {
+    dib = std::move(*decoded);
+    EXPECT_EQ(dib.blockSize, dib.dibSize) << "header, table and padded rows fill the block exactly";
+    EXPECT_TRUE(dib.paddingZero) << "row padding is zero";
+  } else {
+    ADD_FAILURE() << "the block holds no DIB with a 40-byte info header, one plane and rows that fit";
   }
   GlobalUnlock(handle);
   EXPECT_EQ(GlobalFree(handle), HGLOBAL{});

@@ -10,6 +10,7 @@
 
 #include "dsm/virtual_scanner/virtual_scanner.h"
 #include "platform/linux/win32_hooks.h"
+#include "tests/support/dib_decoder.h"
 #include "twain/twain_records.h"
 
 namespace Pictavo::Test::Scanner {
@@ -31,22 +32,8 @@ double Fix32(TW_UINT32 bits);  // Whole in the low half, Frac in the high half
 inline double Fix32(TTWFix32 value) { return value.Whole + value.Frac / 65536.0; }
 TW_UINT32 Fix32Bits(double value);
 
-// A packed DIB read back from its block: the header fields and every dot, top row first.
-struct DecodedDib {
-  std::int32_t width = 0;
-  std::int32_t height = 0;  // as stored: positive for bottom-up
-  std::uint16_t bitCount = 0;
-  std::uint32_t compression = 0;
-  std::uint32_t clrUsed = 0;
-  std::int32_t xPelsPerMeter = 0;
-  std::int32_t yPelsPerMeter = 0;
-  std::size_t blockSize = 0;
-  std::vector<std::uint32_t> table;   // 0x00RRGGBB
-  std::vector<std::uint32_t> values;  // the raw sample: an index, or 0x00RRGGBB for 24 bits
-  std::uint32_t Value(std::int32_t x, std::int32_t y) const { return values[static_cast<std::size_t>(y * width + x)]; }
-  std::uint32_t Colour(std::int32_t x, std::int32_t y) const;  // resolved through the table
-  std::uint32_t Grey(std::int32_t x, std::int32_t y) const { return Colour(x, y) & 0xFF; }
-};
+// A packed DIB read back from its block by the tests' one decoder.
+using Pictavo::Test::DecodedDib;
 
 // Reads, checks the layout of, and frees the block.
 DecodedDib DecodeDib(HGLOBAL dib);

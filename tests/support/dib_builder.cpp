@@ -23,8 +23,8 @@ void PutPixel(std::vector<std::byte>& out, std::size_t rowStart, int x, std::uin
 
 }  // namespace
 
-DibSpec MakeDibSpec(int width, int height, std::uint16_t bitCount, std::vector<std::uint32_t> pixels) {
-  DibSpec spec;
+DibDescription MakeDibDescription(int width, int height, std::uint16_t bitCount, std::vector<std::uint32_t> pixels) {
+  DibDescription spec;
   spec.width = width;
   spec.height = height;
   spec.bitCount = bitCount;
@@ -63,7 +63,7 @@ std::size_t DibStride(int width, std::uint16_t bitCount) {
   return (static_cast<std::size_t>(width) * bitCount + 31) / 32 * 4;
 }
 
-std::vector<std::byte> BuildDib(const DibSpec& spec) {
+std::vector<std::byte> BuildDib(const DibDescription& spec) {
   if (spec.pixels.size() != static_cast<std::size_t>(spec.width) * static_cast<std::size_t>(spec.height)) {
     throw std::invalid_argument("BuildDib: one pixel value per pixel");
   }

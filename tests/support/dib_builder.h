@@ -12,7 +12,8 @@ namespace Pictavo::Test {
 
 enum class DibHeaderKind { Core, Info, V4, V5 };  // 12, 40, 108 and 124 bytes
 
-struct DibSpec {
+// What a test DIB holds, field by field: BuildDib writes exactly this.
+struct DibDescription {
   int width = 1;
   int height = 1;  // rows; written negative when topDown
   std::uint16_t bitCount = 24;
@@ -27,8 +28,8 @@ struct DibSpec {
   std::vector<std::uint32_t> pixels;
 };
 
-// A DIB spec of the given size and bit count with these pixels; everything else default.
-DibSpec MakeDibSpec(int width, int height, std::uint16_t bitCount, std::vector<std::uint32_t> pixels);
+// A description of the given size and bit count with these pixels; everything else default.
+DibDescription MakeDibDescription(int width, int height, std::uint16_t bitCount, std::vector<std::uint32_t> pixels);
 // `count` colours 0, step, 2 * step, ... (0x00RRGGBB, wrapping at 24 bits).
 std::vector<std::uint32_t> ColourRamp(std::size_t count, std::uint32_t step);
 // The colours indices stand for in a table; an index past the table reads as black, as GDI
@@ -39,7 +40,7 @@ std::vector<std::uint32_t> TableColours(const std::vector<std::uint32_t>& table,
 std::uint32_t DibHeaderSize(DibHeaderKind kind);
 std::size_t DibStride(int width, std::uint16_t bitCount);
 // Header, masks, colour table, then the rows (padded to 4 bytes) in the order the header says.
-std::vector<std::byte> BuildDib(const DibSpec& spec);
+std::vector<std::byte> BuildDib(const DibDescription& spec);
 // A moveable global block holding `bytes`, unlocked.
 HGLOBAL DibToGlobal(std::span<const std::byte> bytes);
 

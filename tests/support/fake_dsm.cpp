@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/linux/win32_hooks.h"
+#include "tests/support/dib_builder.h"
 #include "twain/record_string.h"
 
 namespace Pictavo::Test {
@@ -171,7 +172,7 @@ void FakeDsm::QueuePendingCounts(std::vector<TW_UINT16> counts) {
 
 TW_HANDLE FakeDsm::QueueNewImage(int width, int height) {
   // An 8-bit grey bottom-up DIB: info header, 256 grey entries, rows padded to 4 bytes.
-  const std::size_t stride = (static_cast<std::size_t>(width) + 3) & ~std::size_t{3};
+  const std::size_t stride = DibStride(width, 8);
   const std::size_t size = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD) + stride * height;
   const HGLOBAL dib = GlobalAlloc(GHND, size);
   auto* bytes = static_cast<std::uint8_t*>(GlobalLock(dib));
