@@ -12,7 +12,7 @@ namespace {
 
 struct TablelessCase {
   std::string name;
-  DibSpec spec;                          // no table written
+  DibDescription spec;                          // no table written
   std::vector<std::uint32_t> expected;   // 0x00RRGGBB, row 0 at the top
   std::vector<std::uint32_t> palette;    // the entries the palette carries, 0x00RRGGBB
   friend void PrintTo(const TablelessCase& c, std::ostream* os) { *os << c.name; }
@@ -26,13 +26,13 @@ std::vector<std::uint32_t> Greys(std::uint32_t count, std::uint32_t step) {
 
 std::vector<TablelessCase> TablelessCases() {
   std::vector<TablelessCase> cases;
-  cases.push_back({"OneBit", MakeDibSpec(9, 2, 1, {1, 0, 1, 1, 0, 0, 0, 1, 1, 0, 1, 0, 0, 1, 1, 1, 0, 0}),
+  cases.push_back({"OneBit", MakeDibDescription(9, 2, 1, {1, 0, 1, 1, 0, 0, 0, 1, 1, 0, 1, 0, 0, 1, 1, 1, 0, 0}),
                    {0xFFFFFF, 0, 0xFFFFFF, 0xFFFFFF, 0, 0, 0, 0xFFFFFF, 0xFFFFFF,
                     0, 0xFFFFFF, 0, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0, 0},
                    {0x000000, 0xFFFFFF}});
-  cases.push_back({"FourBit", MakeDibSpec(5, 1, 4, {0, 1, 7, 14, 15}),
+  cases.push_back({"FourBit", MakeDibDescription(5, 1, 4, {0, 1, 7, 14, 15}),
                    {0x000000, 0x111111, 0x777777, 0xEEEEEE, 0xFFFFFF}, Greys(16, 17)});
-  cases.push_back({"EightBit", MakeDibSpec(3, 2, 8, {0, 1, 127, 128, 254, 255}),
+  cases.push_back({"EightBit", MakeDibDescription(3, 2, 8, {0, 1, 127, 128, 254, 255}),
                    {0x000000, 0x010101, 0x7F7F7F, 0x808080, 0xFEFEFE, 0xFFFFFF}, Greys(256, 1)});
   TablelessCase topDown = cases.back();
   topDown.name = "EightBitTopDown";
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(BitCounts, TablelessDibTest, ::testing::ValuesIn(Tablel
 // more or less is a DIB that does not fit, and stays refused.
 TEST_F(DibTest, ATablelessDibCutOrPaddedIsStillRefused) {
   for (const int delta : {-1, +1, +3}) {
-    std::vector<std::byte> dib = BuildDib(MakeDibSpec(3, 2, 8, {0, 1, 2, 3, 4, 5}));
+    std::vector<std::byte> dib = BuildDib(MakeDibDescription(3, 2, 8, {0, 1, 2, 3, 4, 5}));
     dib.resize(dib.size() + delta);
     const HGLOBAL block = DibToGlobal(dib);
     HPALETTE palette = 0;
@@ -82,7 +82,7 @@ TEST_F(DibTest, ATablelessDibCutOrPaddedIsStillRefused) {
 
 // A table-less DIB whose biClrUsed is not 0 claims a table of its own: not repaired.
 TEST_F(DibTest, ATablelessDibThatCountsItsColoursIsRefused) {
-  DibSpec spec = MakeDibSpec(3, 2, 8, {0, 1, 2, 3, 4, 5});
+  DibDescription spec = MakeDibDescription(3, 2, 8, {0, 1, 2, 3, 4, 5});
   spec.clrUsed = 6;
   const HGLOBAL block = DibToGlobal(BuildDib(spec));
   HPALETTE palette = 0;
