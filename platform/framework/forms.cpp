@@ -49,8 +49,7 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
 
 HWND TApplication::BoxOwner() const { return FMainForm != nullptr ? FMainForm->Handle() : 0; }
 
-void TApplication::HandleException(TObject* Sender) {
-  std::exception_ptr current = std::current_exception();
+void TApplication::HandleException(TObject* Sender, std::exception_ptr current) {
   if (!current) return;  // nothing is being handled: nothing to report
   auto report = [&](const std::exception& e) {
     if (OnException) {

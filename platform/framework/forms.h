@@ -69,7 +69,11 @@ class TApplication : public TComponent {
   // assigned, otherwise an error box with the exception's message. Outside a catch block it
   // does nothing. An exception of a type not derived from std::exception is reported as an
   // Exception with the text "Unknown exception".
-  void HandleException(TObject* Sender);
+  // Inline, so that the exception is taken in the caller's module: each module of the
+  // Windows build has its own record of the exception being handled.
+  void HandleException(TObject* Sender) { HandleException(Sender, std::current_exception()); }
+  // The same for an exception captured elsewhere; a null pointer does nothing.
+  void HandleException(TObject* Sender, std::exception_ptr exception);
   // An error box: the message, captioned with the title, MB_OK | MB_ICONERROR.
   void ShowException(const std::exception& e);
 

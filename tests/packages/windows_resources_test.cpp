@@ -1,5 +1,6 @@
 // The DLLs of the Windows cross-build (`make windows`): read back from the files, they carry
-// the resources both packages must have, and PDPictavo stands alone. Skipped without that build.
+// the resources both packages must have, and PDPictavo stands alone. The cross-build is made
+// with this build (tests/packages/CMakeLists.txt), so a missing DLL is a failure.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ class WindowsPackageTest : public ::testing::TestWithParam<TWindowsPackage> {
   void SetUp() override {
     const std::string path = std::string(PICTAVO_WINDOWS_BIN_DIR) + "/" + GetParam().Name + ".dll";
     auto file = ReadFileBytes(path);
-    if (!file) GTEST_SKIP() << path << " is not there: run `make windows` to build it";
+    ASSERT_TRUE(file.has_value()) << path << " was not built: the Windows cross-build is part of this build";
     std::string why;
     FImage = TPeImage::Read(std::move(*file), why);
     ASSERT_TRUE(FImage.has_value()) << path << ": " << why;
