@@ -35,6 +35,13 @@ class TPictavo : public TComponent {
   void OpenTwain();
   void CloseTwain();
   void acquire(bool ShowUI);
+  // True while an acquisition runs: from an acquire() that enabled the source until the
+  // engine has disabled it again (every page transferred, cancelled, failed, or the source
+  // asked to be closed). An application runs its message loop while this holds, e.g.
+  //   scanner->acquire(false);
+  //   while (scanner->Acquiring() && !Application->Terminated()) Application->HandleMessage();
+  // Read-only; it reads nothing from the source and never opens an engine.
+  bool Acquiring() const;
   bool SelectSource();
   int CountDSs();
   std::string GetSource(int index) const;

@@ -14,6 +14,8 @@ void TPictavo::acquire(bool ShowUI) {
   if (IsTwainPresent()) FTwain->DCAcquire(ShowUI, HandleValue(FWindow.Handle()));
 }
 
+bool TPictavo::Acquiring() const { return FTwain && FTwain->DSEnabled; }
+
 bool TPictavo::SelectSource() {
   TKeepAlive keep(*this);
   OpenTwain();

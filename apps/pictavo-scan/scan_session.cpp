@@ -156,18 +156,13 @@ int TScanForm::SelectSource() {
   return FScanner->SelectSource() ? kExitOk : kExitCancelled;
 }
 
-bool TScanForm::Acquiring() const {
-  const Pictavo::TTwain* engine = FScanner->Twain();
-  return engine != nullptr && engine->DSEnabled;
-}
-
 int TScanForm::Scan() {
   if (!ManagerPresent()) return kExitFailed;
   FScanner->acquire(FOptions.showUI);
   // The source runs inside the application's message loop: every message passes the
-  // component's hook, and the transfers and events happen inside it. The acquisition has
-  // ended when the engine has disabled the source again.
-  while (Acquiring() && !Application->Terminated()) Application->HandleMessage();
+  // component's hook, and the transfers and events happen inside it, until the component
+  // says the acquisition has ended.
+  while (FScanner->Acquiring() && !Application->Terminated()) Application->HandleMessage();
 
   const int requested = FScanner->XFerCount();
   if (FWriteFailed || FFailures > 0) return kExitFailed;

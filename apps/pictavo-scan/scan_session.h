@@ -36,7 +36,6 @@ class TScanForm : public TForm {
   void CaptureCancel(TObject* sender);
   void CaptureFailure(TObject* sender);
   void Save(const RasterImage& image, std::span<const std::byte> rawDib);
-  bool Acquiring() const;
   bool ManagerPresent() const;  // tells the user when there is none
 
   const ScanOptions& FOptions;

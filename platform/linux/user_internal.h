@@ -14,6 +14,7 @@
 
 #include "platform/linux/kernel_internal.h"
 #include "platform/linux/win32_api.h"
+#include "platform/linux/win32_hooks.h"
 
 namespace Pictavo::Win32::detail {
 
@@ -57,7 +58,8 @@ struct UserState {
   ATOM nextAtom = 0xC000;  // where Win32 puts registered class atoms
   HandleTable<Window> windows{0x00010000};
   std::unordered_map<DWORD, std::shared_ptr<MessageQueue>> queues;
-  std::chrono::milliseconds getMessageLimit{std::chrono::seconds(10)};
+  // How long GetMessageA waits on an empty queue; none, as in Win32, unless a test sets one.
+  std::chrono::milliseconds getMessageLimit = Pictavo::Win32::kNoMessageTimeout;
 };
 
 UserState& User();

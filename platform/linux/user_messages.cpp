@@ -104,8 +104,10 @@ void DiscardMessagesFor(UserState& user, DWORD threadId, HWND hWnd) {
 namespace Pictavo::Win32 {
 
 std::chrono::milliseconds SetGetMessageTimeout(std::chrono::milliseconds limit) {
-  // Bounded so that the wait's deadline cannot overflow the clock.
-  limit = std::clamp(limit, std::chrono::milliseconds(0), std::chrono::milliseconds(std::chrono::hours(24)));
+  // A safety net is bounded so that the wait's deadline cannot overflow the clock.
+  if (limit != kNoMessageTimeout) {
+    limit = std::clamp(limit, std::chrono::milliseconds(0), std::chrono::milliseconds(std::chrono::hours(24)));
+  }
   UserState& user = User();
   std::lock_guard lock(user.mutex);
   return std::exchange(user.getMessageLimit, limit);
@@ -162,10 +164,14 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
   if (!ValidFilterWindow(user, hWnd)) return -1;
   MessageQueue& queue = CurrentQueue(user);
   const Filter filter{hWnd, wMsgFilterMin, wMsgFilterMax};
-  const auto deadline = std::chrono::steady_clock::now() + user.getMessageLimit;
+  const bool unlimited = user.getMessageLimit == Pictavo::Win32::kNoMessageTimeout;
+  const auto deadline =
+      unlimited ? std::chrono::steady_clock::time_point::max() : std::chrono::steady_clock::now() + user.getMessageLimit;
   std::optional<MSG> msg;
   while (!(msg = Retrieve(queue, filter, true))) {
-    if (queue.arrived.wait_until(lock, deadline) == std::cv_status::timeout) {
+    if (unlimited) {
+      queue.arrived.wait(lock);
+    } else if (queue.arrived.wait_until(lock, deadline) == std::cv_status::timeout) {
       msg = Retrieve(queue, filter, true);
       if (msg) break;
       std::fprintf(stderr, "GetMessageA: no message arrived within %lld ms; giving up with -1\n",

@@ -193,11 +193,8 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI PostThreadMessageA(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
 void WINAPI PostQuitMessage(int nExitCode);
-// GetMessageA blocks until a message arrives; it returns 0 for WM_QUIT, -1 on error.
-// A single-threaded program waiting on an empty queue would block forever, and whether some
-// other thread could still post is not knowable; so when nothing arrives within 10 seconds
-// (Pictavo::Win32::SetGetMessageTimeout changes this), GetMessageA prints a one-line warning
-// on standard error and returns -1 with ERROR_INVALID_HANDLE, so that no test or program hangs.
+// GetMessageA blocks until a message arrives, however long that takes; it returns 0 for
+// WM_QUIT, -1 on error. (Tests can give it a safety net: Pictavo::Win32::SetGetMessageTimeout.)
 // As in Win32, WM_QUIT from PostQuitMessage comes after the posted messages and passes any filter.
 BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
 constexpr UINT PM_NOREMOVE = 0x0000;

@@ -46,8 +46,12 @@ void SetNextGlobalHandle(std::uint32_t first);
 void FailNextGlobalAllocs(int count);
 
 // ---- Message loop ---------------------------------------------------------------------
-// How long GetMessageA waits on an empty queue before it gives up with -1 (10 seconds unless
-// changed); returns the previous limit.
+// GetMessageA waits as long as it takes for a message, as Win32's does: a scanner that warms
+// up for a minute still delivers its page. Tests only may set a safety net: with a limit,
+// GetMessageA on a queue that stays empty that long prints a one-line warning and gives up
+// with -1 (ERROR_INVALID_HANDLE), so that a faulty test fails instead of hanging.
+// kNoMessageTimeout (the default) waits without limit. Returns the previous limit.
+inline constexpr std::chrono::milliseconds kNoMessageTimeout = std::chrono::milliseconds::max();
 std::chrono::milliseconds SetGetMessageTimeout(std::chrono::milliseconds limit);
 
 // ---- Message boxes ---------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "platform/linux/win32_hooks.h"
 #include "tests/platform/recording_window.h"
+#include "tests/support/message_safety_net.h"
 
 namespace {
 
@@ -135,6 +136,27 @@ TEST_F(MessageTest, GetMessageGivesUpOnAQueueThatStaysEmpty) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_NE(warning.find("GetMessageA"), std::string::npos) << warning;
   EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << "one line";
+}
+
+// A scanner that warms up before its first page: the program's loop waits for it however long
+// that takes. The page here comes after a moment, from another thread, with the programs' own
+// setting in force (the test programs' safety net set aside).
+TEST_F(MessageTest, ProgramsWaitForAMessageWithoutLimit) {
+  ASSERT_EQ(Pictavo::Test::ProgramMessageTimeout(), Pictavo::Win32::kNoMessageTimeout)
+      << "programs must not give up waiting: " << Pictavo::Test::ProgramMessageTimeout().count() << " ms";
+  const auto safetyNet = Pictavo::Win32::SetGetMessageTimeout(Pictavo::Test::ProgramMessageTimeout());
+  const DWORD self = GetCurrentThreadId();
+  std::thread warmUp([self] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    PostThreadMessageA(self, WM_USER + 7, 12, 0);
+  });
+  MSG msg{};
+  const BOOL result = GetMessageA(&msg, 0, 0, 0);
+  warmUp.join();
+  Pictavo::Win32::SetGetMessageTimeout(safetyNet);
+  EXPECT_EQ(result, TRUE);
+  EXPECT_EQ(msg.message, UINT{WM_USER + 7});
+  EXPECT_EQ(msg.wParam, WPARAM{12});
 }
 
 TEST_F(MessageTest, RetrievalWithAFilterWindowThatIsNoWindowFails) {
