@@ -24,5 +24,10 @@ fi
 echo "install-deps: installing ${missing[*]}" >&2
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-"${sudo_cmd[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another install running at the same time holds the package manager's locks: wait for it
+# (up to INSTALL_DEPS_LOCK_WAIT seconds, 10 minutes by default) instead of failing at once.
+lock_wait=(-o "DPkg::Lock::Timeout=${INSTALL_DEPS_LOCK_WAIT:-600}")
+"${sudo_cmd[@]}" apt-get "${lock_wait[@]}" update -qq
+# env, not a prefix assignment: sudo would drop the variable.
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"

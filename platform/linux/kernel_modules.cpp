@@ -95,8 +95,19 @@ std::filesystem::path ExecutableDirectory() {
   return error ? std::filesystem::path() : exe.parent_path();
 }
 
+// The folder of this library, libpictavo-platform.so: in an installed tree the lib/ folder that
+// holds the packages and the Data Source Manager, as Windows' system folder holds its DLLs.
+std::filesystem::path PlatformLibraryDirectory() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&PlatformLibraryDirectory), &info) == 0 || info.dli_fname == nullptr) return {};
+  std::error_code error;
+  const auto library = std::filesystem::weakly_canonical(info.dli_fname, error);
+  return error ? std::filesystem::path() : library.parent_path();
+}
+
 // Opens the shared object for a Windows module name: a Linux path is used as it is; otherwise
-// the mapped file name is looked for beside the executable and then on the library path.
+// the mapped file name is looked for beside the executable, then beside the platform library,
+// and then on the library path.
 void* OpenSharedObject(std::string_view windowsName) {
   constexpr int kFlags = RTLD_NOW | RTLD_LOCAL;
   if (windowsName.find('/') != std::string_view::npos) return dlopen(std::string(windowsName).c_str(), kFlags);
@@ -105,10 +116,12 @@ void* OpenSharedObject(std::string_view windowsName) {
   const std::string fileName =
       Pictavo::Win32::LinuxModuleFileName(slash == std::string_view::npos ? windowsName : windowsName.substr(slash + 1));
   if (fileName.empty()) return nullptr;
-  const auto besideExecutable = ExecutableDirectory() / fileName;
-  std::error_code error;
-  if (std::filesystem::exists(besideExecutable, error)) {
-    if (void* library = dlopen(besideExecutable.c_str(), kFlags)) return library;
+  for (const auto& folder : {ExecutableDirectory(), PlatformLibraryDirectory()}) {
+    if (folder.empty()) continue;
+    const auto candidate = folder / fileName;
+    std::error_code error;
+    if (!std::filesystem::exists(candidate, error)) continue;
+    if (void* library = dlopen(candidate.c_str(), kFlags)) return library;
     // A file that is there but does not load is a broken installation: say why once.
     std::fprintf(stderr, "LoadLibraryA: %s\n", dlerror());
   }

@@ -1,0 +1,31 @@
+# Installs the project headers reachable from PICTAVO_HEADER_ENTRIES into
+# PICTAVO_HEADER_DESTINATION, with their project includes rewritten to "pictavo/...".
+#   PICTAVO_SOURCE_DIR, PICTAVO_HEADER_ENTRIES (a list), PICTAVO_HEADER_DESTINATION
+cmake_policy(SET CMP0057 NEW)  # if(IN_LIST) in an install script
+set(pending ${PICTAVO_HEADER_ENTRIES})
+set(done)
+while(pending)
+  list(POP_FRONT pending header)
+  if(header IN_LIST done)
+    continue()
+  endif()
+  list(APPEND done ${header})
+  if(NOT EXISTS "${PICTAVO_SOURCE_DIR}/${header}")
+    message(FATAL_ERROR "public header ${header} does not exist (cmake/install_public_headers.cmake)")
+  endif()
+  file(READ "${PICTAVO_SOURCE_DIR}/${header}" text)
+  # Every quoted include names a project header from the top of the tree.
+  string(REGEX MATCHALL "#include \"[^\"]+\"" includes "${text}")
+  foreach(line ${includes})
+    string(REGEX REPLACE "#include \"([^\"]+)\"" "\\1" included "${line}")
+    if(NOT EXISTS "${PICTAVO_SOURCE_DIR}/${included}")
+      message(FATAL_ERROR "${header} includes \"${included}\", which is no header of the project")
+    endif()
+    list(APPEND pending ${included})
+  endforeach()
+  string(REGEX REPLACE "#include \"([^\"]+)\"" "#include \"pictavo/\\1\"" text "${text}")
+  get_filename_component(folder "${PICTAVO_HEADER_DESTINATION}/${header}" DIRECTORY)
+  file(MAKE_DIRECTORY "${folder}")
+  message(STATUS "Installing: ${PICTAVO_HEADER_DESTINATION}/${header}")
+  file(WRITE "${PICTAVO_HEADER_DESTINATION}/${header}" "${text}")
+endwhile()
