@@ -120,6 +120,21 @@ class TPictavo : public TComponent {
     TPictavo& FComponent;
   };
 
+  // Tells the engine of a stop that an event handler asked for, when the handler returns.
+  class TStopCheck {
+   public:
+    explicit TStopCheck(TPictavo& component) : FComponent(component) {}
+    ~TStopCheck();
+    TStopCheck(const TStopCheck&) = delete;
+    TStopCheck& operator=(const TStopCheck&) = delete;
+
+   private:
+    TPictavo& FComponent;
+  };
+
+  // The application asked to close the engine, or to free the component or its owner, while
+  // the engine was on the stack: no further event reaches it.
+  bool Stopping() const;
   template <class T>
   T ReadSetting(T field, T (TTwain::*engineGetter)());
   template <class T>

@@ -23,8 +23,12 @@ bool Leaving(const TComponent& component) {
 
 }  // namespace
 
+bool TPictavo::Stopping() const { return FClosePending || Leaving(*this); }
+
 void TPictavo::WndProc(TMessage& Message) {
   TKeepAlive keep(*this);
+  // Whatever a handler raises, a stop it asked for reaches the engine's transfer loop.
+  const TStopCheck stop(*this);
   switch (Message.Msg) {
     case WM_TWAIN_IMAGE:
       DeliverImage(Message.WParam);
@@ -32,15 +36,21 @@ void TPictavo::WndProc(TMessage& Message) {
     // The cancel and failure handlers run unguarded: what they raise leaves through the
     // engine code that sent the message.
     case WM_TWAIN_CANCEL:
-      if (FOnCaptureCancel && !Leaving(*this)) FOnCaptureCancel(this);
+      if (FOnCaptureCancel && !Stopping()) FOnCaptureCancel(this);
       break;
     case WM_TWAIN_FAILURE:
-      if (FOnCaptureFailure && !Leaving(*this)) FOnCaptureFailure(this);
+      if (FOnCaptureFailure && !Stopping()) FOnCaptureFailure(this);
       break;
     default:
       Message.Result = DefWindowProcA(FWindow.Handle(), Message.Msg, Message.WParam, Message.LParam);
       break;
   }
+}
+
+TPictavo::TStopCheck::~TStopCheck() {
+  // A CloseTwain or a Free of the component or its owner from a handler ends the acquisition
+  // after the current page; the engine goes when the loop has returned.
+  if (FComponent.FTwain && FComponent.Stopping()) FComponent.FTwain->StopAcquisition();
 }
 
 void TPictavo::DeliverImage(WPARAM wParam) {
@@ -49,8 +59,8 @@ void TPictavo::DeliverImage(WPARAM wParam) {
     // wider value cannot be one.
     if (!std::in_range<std::uint32_t>(wParam)) throw ERangeError();
     const auto hDIB = static_cast<std::uint32_t>(wParam);
-    if (Leaving(*this)) {
-      // Nobody else will release the image.
+    if (Stopping()) {
+      // The application has stopped: nobody else will release the image.
       if (hDIB != 0) GlobalFree(HandleFromValue<HGLOBAL>(hDIB));
     } else if (FOnRawData) {
       FOnRawData(this, hDIB);  // the handler owns the DIB from now on

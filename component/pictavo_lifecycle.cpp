@@ -103,7 +103,10 @@ void TPictavo::OpenTwain() {
 void TPictavo::CloseTwain() {
   if (!FTwain) return;
   if (FInUse > 0) {
-    FClosePending = true;  // the engine is still on the stack; TKeepAlive closes it afterwards
+    // The engine is still on the stack: a running acquisition ends after the current page,
+    // and TKeepAlive closes the engine once it has returned.
+    FClosePending = true;
+    FTwain->StopAcquisition();
     return;
   }
   FClosePending = false;

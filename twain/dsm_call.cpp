@@ -8,7 +8,9 @@ TW_UINT16 TTwain::CallDSM(PDCIdentity pDest, TW_UINT32 DG, TW_UINT16 DAT, TW_UIN
   // "DSM_Entry" export still leaves it nil, and such a request is answered as a refusal
   // rather than crashing the application.
   if (DSM_Entry == nullptr) return TWRC_FAILURE;
-  return DSM_Entry(&AppID, pDest, DG, DAT, MSG, pData);
+  const TW_UINT16 result = DSM_Entry(&AppID, pDest, DG, DAT, MSG, pData);
+  FConversation.Observe({DG, DAT, MSG}, result, pData);
+  return result;
 }
 
 TW_UINT16 TTwain::CallManager(TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData) {

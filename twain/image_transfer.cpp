@@ -1,5 +1,6 @@
 // TWAIN states 5 to 7: offering the application's messages to the enabled source, and the
 // native transfers that a ready source asks for.
+#include "twain/source_fault_page_bound.h"
 #include "twain/twain.h"
 
 namespace Pictavo {
@@ -15,6 +16,24 @@ constexpr std::uint32_t kHandleThreshold = 32;
 // failure in a row is taken as final.
 constexpr int kNativeTransferAttempts = 3;
 
+// Source fault SF-7: MSG_PROCESSEVENT failures in a row after which the enabled source is
+// taken as lost. One failure is answered as specified (the message counts as taken); a source
+// that fails every message will never report a transfer, and the application would wait for
+// ever.
+constexpr int kProcessEventFailures = 3;
+
+// Marks the transfer loop as running for as long as it is on the stack.
+class TLoopMark {
+ public:
+  explicit TLoopMark(bool& running) : FRunning(running) { FRunning = true; }
+  ~TLoopMark() { FRunning = false; }
+  TLoopMark(const TLoopMark&) = delete;
+  TLoopMark& operator=(const TLoopMark&) = delete;
+
+ private:
+  bool& FRunning;
+};
+
 }  // namespace
 
 void TTwain::Notify(UINT Msg, std::uint32_t WParam) {
@@ -23,46 +42,93 @@ void TTwain::Notify(UINT Msg, std::uint32_t WParam) {
   SendMessageA(HandleFromValue<HWND>(FNotifyWnd), Msg, static_cast<WPARAM>(WParam), 0);
 }
 
+void TTwain::StopAcquisition() {
+  if (FInTransferLoop) FStopRequested = true;
+}
+
 bool TTwain::ProcessDCMessage(MSG& Msg, std::uint32_t ParentWnd) {
   if (!DSMOpen || !DSOpen || !DSEnabled) return false;
   TDCEvent event{};
   event.pEvent = &Msg;
   event.TWMessage = MSG_NULL;
   const TW_UINT16 result = CallSource(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
+  // Only TWRC_NOTDSEVENT hands the message back to the application; any other answer, a
+  // failed request included, counts as the source having taken it.
+  const bool taken = result != TWRC_NOTDSEVENT;
+  if (FInTransferLoop) {
+    // A handler that pumps messages brings them here from inside the transfer loop. The source
+    // still gets them, but no second loop starts: a request to close, or a source that fails
+    // while it transfers, ends the running loop after its current page.
+    if (event.TWMessage == MSG_CLOSEDSREQ) FCloseRequested = FStopRequested = true;
+    if (result == TWRC_FAILURE) FLoopBroken = FStopRequested = true;
+    return taken;
+  }
+  FEventFailures = result == TWRC_FAILURE ? FEventFailures + 1 : 0;
   // The source's request counts whatever the return code says.
   switch (event.TWMessage) {
     case MSG_XFERREADY:
+      FEventFailures = 0;
       DCTransferImage(ParentWnd);
       break;
     case MSG_CLOSEDSREQ:
+      FEventFailures = 0;
       DCTerminate();
       Notify(WM_TWAIN_CANCEL, 0);
       break;
     default:
+      if (FEventFailures >= kProcessEventFailures) {  // source fault SF-7
+        FEventFailures = 0;
+        AbandonAcquisition();
+      }
       break;
   }
-  // Only TWRC_NOTDSEVENT hands the message back to the application; any other answer, a
-  // failed request included, counts as the source having taken it.
-  return result != TWRC_NOTDSEVENT;
+  return taken;
 }
 
 void TTwain::DCTransferImage(std::uint32_t ParentWnd) {
-  TDCPendingXfers pending{};
-  pending.Count = 0;
+  FStopRequested = FLoopBroken = FCloseRequested = false;
   TDCImageInfo info{};
-  // Without image information the transfer does not start; the source stays enabled.
-  if (CallSource(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) != TWRC_SUCCESS) return;
-  do {
-    GetCompleteImage(ParentWnd);
-    // A source that cannot end a transfer ends the acquisition: pending transfers are dropped.
-    if (CallSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending) != TWRC_SUCCESS) pending.Count = 0;
-  } while (pending.Count != 0);  // 0xFFFF (an unknown number left) goes on like any other count
+  // Without image information the transfer cannot start (source fault SF-7): the source is
+  // taken down from state 6 rather than left waiting with a transfer nobody takes.
+  if (CallSource(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) != TWRC_SUCCESS) {
+    AbandonAcquisition();
+    return;
+  }
+  {
+    const TLoopMark running(FInTransferLoop);
+    TDCPendingXfers pending{};
+    for (int pages = 1;; ++pages) {
+      GetCompleteImage(ParentWnd);
+      pending.Count = 0;
+      // A source that cannot end a transfer ends the acquisition (source fault SF-7).
+      if (CallSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending) != TWRC_SUCCESS) {
+        FLoopBroken = true;
+        break;
+      }
+      if (pending.Count == 0) break;
+      // Transfers still pending when the application has stopped or has all the pages it
+      // asked for are reset by DCTerminate; 0xFFFF (an unknown number left) otherwise goes
+      // on like any other count.
+      if (FStopRequested || AllPagesAskedForTransferred(FPagesAskedFor, pages, pending.Count)) break;  // source fault SF-1
+    }
+  }
+  const bool broken = FLoopBroken;
+  const bool closeRequested = FCloseRequested;
+  FStopRequested = FLoopBroken = FCloseRequested = false;
+  // Resets what is still pending, then disables and closes the source and closes the manager.
   DCTerminate();
+  if (closeRequested) {
+    Notify(WM_TWAIN_CANCEL, 0);
+  } else if (broken || State() != TTwainState::ManagerLoaded) {
+    // The acquisition did not end as the source promised: pages may be lost.
+    Notify(WM_TWAIN_FAILURE, 0);
+  }
 }
 
 void TTwain::GetCompleteImage(std::uint32_t ParentWnd) {
   static_cast<void>(ParentWnd);  // part of the signature for derived classes; not needed here
-  for (int attempt = 0; attempt < kNativeTransferAttempts; ++attempt) {
+  // A stop asked for by a failure's handler ends the attempts too.
+  for (int attempt = 0; attempt < kNativeTransferAttempts && !FStopRequested; ++attempt) {
     // The source stores the DIB's handle here; it is looked at only after TWRC_XFERDONE.
     std::uint32_t handle = 0;
     switch (CallSource(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle)) {
@@ -80,6 +146,24 @@ void TTwain::GetCompleteImage(std::uint32_t ParentWnd) {
         break;
     }
   }
+}
+
+void TTwain::LeaveTransferStates() {
+  if (State() == TTwainState::Transferring) {
+    TDCPendingXfers pending{};
+    CallSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
+  }
+  if (State() == TTwainState::TransferReady) {
+    TDCPendingXfers pending{};
+    CallSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
+  }
+  // A refusal here is not explained: the steps that follow explain theirs, and the
+  // application learns of the lost acquisition from its failure event.
+}
+
+void TTwain::AbandonAcquisition() {
+  DCTerminate();
+  Notify(WM_TWAIN_FAILURE, 0);
 }
 
 }  // namespace Pictavo

@@ -144,6 +144,9 @@ void TTwain::DCDisableDS() {
 }
 
 void TTwain::DCTerminate() {
+  // A transfer that is ready or running is ended first: a source in state 6 or 7 refuses to
+  // be disabled.
+  LeaveTransferStates();
   // Always all three: the guard of each decides whether anything is sent.
   DCDisableDS();
   DCCloseDS();
@@ -172,8 +175,13 @@ void TTwain::DCAcquire(bool ShowUI, std::uint32_t NotifyWnd) {
   FNotifyWnd = NotifyWnd;
   if (!DCOpenDSM()) return;
   if (!DCOpenDS()) return;  // the manager stays open until DCTerminate
-  // With its own dialog and FastUI the source keeps its settings: the user sets them there.
-  if (!ShowUI || !FFastUI) DCConfigureDS();
+  // With its own dialog and FastUI the source keeps its settings: the user sets them there,
+  // the number of images included, so the application has asked for none.
+  FPagesAskedFor = -1;
+  if (!ShowUI || !FFastUI) {
+    FPagesAskedFor = FXferCount;
+    DCConfigureDS();
+  }
   if (!DCEnableDS(ShowUI)) {
     DCCloseDS();
     DCCloseDSM();

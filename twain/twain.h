@@ -11,6 +11,7 @@
 #include "platform/framework/classes.h"
 #include "twain/capability_container.h"
 #include "twain/twain_records.h"
+#include "twain/twain_state.h"
 
 namespace Pictavo {
 
@@ -73,6 +74,14 @@ class TTwain : public TObject {
   // A probe: does the source answer a capability query?
   void DCTestDS();
 
+  // Where the conversation is, as the manager and the source have accepted it (see
+  // twain/twain_state.h): 2 once it has ended.
+  TTwainState State() const { return FConversation.State(); }
+  // Ends a running transfer loop after the current page: no further image is asked for, the
+  // transfers still pending are reset, and the conversation is closed once the loop has
+  // returned. Outside the loop it does nothing.
+  void StopAcquisition();
+
   // Fields, in declared order.
   TDCIdentity AppID{};
   TDCIdentity SourceID{};
@@ -115,6 +124,20 @@ class TTwain : public TObject {
   // One capability query, opening and closing what it needs; the container is freed.
   std::optional<TCapabilityReading> QueryCapability(TW_UINT16 Cap);
   void Notify(UINT Msg, std::uint32_t WParam);
+  // Leaves states 7 and 6 the way the TWAIN standard does: MSG_ENDXFER, then MSG_RESET while
+  // transfers are still pending, each at most once.
+  void LeaveTransferStates();
+  // The way down after a request of the acquisition failed: transfers ended or reset, the
+  // source disabled and closed, the manager closed, each once; then the application is told.
+  void AbandonAcquisition();
+
+  TTwainStateModel FConversation;
+  std::int16_t FPagesAskedFor = -1;  // CAP_XFERCOUNT as this acquisition asked the source; -1: any
+  bool FInTransferLoop = false;  // DCTransferImage's loop is on the stack
+  bool FStopRequested = false;   // end the loop after the current page
+  bool FLoopBroken = false;      // a request inside the loop failed: the acquisition is lost
+  bool FCloseRequested = false;  // the source asked to be closed while the loop ran
+  int FEventFailures = 0;        // MSG_PROCESSEVENT failures in a row
 };
 
 using PTwain = TTwain*;

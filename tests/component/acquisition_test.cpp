@@ -71,6 +71,21 @@ TEST_F(AcquisitionTest, AFormAcquiresThreeImagesEndToEnd) {
   ExpectNothingLeft();
 }
 
+// What a stop asked for in the first OnCapture leaves on the wire: that page ended, the two
+// pages still pending reset, then the conversation closed in order, while the library is
+// still loaded.
+void ExpectStoppedAfterTheFirstPage(const FakeDsm& fake, const std::vector<int>& loadsAtEndXfer) {
+  EXPECT_EQ(fake.Count(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET), 1) << "images were asked for after the stop";
+  EXPECT_EQ(loadsAtEndXfer, (std::vector<int>{1})) << "the library went while the loop ran";
+  std::vector<std::string> tail = fake.SourceTexts();
+  ASSERT_GE(tail.size(), 4u);
+  tail.erase(tail.begin(), tail.end() - 4);
+  EXPECT_THAT(tail, ::testing::ElementsAre("IMAGE/IMAGENATIVEXFER/GET S", "CONTROL/PENDINGXFERS/ENDXFER S",
+                                           "CONTROL/PENDINGXFERS/RESET S",
+                                           ::testing::StartsWith("CONTROL/USERINTERFACE/DISABLEDS S")));
+  EXPECT_EQ(fake.Texts().back().rfind("CONTROL/PARENT/CLOSEDSM", 0), 0u) << fake.Dump();
+}
+
 TEST_F(AcquisitionTest, OnCaptureFreesTheComponentInTheMiddle) {
   TPictavo* pictavo = new TPictavo(nullptr);
   capture.action = [&] { pictavo->Free(); };
@@ -79,9 +94,8 @@ TEST_F(AcquisitionTest, OnCaptureFreesTheComponentInTheMiddle) {
   RunUntilTheSourceIsClosed(0);
 
   EXPECT_EQ(capture.calls, 1) << "a freed component fired events";
-  EXPECT_EQ(fake.Count(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET), 3) << "the transfers were cut short";
-  EXPECT_EQ(loadsAtEndXfer, (std::vector<int>{1, 1, 1})) << "the library went while the loop ran";
-  ExpectNothingLeft();  // the component is gone, the later images released
+  ExpectStoppedAfterTheFirstPage(fake, loadsAtEndXfer);
+  ExpectNothingLeft();  // the component is gone, the pages the source dropped released
 }
 
 TEST_F(AcquisitionTest, OnCaptureFreesTheOwnerFormInTheMiddle) {
@@ -93,8 +107,7 @@ TEST_F(AcquisitionTest, OnCaptureFreesTheOwnerFormInTheMiddle) {
   RunUntilTheSourceIsClosed(0);
 
   EXPECT_EQ(capture.calls, 1);
-  EXPECT_EQ(fake.Count(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET), 3);
-  EXPECT_EQ(loadsAtEndXfer, (std::vector<int>{1, 1, 1}));
+  ExpectStoppedAfterTheFirstPage(fake, loadsAtEndXfer);
   ExpectNothingLeft();  // form, component and their windows are gone
 }
 
@@ -108,15 +121,24 @@ TEST_F(AcquisitionTest, OnLayoutFreesTheComponentWhileItStartsTheAcquisition) {
   EXPECT_EQ(Win32::ModuleLoadCount("TWAIN_32.DLL"), 0);
 }
 
-TEST_F(AcquisitionTest, CloseTwainInsideAHandlerWaitsForTheLoop) {
+TEST_F(AcquisitionTest, CloseTwainInsideAHandlerEndsTheLoopAfterThatPage) {
   auto pictavo = MakePictavo();
   capture.action = [&] { pictavo->CloseTwain(); };
   pictavo->SetOnCapture(capture.Event());
   pictavo->acquire(false);
   RunUntilTheSourceIsClosed(0);
 
-  EXPECT_EQ(capture.calls, 3) << "the acquisition was cut short";
-  EXPECT_EQ(Application->OnMessage, baseHook.Event()) << "the close did not happen afterwards";
+  EXPECT_EQ(capture.calls, 1) << "an event fired after the close";
+  ExpectStoppedAfterTheFirstPage(fake, loadsAtEndXfer);
+  EXPECT_EQ(pictavo->Twain(), nullptr) << "the close did not happen afterwards";
+  EXPECT_EQ(Application->OnMessage, baseHook.Event());
+  boxes.ExpectNone();
+  // The same component acquires again, all three pages this time.
+  capture.action = nullptr;
+  for (const DibDescription& spec : images) fake.QueueImage(DibToGlobal(BuildDib(spec)));
+  pictavo->acquire(false);
+  RunUntilTheSourceIsClosed(0);
+  EXPECT_EQ(capture.calls, 4);
   pictavo.reset();
   ExpectNothingLeft();
 }

@@ -163,12 +163,14 @@ FakeAnswer& FakeDsm::On(TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG) {
 }
 
 void FakeDsm::QueueEvent(TW_UINT16 code, TW_UINT16 twMessage) { FEvents.emplace_back(code, twMessage); }
-void FakeDsm::QueueImage(TW_HANDLE dib) { FTransfers.push_back({TWRC_XFERDONE, HandleValue(dib)}); }
-void FakeDsm::QueueTransferHandle(TW_UINT32 handleValue) { FTransfers.push_back({TWRC_XFERDONE, handleValue}); }
-void FakeDsm::QueueTransferResult(TW_UINT16 code) { FTransfers.push_back({code, 0}); }
+void FakeDsm::QueueImage(TW_HANDLE dib) { FTransfers.push_back({TWRC_XFERDONE, HandleValue(dib), true}); }
+void FakeDsm::QueueTransferHandle(TW_UINT32 handleValue) { FTransfers.push_back({TWRC_XFERDONE, handleValue, false}); }
+void FakeDsm::QueueTransferResult(TW_UINT16 code) { FTransfers.push_back({code, 0, false}); }
 void FakeDsm::QueuePendingCounts(std::vector<TW_UINT16> counts) {
   FPendingCounts.insert(FPendingCounts.end(), counts.begin(), counts.end());
 }
+
+void FakeDsm::ScanEndlessly() { FEndless = true; }
 
 TW_HANDLE FakeDsm::QueueNewImage(int width, int height) {
   // An 8-bit grey bottom-up DIB: info header, 256 grey entries, rows padded to 4 bytes.
@@ -441,6 +443,10 @@ TW_UINT16 FakeDsm::ToSource(const LoggedTriplet& triplet, TW_MEMREF pData) {
   }
   if (DG == DG_IMAGE && DAT == DAT_IMAGENATIVEXFER && MSG == MSG_GET) {
     if (FSourceState != 6) return Fail(TWCC_SEQERROR);
+    if (FTransfers.empty() && FEndless) {
+      ++FEndlessPages;
+      QueueNewImage();
+    }
     if (FTransfers.empty()) return Fail(TWCC_BUMMER);
     const Transfer transfer = FTransfers.front();
     FTransfers.pop_front();
@@ -455,6 +461,12 @@ TW_UINT16 FakeDsm::ToSource(const LoggedTriplet& triplet, TW_MEMREF pData) {
     if (!FPendingCounts.empty()) {
       count = FPendingCounts.front();
       FPendingCounts.pop_front();
+    } else if (FEndless) {
+      count = 0xFFFF;
+      if (FEndlessPages >= kEndlessPageLimit) {
+        ADD_FAILURE() << "the endless source scanned " << FEndlessPages << " pages: the transfer loop has no bound";
+        count = 0;
+      }
     } else {
       count = static_cast<TW_UINT16>(
           std::count_if(FTransfers.begin(), FTransfers.end(), [](const Transfer& t) { return EndsTransfer(t.Code); }));
@@ -462,6 +474,19 @@ TW_UINT16 FakeDsm::ToSource(const LoggedTriplet& triplet, TW_MEMREF pData) {
     auto* pending = static_cast<TDCPendingXfers*>(pData);
     pending->Count = count;
     FSourceState = count == 0 ? 5 : 6;
+    return succeed();
+  }
+  if (DG == DG_CONTROL && DAT == DAT_PENDINGXFERS && MSG == MSG_RESET) {
+    // State 6 only: a transfer under way (7) is ended with MSG_ENDXFER first.
+    if (FSourceState != 6) return Fail(TWCC_SEQERROR);
+    // The source drops every page it still holds; images it made for them are its own to free.
+    for (const Transfer& transfer : FTransfers) {
+      if (transfer.Owned) GlobalFree(HandleFromValue<HGLOBAL>(transfer.Handle));
+    }
+    FTransfers.clear();
+    FPendingCounts.clear();
+    static_cast<TDCPendingXfers*>(pData)->Count = 0;
+    FSourceState = 5;
     return succeed();
   }
   if (DG == DG_IMAGE && DAT == DAT_IMAGELAYOUT) {

@@ -32,6 +32,9 @@
 //   PENDINGXFERS ENDXFER         in states 6 and 7: the next QueuePendingCounts value, else the
 //                                number of queued transfers still to end (XFERDONE or CANCEL);
 //                                0 goes back to state 5, anything else to state 6.
+//   PENDINGXFERS RESET           in state 6 only: drops every queued transfer (freeing the
+//                                images queued with QueueImage/QueueNewImage) and the queued
+//                                counts; back to state 5.
 //   CAPABILITY GET               the source's container for the capability (Capability, or
 //                                SetCapability for every source), built into a new global block
 //                                that the caller owns; unknown capability: TWCC_BADCAP. Every
@@ -221,6 +224,12 @@ class FakeDsm {
   void QueueTransferHandle(TW_UINT32 handleValue);             // XFERDONE with any 32-bit value
   void QueueTransferResult(TW_UINT16 code);                    // CANCEL, FAILURE or another code
   void QueuePendingCounts(std::vector<TW_UINT16> counts);      // answers of ENDXFER
+  // A source that ignores CAP_XFERCOUNT and never knows how many pages remain: with nothing
+  // queued, every native transfer scans a new page (an 8-bit grey DIB) and every MSG_ENDXFER
+  // answers Count 0xFFFF; only MSG_RESET stops it. After kEndlessPageLimit pages the fake
+  // fails the test and answers 0, so that an engine without a bound ends all the same.
+  void ScanEndlessly();
+  static constexpr int kEndlessPageLimit = 1000;
 
   // ---- What crossed the boundary ----
   const std::vector<LoggedTriplet>& Log() const { return FLog; }
@@ -241,6 +250,7 @@ class FakeDsm {
   struct Transfer {
     TW_UINT16 Code;
     TW_UINT32 Handle;
+    bool Owned;  // a block the source frees when MSG_RESET drops the page
   };
 
   TW_UINT16 Handle(Pictavo::PDCIdentity pOrigin, Pictavo::PDCIdentity pDest, TW_UINT32 DG, TW_UINT16 DAT,
@@ -274,6 +284,8 @@ class FakeDsm {
   std::deque<std::pair<TW_UINT16, TW_UINT16>> FEvents;
   std::deque<Transfer> FTransfers;
   std::deque<TW_UINT16> FPendingCounts;
+  bool FEndless = false;
+  int FEndlessPages = 0;
 
   // State machine.
   bool FManagerOpen = false;

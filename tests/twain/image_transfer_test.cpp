@@ -105,6 +105,10 @@ TEST_F(ImageTransferTest, ThreeImagesEachArriveWithTheirOwnHandle) {
 }
 
 TEST_F(ImageTransferTest, AnUnknownNumberOfTransfersGoesOnUntilTheSourceSaysNone) {
+  engine->FXferCount = -1;  // any number: the source decides
+  engine->DCTerminate();
+  engine->DCAcquire(false, window.Handle());
+  fake.ClearLog();
   for (int i = 0; i < 3; ++i) NewImage();
   fake.QueuePendingCounts({0xFFFF, 0xFFFF, 0});
   fake.QueueEvent(TWRC_DSEVENT, MSG_XFERREADY);
@@ -179,31 +183,44 @@ TEST_F(ImageTransferTest, ASourceThatKeepsFailingIsGivenThreeAttempts) {
 }
 
 TEST_F(ImageTransferTest, ARefusedEndOfTransferEndsTheAcquisition) {
-  NewImage();
+  const TW_HANDLE first = NewImage();
   NewImage();
   fake.On(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER).Return(TWRC_FAILURE).Once();
   fake.QueueEvent(TWRC_DSEVENT, MSG_XFERREADY);
   EXPECT_TRUE(Offer());
-  EXPECT_EQ(window.Messages().size(), 1u);  // nothing for the transfer still pending
+  // No image for the transfer still pending; the application learns that it is lost.
+  EXPECT_THAT(window.Messages(), ElementsAre(Image(HandleValue(first)), kFailure));
   EXPECT_EQ(fake.Count(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET), 1);
-  // The conversation is ended all the same (the source, still transferring, refuses to be
-  // disabled, and each refusal is explained).
-  EXPECT_EQ(fake.Count(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS), 1);
+  // The way down of the TWAIN standard: the transfer ended, what is pending reset, then the
+  // source disabled and closed and the manager closed, each once.
+  EXPECT_THAT(fake.SourceTexts(),
+              ElementsAre("CONTROL/EVENT/PROCESSEVENT S message=512", "IMAGE/IMAGEINFO/GET S",
+                          "IMAGE/IMAGENATIVEXFER/GET S", "CONTROL/PENDINGXFERS/ENDXFER S",
+                          "CONTROL/PENDINGXFERS/ENDXFER S", "CONTROL/PENDINGXFERS/RESET S",
+                          "CONTROL/USERINTERFACE/DISABLEDS S ShowUI=0 ModalUI=0 hParent=4711"));
   EXPECT_EQ(fake.Count(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM), 1);
+  EXPECT_EQ(fake.TwainState(), 2);
+  EXPECT_EQ(engine->State(), TTwainState::ManagerLoaded);
+  boxes.ExpectNone();
 }
 
-TEST_F(ImageTransferTest, WithoutImageInformationNothingStarts) {
+TEST_F(ImageTransferTest, WithoutImageInformationTheReadySourceIsTakenDown) {
   NewImage();
   fake.On(DG_IMAGE, DAT_IMAGEINFO, MSG_GET).Return(TWRC_FAILURE).Once();
   fake.QueueEvent(TWRC_DSEVENT, MSG_XFERREADY);
   EXPECT_TRUE(Offer());
-  EXPECT_THAT(window.Messages(), IsEmpty());
-  EXPECT_THAT(fake.SourceTexts(), ElementsAre("CONTROL/EVENT/PROCESSEVENT S message=512", "IMAGE/IMAGEINFO/GET S"));
+  // No transfer, and no source left waiting in state 6: the pending transfers are reset and
+  // the conversation closed; the application hears of the failure.
+  EXPECT_THAT(window.Messages(), ElementsAre(kFailure));
+  EXPECT_THAT(fake.SourceTexts(), ElementsAre("CONTROL/EVENT/PROCESSEVENT S message=512", "IMAGE/IMAGEINFO/GET S",
+                                              "CONTROL/PENDINGXFERS/RESET S",
+                                              "CONTROL/USERINTERFACE/DISABLEDS S ShowUI=0 ModalUI=0 hParent=4711"));
+  EXPECT_EQ(fake.Texts().back(), "CONTROL/PARENT/CLOSEDSM - parent=4711");
+  EXPECT_EQ(fake.TwainState(), 2);
   boxes.ExpectNone();
-  // Still enabled: the next message goes to the source again.
   fake.ClearLog();
-  Offer();
-  EXPECT_EQ(fake.Count(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT), 1);
+  EXPECT_FALSE(Offer());
+  EXPECT_THAT(fake.Log(), IsEmpty());
 }
 
 TEST_F(ImageTransferTest, ACloseRequestEndsTheConversationBeforeTheCancelArrives) {

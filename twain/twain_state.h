@@ -1,0 +1,72 @@
+#pragma once
+// The TWAIN state of the engine's conversation as the engine knows it, in one place.
+//
+// Every request the engine sends passes Observe with the answer it got, so the state follows
+// what the manager and the source have accepted, never what the engine hoped for: a refused
+// request changes nothing. The transfer loop, its bounds, a stop asked for by the application
+// and the way down after a failure are all decided on this state.
+//
+// The flags DSMOpen, DSOpen and DSEnabled stay the engine's documented view of states 2 to 5.
+// They agree with this model while every request succeeds; after a refused close they keep
+// their documented meaning (DCCloseDSM clears DSMOpen whatever the manager said), while this
+// model still tells where the manager and the source really are.
+#include <cstdint>
+
+#include "twain/twain_records.h"
+
+namespace Pictavo {
+
+// The states of the TWAIN standard. State 1 (no manager library) is the component's
+// business: no engine talks then, so an engine starts in state 2.
+enum class TTwainState : std::uint8_t {
+  PreSession = 1,
+  ManagerLoaded = 2,
+  ManagerOpen = 3,
+  SourceOpen = 4,
+  SourceEnabled = 5,
+  TransferReady = 6,
+  Transferring = 7,
+};
+
+// One request as the manager sees it.
+struct TTriplet {
+  TW_UINT32 DG = 0;
+  TW_UINT16 DAT = 0;
+  TW_UINT16 MSG = 0;
+  bool operator==(const TTriplet&) const = default;
+};
+
+class TTwainStateModel {
+ public:
+  TTwainState State() const { return FState; }
+  // A transfer is ready or running: the source is in state 6 or 7.
+  bool InTransfer() const { return FState >= TTwainState::TransferReady; }
+
+  // Follows one request and its answer; pData as it was sent (the answer's data is read from
+  // it for the requests whose outcome lies there: the source's event, the pending count).
+  void Observe(const TTriplet& triplet, TW_UINT16 result, const void* pData);
+
+ private:
+  TTwainState FState = TTwainState::ManagerLoaded;
+};
+
+// The request that leaves a state downwards, as the TWAIN standard closes a session:
+// 7 MSG_ENDXFER, 6 MSG_RESET, 5 MSG_DISABLEDS, 4 MSG_CLOSEDS, 3 MSG_CLOSEDSM; none below.
+constexpr TTriplet StepDownFrom(TTwainState state) {
+  switch (state) {
+    case TTwainState::Transferring:
+      return {DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER};
+    case TTwainState::TransferReady:
+      return {DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET};
+    case TTwainState::SourceEnabled:
+      return {DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS};
+    case TTwainState::SourceOpen:
+      return {DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS};
+    case TTwainState::ManagerOpen:
+      return {DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM};
+    default:
+      return {};
+  }
+}
+
+}  // namespace Pictavo
