@@ -1,4 +1,7 @@
-// The library's one export, and the entry point handed to sources.
+// The library's one export, and the entry points handed to sources and applications.
+#include <array>
+#include <utility>
+
 #include "dsm/manager.h"
 #include "dsm/manager_entry_point.h"
 
@@ -19,10 +22,27 @@ void TWAIN_CALL MemFree(TW_HANDLE handle) { static_cast<void>(GlobalFree(handle)
 TW_MEMREF TWAIN_CALL MemLock(TW_HANDLE handle) { return GlobalLock(handle); }
 void TWAIN_CALL MemUnlock(TW_HANDLE handle) { static_cast<void>(GlobalUnlock(handle)); }
 
+template <std::size_t Slot>
+TW_UINT16 TWAIN_CALL SourceCallback(PDCIdentity pOrigin, PDCIdentity pDest, TW_UINT32 DG, TW_UINT16 DAT,
+                                    TW_UINT16 MSG, TW_MEMREF pData) {
+  return TheManager().SourceEntry(Slot, pOrigin, pDest, DG, DAT, MSG, pData);
+}
+
+template <std::size_t... Slots>
+constexpr std::array<TDSMEntryProc, sizeof...(Slots)> MakeSourceCallbacks(std::index_sequence<Slots...>) {
+  return {&SourceCallback<Slots>...};
+}
+
+constexpr auto kSourceCallbacks = MakeSourceCallbacks(std::make_index_sequence<kSourceCallbackSlots>());
+
+TDCEntryPoint EntryPointWith(TDSMEntryProc entry) {
+  return TDCEntryPoint{sizeof(TDCEntryPoint), entry, &MemAllocate, &MemFree, &MemLock, &MemUnlock};
+}
+
 }  // namespace
 
-TDCEntryPoint ManagerEntryPoint() {
-  return TDCEntryPoint{sizeof(TDCEntryPoint), &::DSM_Entry, &MemAllocate, &MemFree, &MemLock, &MemUnlock};
-}
+TDCEntryPoint SourceEntryPoint(std::size_t slot) { return EntryPointWith(kSourceCallbacks.at(slot)); }
+
+TDCEntryPoint ApplicationEntryPoint() { return EntryPointWith(&::DSM_Entry); }
 
 }  // namespace Pictavo::Dsm

@@ -48,16 +48,32 @@ TW_UINT16 Manager::Entry(PDCIdentity pOrigin, PDCIdentity pDest, TW_UINT32 DG, T
   }
 }
 
+TW_UINT16 Manager::SourceEntry(std::size_t slot, PDCIdentity pOrigin, PDCIdentity pDest, TW_UINT32 DG,
+                               TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData) {
+  std::lock_guard lock(FMutex);
+  // A source has no DAT_STATUS to ask why; the answer says enough, and a call that does not
+  // come from the source opened in this slot must not change what the manager keeps.
+  static_cast<void>(pData);
+  if (slot >= FSlots.size() || FSlots[slot] == 0) return TWRC_FAILURE;
+  try {
+    return FromSource(FSlots[slot], pOrigin, pDest, DG, DAT, MSG);
+  } catch (...) {
+    return TWRC_FAILURE;
+  }
+}
+
 TW_UINT16 Manager::Dispatch(PDCIdentity origin, PDCIdentity dest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
                             TW_MEMREF pData) {
   if (origin == nullptr) return RefuseFor(0, TWCC_BADVALUE);
-  if (FSessions.contains(origin->Id)) return FromSource(origin->Id, dest, DG, DAT, MSG);
+  // Sources call back through entry points of their own (SourceEntry): whoever calls here is
+  // an application, whatever Id it gives.
   const TW_UINT32 application = FApplications.contains(origin->Id) ? origin->Id : 0;
   if (DG == DG_CONTROL && DAT == DAT_PARENT) {
     if (MSG == MSG_OPENDSM) return OpenDSM(origin, pData);
     if (MSG == MSG_CLOSEDSM) return CloseDSM(application);
     return RefuseFor(application, TWCC_BADPROTOCOL);
   }
+  if (DG == DG_CONTROL && DAT == DAT_ENTRYPOINT) return EntryPointTriplet(application, MSG, pData);
   if (DG == DG_CONTROL && DAT == DAT_IDENTITY) {
     return IdentityTriplet(application, origin, MSG, static_cast<PDCIdentity>(pData));
   }
@@ -95,6 +111,24 @@ TW_UINT16 Manager::CloseDSM(TW_UINT32 application) {
   FApplications.erase(application);
   // Modules are unloaded with the last session, and found afresh with the next one.
   if (FApplications.empty()) FCatalogue.reset();
+  return TWRC_SUCCESS;
+}
+
+// TWAIN 2: an application that declared DF_APP2 (and was answered DF_DSM2) takes the entry
+// point and the memory functions from the manager, in any state from 3 on. The record must
+// say that it is whole: nothing is written past the Size the application gives.
+TW_UINT16 Manager::EntryPointTriplet(TW_UINT32 application, TW_UINT16 MSG, TW_MEMREF pData) {
+  if (application == 0) return RefuseFor(0, TWCC_SEQERROR);
+  if (MSG != MSG_GET) return RefuseFor(application, TWCC_BADPROTOCOL);
+  if ((FApplications.at(application).identity.SupportedGroups & DF_APP2) == 0) {
+    return RefuseFor(application, TWCC_BADPROTOCOL);
+  }
+  if (pData == nullptr) return RefuseFor(application, TWCC_BADVALUE);
+  TW_UINT32 size = 0;  // the caller's record need not be aligned
+  std::memcpy(&size, pData, sizeof(size));
+  if (size < sizeof(TDCEntryPoint)) return RefuseFor(application, TWCC_BADVALUE);
+  const TDCEntryPoint entryPoint = ApplicationEntryPoint();
+  std::memcpy(pData, &entryPoint, sizeof(entryPoint));
   return TWRC_SUCCESS;
 }
 
@@ -163,22 +197,32 @@ TW_UINT16 Manager::OpenDS(TW_UINT32 application, PDCIdentity origin, TDCIdentity
   for (const auto& [id, session] : FSessions) {
     if (session.source == *source) return RefuseFor(application, TWCC_MAXCONNECTIONS);
   }
+  std::optional<std::size_t> slot;
+  for (std::size_t i = 0; i < FSlots.size() && !slot; ++i) {
+    const std::size_t candidate = (FNextSlot + i) % FSlots.size();
+    if (FSlots[candidate] == 0) slot = candidate;
+  }
+  if (!slot) return RefuseFor(application, TWCC_MAXCONNECTIONS);
   const InstalledSource& installed = FCatalogue->At(*source);
   const TW_UINT32 id = NextId();
   Session session;
   session.application = application;
   session.source = *source;
+  session.slot = *slot;
   session.identity = FCatalogue->At(*source).identity;
   session.identity.Id = id;
   const TDCIdentity opened = session.identity;
   // Registered first: the source may call back while it opens.
   FSessions.emplace(id, std::move(session));
-  TDCEntryPoint entryPoint = ManagerEntryPoint();
+  FSlots[*slot] = id;
+  FNextSlot = (*slot + 1) % FSlots.size();
+  TDCEntryPoint entryPoint = SourceEntryPoint(*slot);
   // A source that takes no entry point cannot report events; whether it needs to is its affair.
   static_cast<void>(installed.Call(origin, opened, DG_CONTROL, DAT_ENTRYPOINT, MSG_SET, &entryPoint));
   TDCIdentity given = opened;  // the source's copy: what it writes there does not change ours
   if (installed.Call(origin, opened, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &given) != TWRC_SUCCESS) {
     const TW_UINT16 why = ConditionOf(installed, origin, opened);
+    FSlots[*slot] = 0;
     FSessions.erase(id);
     return RefuseFor(application, why);
   }
@@ -195,7 +239,11 @@ TW_UINT16 Manager::CloseDS(TW_UINT32 application, PDCIdentity origin, const TDCI
   session->refused = TWCC_SUCCESS;
   TDCIdentity given = session->identity;
   const TW_UINT16 rc = CallSource(*session, origin, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &given);
-  if (rc == TWRC_SUCCESS) FSessions.erase(identity.Id);
+  if (rc == TWRC_SUCCESS) {
+    // Looked up again: the source may have called back meanwhile.
+    if (const Session* closed = FindSession(identity.Id)) FSlots[closed->slot] = 0;
+    FSessions.erase(identity.Id);
+  }
   return rc;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The Data Source Manager: the applications that opened it, the sources they opened, and the
-// TWAIN states of both. One per process (TheManager()), reached only through DSM_Entry.
+// TWAIN states of both. One per process (TheManager()), reached through DSM_Entry by applications
+// and through their own entry points by the sources (manager_entry_point.h).
 //
 // States: an application is in state 2 until MSG_OPENDSM and in state 3 while the manager is
 // open for it; each source it opened is in state 4 to 7 (dsm/triplet_rules.h). A triplet out
@@ -14,6 +15,7 @@
 // clears it. A status request naming no open source of the caller (Id 0, or a source already
 // closed) answers the manager's condition, because an application asks about its source even
 // when the manager refused to open it.
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <map>
@@ -22,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "dsm/manager_entry_point.h"
 #include "dsm/source_catalogue.h"
 #include "dsm/source_interface.h"
 #include "dsm/triplet_rules.h"
@@ -36,9 +39,12 @@ struct Application {
   std::optional<std::size_t> nextListed;  // MSG_GETNEXT's position, set by MSG_GETFIRST
 };
 
+// An open source. Its state is the one the application knows of: a transfer the source has
+// reported is ready (state 6) once MSG_PROCESSEVENT has handed MSG_XFERREADY over.
 struct Session {
   TW_UINT32 application = 0;
   std::size_t source = 0;  // in the catalogue
+  std::size_t slot = 0;    // its entry point (manager_entry_point.h)
   TDCIdentity identity{};  // as given to the application, with the Id assigned
   SourceState state = SourceState::Open;
   bool enabling = false;                     // inside MSG_ENABLEDS: events wait for its answer
@@ -49,8 +55,13 @@ struct Session {
 
 class Manager {
  public:
+  // A call through the library's export: always an application's.
   TW_UINT16 Entry(PDCIdentity pOrigin, PDCIdentity pDest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
                   TW_MEMREF pData);
+  // A call through the entry point of that slot: only the source opened there, naming itself
+  // with the identity it was opened with, is heard.
+  TW_UINT16 SourceEntry(std::size_t slot, PDCIdentity pOrigin, PDCIdentity pDest, TW_UINT32 DG, TW_UINT16 DAT,
+                        TW_UINT16 MSG, TW_MEMREF pData);
 
  private:
   TW_UINT16 Dispatch(PDCIdentity origin, PDCIdentity dest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
@@ -59,6 +70,7 @@ class Manager {
   // The manager's own triplets (manager.cpp).
   TW_UINT16 OpenDSM(PDCIdentity origin, const void* parentWindow);
   TW_UINT16 CloseDSM(TW_UINT32 application);
+  TW_UINT16 EntryPointTriplet(TW_UINT32 application, TW_UINT16 MSG, TW_MEMREF pData);
   TW_UINT16 IdentityTriplet(TW_UINT32 application, PDCIdentity origin, TW_UINT16 MSG, PDCIdentity identity);
   TW_UINT16 GetNext(TW_UINT32 application, TDCIdentity& identity);
   TW_UINT16 UserSelect(TDCIdentity& identity);
@@ -73,9 +85,15 @@ class Manager {
                   TW_MEMREF pData);
   TW_UINT16 ProcessEvent(TW_UINT32 session, PDCIdentity origin, TDCEvent& event);
   TW_UINT16 DeliverEvent(TW_UINT32 session, TDCEvent& event);
-  TW_UINT16 FromSource(TW_UINT32 session, PDCIdentity dest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG);
+  TW_UINT16 FromSource(TW_UINT32 session, PDCIdentity origin, PDCIdentity dest, TW_UINT32 DG, TW_UINT16 DAT,
+                       TW_UINT16 MSG);
   void AcceptEvent(TW_UINT32 session, TW_UINT16 event);
-  void PostEventMessage(TW_UINT32 session);
+  // False when neither the window nor the thread took the message.
+  bool PostEventMessage(TW_UINT32 session);
+  // Before MSG_DISABLEDS: a transfer the source reported but the application never heard of
+  // is withdrawn from the source (MSG_RESET), so that the source is where the application
+  // believes it is.
+  void WithdrawUntoldTransfer(TW_UINT32 session, PDCIdentity origin);
 
   Application* FindApplication(TW_UINT32 id);
   Session* FindSession(TW_UINT32 id);
@@ -93,6 +111,8 @@ class Manager {
   std::optional<SourceCatalogue> FCatalogue;  // while any application has the manager open
   std::map<TW_UINT32, Application> FApplications;
   std::map<TW_UINT32, Session> FSessions;
+  std::array<TW_UINT32, kSourceCallbackSlots> FSlots{};  // the session in each slot, 0 for none
+  std::size_t FNextSlot = 0;  // slots are taken in turn, so a closed source's slot rests a while
   TW_UINT16 FUnknownCallerCondition = TWCC_SUCCESS;  // refusals of callers that have not opened the manager
   TW_UINT32 FNextId = 1;
 };

@@ -2,6 +2,7 @@
 // and the delivery of MSG_XFERREADY and MSG_CLOSEDSREQ through the application's queue.
 #include "dsm/manager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "dsm/notes.h"
@@ -17,6 +18,17 @@ constexpr bool IsSourceEvent(TW_UINT16 MSG) {
   return MSG == MSG_XFERREADY || MSG == MSG_CLOSEDSREQ || MSG == MSG_CLOSEDSOK;
 }
 
+// Whether a message of the manager's waits in this thread's queue. A message can be lost: the
+// modal loop of a message box dispatches it to a window procedure that does not know it.
+bool EventMessageQueued() {
+  MSG queued{};
+  return PeekMessageA(&queued, 0, kDsmEventMessage, kDsmEventMessage, PM_NOREMOVE) != FALSE;
+}
+
+bool Waits(const Session& session, TW_UINT16 event) {
+  return std::find(session.events.begin(), session.events.end(), event) != session.events.end();
+}
+
 }  // namespace
 
 TW_UINT16 Manager::ToSource(TW_UINT32 application, PDCIdentity origin, PDCIdentity dest, TW_UINT32 DG,
@@ -27,6 +39,8 @@ TW_UINT16 Manager::ToSource(TW_UINT32 application, PDCIdentity origin, PDCIdenti
   // A source this application has not opened is in state 3 for it.
   if (session == nullptr) return RefuseFor(application, TWCC_SEQERROR);
   if (session->application != application) return RefuseFor(application, TWCC_BADDEST);
+  // DAT_NULL carries a source's events to the manager; an application has none to send.
+  if (DG == DG_CONTROL && DAT == DAT_NULL) return RefuseFor(application, TWCC_BADPROTOCOL, session);
   if (const TripletRule* rule = FindTripletRule(DG, DAT, MSG)) {
     if (!AllowsState(*rule, session->state)) return RefuseFor(application, TWCC_SEQERROR, session);
     if (pData == nullptr) return RefuseFor(application, TWCC_BADVALUE, session);
@@ -37,6 +51,7 @@ TW_UINT16 Manager::ToSource(TW_UINT32 application, PDCIdentity origin, PDCIdenti
   if (DG == DG_CONTROL && DAT == DAT_EVENT && MSG == MSG_PROCESSEVENT) {
     return ProcessEvent(dest->Id, origin, *static_cast<TDCEvent*>(pData));
   }
+  if (DG == DG_CONTROL && DAT == DAT_USERINTERFACE && MSG == MSG_DISABLEDS) WithdrawUntoldTransfer(dest->Id, origin);
   return Route(dest->Id, origin, DG, DAT, MSG, pData);
 }
 
@@ -77,61 +92,85 @@ TW_UINT16 Manager::ProcessEvent(TW_UINT32 id, PDCIdentity origin, TDCEvent& even
     // never the application's to dispatch.
     return DeliverEvent(id, event);
   }
+  // Any other message is the application's, or its source's: events wait for the manager's
+  // own message, so that nothing the application queued is taken from it.
   event.TWMessage = MSG_NULL;
   const TW_UINT16 rc = Route(id, origin, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
   Session* session = FindSession(id);
   if (session == nullptr) return rc;
-  // A source may also report a transfer in TWMessage, as Windows sources do.
-  if (event.TWMessage == MSG_XFERREADY && session->state == SourceState::Enabled) {
+  // A source may also report a transfer in TWMessage, as Windows sources do: the application
+  // is told with this answer.
+  if (rc == TWRC_DSEVENT && event.TWMessage == MSG_XFERREADY && session->state == SourceState::Enabled) {
     session->state = SourceState::TransferReady;
+    std::erase(session->events, TW_UINT16{MSG_XFERREADY});
   }
-  // A waiting event goes out with whatever message comes first, as on Windows; the message
-  // the manager posted may be behind others in the queue.
-  if (event.TWMessage == MSG_NULL && !session->events.empty()) return DeliverEvent(id, event);
+  // An event whose message could not be posted, or was lost: posted again.
+  if (!session->events.empty() && !EventMessageQueued()) PostEventMessage(id);
   return rc;
 }
 
 TW_UINT16 Manager::DeliverEvent(TW_UINT32 id, TDCEvent& event) {
   event.TWMessage = MSG_NULL;
   Session* session = FindSession(id);
-  if (session != nullptr && !session->events.empty()) {
+  if (session == nullptr) return TWRC_DSEVENT;
+  if (!session->events.empty()) {
     event.TWMessage = session->events.front();
     session->events.pop_front();
-    // One event per message: the next one gets a message of its own.
-    if (!session->events.empty()) PostEventMessage(id);
+    // Told now: the transfer is ready for the application from here on.
+    if (event.TWMessage == MSG_XFERREADY) session->state = SourceState::TransferReady;
+    // One event per message; should the next one's message have been lost, it gets another.
+    if (!session->events.empty() && !EventMessageQueued()) PostEventMessage(id);
   }
   return TWRC_DSEVENT;
 }
 
-TW_UINT16 Manager::FromSource(TW_UINT32 id, PDCIdentity dest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG) {
+TW_UINT16 Manager::FromSource(TW_UINT32 id, PDCIdentity origin, PDCIdentity dest, TW_UINT32 DG, TW_UINT16 DAT,
+                              TW_UINT16 MSG) {
   Session& session = *FindSession(id);
-  // The only calls a source makes; it has no DAT_STATUS to ask why, the answer says enough.
-  if (DG != DG_CONTROL || DAT != DAT_NULL || !IsSourceEvent(MSG)) return TWRC_FAILURE;
+  // The source names itself as it was opened, and the application it was opened for.
+  if (origin == nullptr || origin->Id != id) return TWRC_FAILURE;
   if (dest == nullptr || dest->Id != session.application) return TWRC_FAILURE;
+  // The only calls a source makes.
+  if (DG != DG_CONTROL || DAT != DAT_NULL || !IsSourceEvent(MSG)) return TWRC_FAILURE;
   if (session.state == SourceState::Open) {
     if (!session.enabling) return TWRC_FAILURE;
+    const auto& early = session.eventsWhileEnabling;
+    if (MSG == MSG_XFERREADY && std::find(early.begin(), early.end(), MSG) != early.end()) return TWRC_FAILURE;
     session.eventsWhileEnabling.push_back(MSG);
     return TWRC_SUCCESS;
   }
-  if (MSG == MSG_XFERREADY && session.state != SourceState::Enabled) return TWRC_FAILURE;
+  // MSG_XFERREADY only while enabled (state 5) and once until the application has it.
+  if (MSG == MSG_XFERREADY && (session.state != SourceState::Enabled || Waits(session, MSG))) return TWRC_FAILURE;
   AcceptEvent(id, MSG);
   return TWRC_SUCCESS;
 }
 
 void Manager::AcceptEvent(TW_UINT32 id, TW_UINT16 event) {
   Session& session = *FindSession(id);
-  if (event == MSG_XFERREADY) session.state = SourceState::TransferReady;
   session.events.push_back(event);
-  PostEventMessage(id);
+  PostEventMessage(id);  // one message for each event
 }
 
-void Manager::PostEventMessage(TW_UINT32 id) {
-  const Application& application = FApplications.at(FindSession(id)->application);
-  if (application.window != 0 && PostMessageA(application.window, kDsmEventMessage, id, 0)) return;
+void Manager::WithdrawUntoldTransfer(TW_UINT32 id, PDCIdentity origin) {
+  Session& session = *FindSession(id);
+  if (session.state != SourceState::Enabled || !Waits(session, MSG_XFERREADY)) return;
+  std::erase(session.events, TW_UINT16{MSG_XFERREADY});
+  TDCPendingXfers pending{};
+  // Whatever it answers, MSG_DISABLEDS follows; a source that refuses it says so there.
+  static_cast<void>(CallSource(session, origin, DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending));
+}
+
+bool Manager::PostEventMessage(TW_UINT32 id) {
+  Session& session = *FindSession(id);
+  const Application& application = FApplications.at(session.application);
   // No window, or one that is gone: the queue of the thread that opened the manager.
-  if (PostThreadMessageA(application.thread, kDsmEventMessage, id, 0)) return;
-  Note("cannot post to application " + std::to_string(FindSession(id)->application) +
-       "; the event waits for its next MSG_PROCESSEVENT");
+  const bool posted = (application.window != 0 && PostMessageA(application.window, kDsmEventMessage, id, 0)) ||
+                      PostThreadMessageA(application.thread, kDsmEventMessage, id, 0);
+  if (!posted) {
+    Note("cannot post to application " + std::to_string(session.application) +
+         "; the event waits for its next MSG_PROCESSEVENT");
+  }
+  return posted;
 }
 
 }  // namespace Pictavo::Dsm

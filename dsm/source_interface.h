@@ -21,7 +21,8 @@
 //      in who it is (ProductName must be unique and not empty). Asked when the first
 //      application opens the manager, the list being made afresh for each such session.
 //   2. DG_CONTROL / DAT_ENTRYPOINT / MSG_SET, pOrigin the application, pData a TDCEntryPoint:
-//      sent before every MSG_OPENDS, so that the source can call back (see below).
+//      sent before every MSG_OPENDS, so that the source can call back (see below). Its
+//      DSM_Entry is this session's own: keep the record of the latest MSG_SET.
 //   3. DG_CONTROL / DAT_IDENTITY / MSG_OPENDS, pOrigin the application, pData the source's
 //      identity with the Id the manager assigned. The source keeps both identities.
 //   4. Every triplet the application addresses to the source, pOrigin the application, in the
@@ -35,24 +36,34 @@
 //   the manager's own (kDsmEventMessage below); the source answers TWRC_NOTDSEVENT for messages
 //   that are not its own.
 //
-// Source -> manager (through TDCEntryPoint::DSM_Entry):
+// Source -> manager (through TDCEntryPoint::DSM_Entry, and only through it):
 //   pOrigin the source's identity (the one received with MSG_OPENDS), pDest the application's
 //   identity, DG_CONTROL / DAT_NULL / MSG_XFERREADY, MSG_CLOSEDSREQ or MSG_CLOSEDSOK, pData
-//   null. The manager answers TWRC_SUCCESS, or TWRC_FAILURE when the identities do not name an
-//   open session or the event does not fit the source's state (MSG_XFERREADY only while
-//   enabled, state 5; the others in states 5 to 7). An event reported during MSG_ENABLEDS
+//   null. Each open source gets an entry point of its own, and the manager hears a call through
+//   it only as that source, with the Id it was opened with: a source cannot speak for another,
+//   and a call through the library's exported DSM_Entry is always an application's (DAT_NULL
+//   from an application is refused). The manager answers TWRC_SUCCESS, or TWRC_FAILURE when
+//   the identities do not name this session or the event does not fit the source's state
+//   (MSG_XFERREADY only while enabled, state 5, and once until handed over; the others in
+//   states 5 to 7). A refused call changes nothing. An event reported during MSG_ENABLEDS
 //   counts once the source is enabled. The manager posts kDsmEventMessage to the
 //   application's window (the parent handle of MSG_OPENDSM; without one, the queue of the
-//   thread that opened the manager) and hands the event over in TDCEvent::TWMessage of the next
-//   MSG_PROCESSEVENT for that source, answering TWRC_DSEVENT. A source may call back from
-//   inside a triplet the manager passed to it (e.g. during MSG_ENABLEDS).
+//   thread that opened the manager), one per event, and hands the event over in
+//   TDCEvent::TWMessage when the application offers that message with MSG_PROCESSEVENT,
+//   answering TWRC_DSEVENT. Every other message stays the application's: the event never rides
+//   on it (a message that was lost, in a message box's loop say, is posted again). A source
+//   may call back from inside a triplet the manager passed to it (e.g. during MSG_ENABLEDS).
 //   The memory functions allocate, free, lock and unlock Win32 global memory (GHND blocks).
 //
 // The manager tracks each source's state (4 open, 5 enabled, 6 transfer ready, 7 transferring)
-// from the triplets and their results:
+// as the application knows it, from the triplets and their results:
 //   MSG_ENABLEDS / MSG_ENABLEDSUIONLY SUCCESS 4 -> 5, MSG_DISABLEDS SUCCESS 5 -> 4,
-//   MSG_XFERREADY from the source 5 -> 6, DAT_IMAGENATIVEXFER XFERDONE or CANCEL 6 -> 7,
+//   MSG_XFERREADY 5 -> 6 when it is handed over to the application (not when the source
+//   reports it), DAT_IMAGENATIVEXFER XFERDONE or CANCEL 6 -> 7,
 //   DAT_PENDINGXFERS MSG_ENDXFER SUCCESS -> 6 while Count > 0, else 5, MSG_RESET SUCCESS -> 5.
+// An application that disables its source before it was handed a reported MSG_XFERREADY
+// (closing right after enabling) never learnt of the transfer: the manager sends the source
+// DAT_PENDINGXFERS / MSG_RESET first, taking it back to state 5, where MSG_DISABLEDS is valid.
 #include <cstddef>
 #include <cstdint>
 

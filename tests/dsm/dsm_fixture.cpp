@@ -106,6 +106,20 @@ TW_UINT16 DsmTest::Disable(TDCIdentity& app, TDCIdentity& source) {
   return Call(app, &source, DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
 }
 
+std::vector<TW_UINT16> DsmTest::PumpEvents(TDCIdentity& app, TDCIdentity& source) {
+  std::vector<TW_UINT16> events;
+  MSG msg{};
+  // Bounded: a manager that posts for ever must fail the test, not hang it.
+  for (int taken = 0; taken < 100 && PeekMessageA(&msg, 0, 0, 0, PM_REMOVE); ++taken) {
+    TDCEvent event{&msg, MSG_NULL};
+    if (Call(app, &source, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event) == TWRC_DSEVENT &&
+        event.TWMessage != MSG_NULL) {
+      events.push_back(event.TWMessage);
+    }
+  }
+  return events;
+}
+
 TW_UINT16 DsmTest::Status(TDCIdentity& app, TDCIdentity* dest) {
   TDCStatus status{0xFFFF, 0xFFFF};
   if (Call(app, dest, DG_CONTROL, DAT_STATUS, MSG_GET, &status) != TWRC_SUCCESS) return 0xFFFF;

@@ -44,6 +44,9 @@ class DsmTest : public ::testing::Test {
   Pictavo::TW_UINT16 CloseSource(Pictavo::TDCIdentity& app, Pictavo::TDCIdentity& source);
   Pictavo::TW_UINT16 Enable(Pictavo::TDCIdentity& app, Pictavo::TDCIdentity& source);
   Pictavo::TW_UINT16 Disable(Pictavo::TDCIdentity& app, Pictavo::TDCIdentity& source);
+  // Offers each message waiting in this thread's queue to `source` with MSG_PROCESSEVENT, as
+  // an application's loop does: the events handed over, in order.
+  std::vector<Pictavo::TW_UINT16> PumpEvents(Pictavo::TDCIdentity& app, Pictavo::TDCIdentity& source);
   // DAT_STATUS / MSG_GET; the condition, or 0xFFFF when the request itself failed.
   Pictavo::TW_UINT16 Status(Pictavo::TDCIdentity& app, Pictavo::TDCIdentity* dest = nullptr);
   // The ProductNames of GETFIRST / GETNEXT, in order, and the code that ended the walk.

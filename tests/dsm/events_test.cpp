@@ -118,23 +118,44 @@ TEST_F(DsmEventsTest, AWindowThatIsGoneLeavesTheThreadQueue) {
   EXPECT_EQ(queued[0].message, kDsmEventMessage);
 }
 
-TEST_F(DsmEventsTest, OtherMessagesGoToTheSourceAndAWaitingEventRidesOnTheFirstOne) {
+TEST_F(DsmEventsTest, OtherMessagesGoToTheSourceAndAWaitingEventWaitsForTheManagersMessage) {
   StartEnabled(FWindow);
   TW_UINT16 event = 0;
   EXPECT_EQ(ProcessAppMessage(WM_KEYDOWN, event), TWRC_NOTDSEVENT);
   EXPECT_EQ(event, MSG_NULL);
   ASSERT_EQ(Probe().Report(MSG_XFERREADY), TWRC_SUCCESS);
-  // The application's loop takes a timer message first, queued before the manager's.
-  EXPECT_EQ(ProcessAppMessage(WM_TIMER, event), TWRC_DSEVENT);
-  EXPECT_EQ(event, MSG_XFERREADY);
+  // The application's loop takes a timer message first, queued before the manager's: it is
+  // the application's, to be dispatched, and the event does not ride on it.
+  EXPECT_EQ(ProcessAppMessage(WM_TIMER, event), TWRC_NOTDSEVENT);
+  EXPECT_EQ(event, MSG_NULL);
   EXPECT_THAT(TakeReceived(), ElementsAre(ReceivedTriplet{FApp.Id, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT},
                                           ReceivedTriplet{FApp.Id, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT}))
       << "the source had both application messages";
-  // The manager's message follows with nothing left to carry.
+  TDCImageInfo info{};
+  EXPECT_EQ(Call(FApp, &FSource, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_FAILURE)
+      << "state 5 still: the application has not been told";
+  // The manager's message carries the event.
   std::vector<MSG> queued = DrainQueue();
   ASSERT_EQ(queued.size(), 1u);
   EXPECT_EQ(ProcessEvent(queued[0], event), TWRC_DSEVENT);
+  EXPECT_EQ(event, MSG_XFERREADY);
+  EXPECT_EQ(Call(FApp, &FSource, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
+}
+
+TEST_F(DsmEventsTest, AnEventWhoseMessageWasLostIsPostedAgain) {
+  StartEnabled(FWindow);
+  ASSERT_EQ(Probe().Report(MSG_CLOSEDSREQ), TWRC_SUCCESS);
+  // Taken out of the queue and never offered to the manager, as a message box's loop does.
+  ASSERT_EQ(DrainQueue().size(), 1u);
+  TW_UINT16 event = 0;
+  EXPECT_EQ(ProcessAppMessage(WM_CHAR, event), TWRC_NOTDSEVENT) << "still the application's message";
   EXPECT_EQ(event, MSG_NULL);
+  std::vector<MSG> queued = DrainQueue();
+  ASSERT_EQ(queued.size(), 1u) << "the event has a message again";
+  EXPECT_EQ(ProcessEvent(queued[0], event), TWRC_DSEVENT);
+  EXPECT_EQ(event, MSG_CLOSEDSREQ);
+  EXPECT_EQ(ProcessAppMessage(WM_CHAR, event), TWRC_NOTDSEVENT);
+  EXPECT_THAT(DrainQueue(), IsEmpty()) << "nothing waits, nothing is posted";
 }
 
 TEST_F(DsmEventsTest, EventsWaitingTogetherComeOutInOrderOnePerMessage) {
@@ -188,6 +209,124 @@ TEST_F(DsmEventsTest, EventsThatDoNotFitTheSourcesStateAreRefused) {
   EXPECT_EQ(probe.entryPoint.DSM_Entry(&probe.self, &stranger, DG_CONTROL, DAT_NULL, MSG_CLOSEDSREQ, nullptr),
             TWRC_FAILURE);
   EXPECT_EQ(DrainQueue().size(), 2u) << "one message per accepted event";
+}
+
+// Calls that claim to come from the open test source (state 5) but do not: each is refused,
+// posts nothing, reaches no source, and leaves the source where it was.
+enum class Forger { ApplicationThroughTheExport, ApplicationToItsSource, SourceUnderAnotherId, SourceAsTheApplication };
+
+struct ForgedCase {
+  const char* name;
+  Forger forger;
+};
+
+void PrintTo(const ForgedCase& c, std::ostream* out) { *out << c.name; }
+
+class DsmForgedEventTest : public DsmEventsTest, public ::testing::WithParamInterface<ForgedCase> {};
+
+TEST_P(DsmForgedEventTest, IsRefusedAndChangesNothing) {
+  StartEnabled(FWindow);
+  TestSourceProbe& probe = Probe();
+  TDCIdentity source = probe.self;  // the source's identity, Id and all
+  TDCIdentity application = FApp;
+  TW_UINT16 rc = TWRC_SUCCESS;
+  switch (GetParam().forger) {
+    case Forger::ApplicationThroughTheExport:
+      rc = FEntry(&source, &application, DG_CONTROL, DAT_NULL, MSG_XFERREADY, nullptr);
+      break;
+    case Forger::ApplicationToItsSource:
+      rc = FEntry(&application, &source, DG_CONTROL, DAT_NULL, MSG_XFERREADY, nullptr);
+      break;
+    case Forger::SourceUnderAnotherId:
+      source.Id += 1000;
+      rc = probe.entryPoint.DSM_Entry(&source, &application, DG_CONTROL, DAT_NULL, MSG_XFERREADY, nullptr);
+      break;
+    case Forger::SourceAsTheApplication:
+      rc = probe.entryPoint.DSM_Entry(&application, &application, DG_CONTROL, DAT_NULL, MSG_XFERREADY, nullptr);
+      break;
+  }
+  EXPECT_EQ(rc, TWRC_FAILURE);
+  EXPECT_THAT(DrainQueue(), IsEmpty());
+  EXPECT_THAT(TakeReceived(), IsEmpty());
+  TDCImageInfo info{};
+  EXPECT_EQ(Call(FApp, &FSource, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_FAILURE) << "not in state 6";
+  // The way down is open: state 5 to 4 to 3.
+  EXPECT_EQ(Disable(FApp, FSource), TWRC_SUCCESS);
+  EXPECT_EQ(CloseSource(FApp, FSource), TWRC_SUCCESS);
+  EXPECT_EQ(CloseManager(FApp), TWRC_SUCCESS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forgers, DsmForgedEventTest,
+                         ::testing::Values(ForgedCase{"ApplicationThroughTheExport", Forger::ApplicationThroughTheExport},
+                                           ForgedCase{"ApplicationToItsSource", Forger::ApplicationToItsSource},
+                                           ForgedCase{"SourceUnderAnotherId", Forger::SourceUnderAnotherId},
+                                           ForgedCase{"SourceAsTheApplication", Forger::SourceAsTheApplication}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DsmEventsTest, ASourceCannotSpeakForAnotherSource) {
+  TDCIdentity scanner = SourceNamed(kVirtualScannerName);
+  StartEnabled(FWindow);
+  ASSERT_EQ(OpenSource(FApp, scanner), TWRC_SUCCESS);
+  ASSERT_EQ(Enable(FApp, scanner), TWRC_SUCCESS);
+  ASSERT_THAT(PumpEvents(FApp, scanner), ElementsAre(MSG_XFERREADY));
+  // The test source names the scanner's session as its own.
+  TestSourceProbe& probe = Probe();
+  EXPECT_EQ(probe.entryPoint.DSM_Entry(&scanner, &FApp, DG_CONTROL, DAT_NULL, MSG_CLOSEDSREQ, nullptr), TWRC_FAILURE);
+  EXPECT_THAT(DrainQueue(), IsEmpty()) << "no close request was queued for the scanner";
+  TDCPendingXfers pending{};
+  EXPECT_EQ(Call(FApp, &scanner, DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending), TWRC_SUCCESS);
+  EXPECT_EQ(Disable(FApp, scanner), TWRC_SUCCESS);
+  EXPECT_EQ(CloseSource(FApp, scanner), TWRC_SUCCESS);
+}
+
+TEST_F(DsmEventsTest, AClosedSessionsEntryPointSpeaksForNobody) {
+  StartEnabled(FWindow);
+  const TDCEntryPoint before = Probe().entryPoint;
+  TDCIdentity oldSelf = Probe().self;
+  ASSERT_EQ(Disable(FApp, FSource), TWRC_SUCCESS);
+  ASSERT_EQ(CloseSource(FApp, FSource), TWRC_SUCCESS);
+  FSource = SourceNamed(kTestSourceName);
+  ASSERT_EQ(OpenSource(FApp, FSource), TWRC_SUCCESS);
+  ASSERT_EQ(Enable(FApp, FSource), TWRC_SUCCESS);
+  EXPECT_EQ(before.DSM_Entry(&oldSelf, &FApp, DG_CONTROL, DAT_NULL, MSG_XFERREADY, nullptr), TWRC_FAILURE);
+  EXPECT_THAT(DrainQueue(), IsEmpty());
+  EXPECT_EQ(Probe().Report(MSG_XFERREADY), TWRC_SUCCESS) << "the source speaks as it is now";
+  EXPECT_THAT(PumpEvents(FApp, FSource), ElementsAre(MSG_XFERREADY));
+}
+
+// The source reports its transfer while it is being enabled, and the application, which has
+// not been told yet, disables it at once (it closes before its loop has run): the manager
+// takes the untold transfer back from the source first, so the way down is open.
+TEST_F(DsmEventsTest, DisablingBeforeTheApplicationWasToldOfATransferWithdrawsIt) {
+  ASSERT_EQ(OpenManager(FApp, FWindow), TWRC_SUCCESS);
+  ASSERT_EQ(OpenSource(FApp, FSource), TWRC_SUCCESS);
+  Probe().readyWhileEnabling = true;
+  ASSERT_EQ(Enable(FApp, FSource), TWRC_SUCCESS);
+  ASSERT_EQ(Probe().readyWhileEnablingAnswer, TWRC_SUCCESS);
+  TakeReceived();
+  TW_UINT32 dib = 0;
+  EXPECT_EQ(Call(FApp, &FSource, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &dib), TWRC_FAILURE)
+      << "state 5 for the application";
+  EXPECT_EQ(Disable(FApp, FSource), TWRC_SUCCESS);
+  EXPECT_THAT(TakeReceived(), ElementsAre(ReceivedTriplet{FApp.Id, DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET},
+                                          ReceivedTriplet{FApp.Id, DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS}));
+  EXPECT_THAT(PumpEvents(FApp, FSource), IsEmpty()) << "the withdrawn transfer is not handed over";
+  EXPECT_EQ(CloseSource(FApp, FSource), TWRC_SUCCESS);
+}
+
+TEST_F(DsmEventsTest, TheBuiltInScannerClosesRightAfterItWasEnabled) {
+  TDCIdentity scanner = SourceNamed(kVirtualScannerName);
+  ASSERT_EQ(OpenManager(FApp, FWindow), TWRC_SUCCESS);
+  ASSERT_EQ(OpenSource(FApp, scanner), TWRC_SUCCESS);
+  ASSERT_EQ(Enable(FApp, scanner), TWRC_SUCCESS);
+  EXPECT_EQ(Disable(FApp, scanner), TWRC_SUCCESS);
+  EXPECT_EQ(CloseSource(FApp, scanner), TWRC_SUCCESS);
+  EXPECT_EQ(CloseManager(FApp), TWRC_SUCCESS);
+  // Free for the next application.
+  TDCIdentity next = MakeApplication("Next");
+  ASSERT_EQ(OpenManager(next, FWindow), TWRC_SUCCESS);
+  scanner = SourceNamed(kVirtualScannerName);
+  EXPECT_EQ(OpenSource(next, scanner), TWRC_SUCCESS);
 }
 
 TEST_F(DsmEventsTest, DisablingDropsTheEventsNotYetHandedOver) {

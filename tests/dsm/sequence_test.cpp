@@ -38,6 +38,8 @@ class DsmSequenceTest : public DsmTest, public ::testing::WithParamInterface<Seq
     ASSERT_EQ(Enable(FApp, FSource), TWRC_SUCCESS);
     if (stage == Stage::Enabled) return;
     ASSERT_EQ(Probe().Report(MSG_XFERREADY), TWRC_SUCCESS);
+    // State 6 once the application has been told.
+    ASSERT_THAT(PumpEvents(FApp, FSource), ::testing::ElementsAre(MSG_XFERREADY));
   }
 
   TDCIdentity FApp = MakeApplication("App");
