@@ -20,7 +20,7 @@
 #include "dsm/virtual_scanner/virtual_scanner_settings.h"
 #include "platform/framework/classes.h"
 #include "platform/linux/win32_hooks.h"
-#include "twain/record_string.h"
+#include "protocol/record_string.h"
 #include "twain/twain.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "dsm/virtual_scanner/virtual_scanner_chart.h"
 #include "dsm/virtual_scanner/virtual_scanner_dib.h"
 #include "dsm/virtual_scanner/virtual_scanner_settings.h"
-#include "twain/global_memory.h"
+#include "protocol/global_memory.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "component/dsm_library.h"
 
 #include "platform/win32.h"
-#include "twain/twain_records.h"
+#include "twain/dsm_entry.h"
 
 namespace Pictavo {
 namespace {

@@ -1,7 +1,7 @@
 // TPictavo's life: construction, loading, destruction, and the engine it creates on demand.
 #include "component/message_hook_chain.h"
 #include "component/pictavo.h"
-#include "twain/record_string.h"
+#include "protocol/record_string.h"
 
 #include <cstring>
 

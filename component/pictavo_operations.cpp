@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "component/pictavo.h"
-#include "twain/record_string.h"
+#include "protocol/record_string.h"
 
 namespace Pictavo {
 

@@ -2,7 +2,7 @@
 // current values at run time; refused values are explained and not stored.
 #include "component/pictavo.h"
 #include "platform/framework/dialogs.h"
-#include "twain/setting_tables.h"
+#include "protocol/setting_tables.h"
 
 namespace Pictavo {
 namespace {

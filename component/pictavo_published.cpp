@@ -2,7 +2,7 @@
 // Enumerations are stored by the member names of the settings' tables.
 #include "component/pictavo.h"
 #include "platform/framework/typinfo.h"
-#include "twain/setting_tables.h"
+#include "protocol/setting_tables.h"
 
 namespace Pictavo {
 

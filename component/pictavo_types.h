@@ -1,46 +1,18 @@
 #pragma once
-// The shared types of the component unit: the setting enumerations (one byte each, members in
-// ordinal order from 0) and the event types.
+// The shared types of the component unit: the setting enumerations, the events and the
+// engine's notification messages.
 #include <cstdint>
 
 #include "platform/framework/classes.h"
 #include "platform/framework/closure.h"
-#include "twain/twain_records.h"
+#include "protocol/setting_types.h"
+#include "protocol/twain_messages.h"
+#include "twain/twain_events.h"
 
 namespace Pictavo {
 
-// Ordinal 0: the value could not be read. The Default member (and bdrNone) leaves the source's
-// own value alone and is never sent. The Unknown member is what a read gives for a TWAIN value
-// outside the setting's table. The members after it are explicit values.
-enum TPctBoolean : std::uint8_t { pctbNotSupported, pctbDefault, pctbTrue, pctbFalse };
-enum TPctLightPath : std::uint8_t { lpNotSupported, lpDefault, lpUnknown, lpReflective, lpTransmissive };
-enum TPctPixelType : std::uint8_t { ptNotSupported, ptDefault, ptUnknown, ptBW, ptGray, ptRGB, ptPalette };
-enum TPctOrientation : std::uint8_t {
-  orNotSupported, orDefault, orUnknown, orRot0, orRot90, orRot180, orRot270, orPortrait, orLandscape
-};
-enum TPctPixelFlavor : std::uint8_t { pfNotSupported, pfDefault, pfUnknown, pfChocolate, pfVanilla };
-enum TPctUnits : std::uint8_t {
-  pctuNotSupported, pctuDefault, pctuUnknown, pctuInches, pctuCentimeters, pctuPicas, pctuPoints, pctuTwips,
-  pctuPixels
-};
-enum TBitDepth : std::uint8_t {
-  bdNotSupported, bdDefault, bdUnknown,
-  bd1, bd2, bd3, bd4, bd5, bd6, bd7, bd8, bd9, bd10, bd11, bd12, bd13, bd14, bd15  // ordinal = bits + 2
-};
-enum TBDReduction : std::uint8_t {
-  bdrNotSupported, bdrNone, bdrDefault, bdrUnknown, bdrThreshold, bdrHalftone, bdrCustHalftone, bdrDiffusion
-};
-
-static_assert(sizeof(TBitDepth) == 1 && bd15 == 17 && bdrDiffusion == 7 && orLandscape == 8 && pctuPixels == 8);
-
 // Events: the sender is always the component.
-using TPctLayoutEvent = TClosure<TObject*, PDCImageLayout>;  // the handler may change the layout in place
 using TPctRawDataEvent = TClosure<TObject*, std::uint32_t>;  // hDIB: a packed DIB's global memory handle
-
-// Notification messages from the engine to the component's hidden window.
-constexpr UINT WM_TWAIN_IMAGE = WM_USER;        // WParam: the DIB handle, 0 when none is usable
-constexpr UINT WM_TWAIN_CANCEL = WM_USER + 1;   // a transfer was cancelled, or the source asked to close
-constexpr UINT WM_TWAIN_FAILURE = WM_USER + 2;  // one native transfer attempt failed
 
 class TPictavo;
 

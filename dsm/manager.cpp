@@ -13,7 +13,7 @@
 #include "dsm/manager_entry_point.h"
 #include "dsm/user_select.h"
 #include "platform/linux/kernel_internal.h"
-#include "twain/record_string.h"
+#include "protocol/record_string.h"
 
 namespace Pictavo::Dsm {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "dsm/notes.h"
 #include "dsm/source_names.h"
-#include "twain/record_string.h"
+#include "protocol/record_string.h"
 
 namespace Pictavo::Dsm {
 namespace {

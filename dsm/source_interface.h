@@ -67,7 +67,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "twain/twain_records.h"
+#include "protocol/twain_records.h"
 
 namespace Pictavo {
 

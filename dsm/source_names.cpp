@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "twain/twain_records.h"
+#include "protocol/twain_records.h"
 
 namespace Pictavo::Dsm {
 

@@ -4,7 +4,7 @@
 // (TWRC_FAILURE, TWCC_SEQERROR), so a source only ever sees triplets valid in its state.
 #include <cstdint>
 
-#include "twain/twain_records.h"
+#include "protocol/twain_records.h"
 
 namespace Pictavo::Dsm {
 

@@ -1,9 +1,8 @@
 // Reading and setting single capabilities of the current source.
-#include <cstring>
 #include <string>
 
 #include "platform/framework/dialogs.h"
-#include "twain/global_memory.h"
+#include "protocol/global_memory.h"
 #include "twain/twain.h"
 
 namespace Pictavo {
@@ -62,15 +61,14 @@ TPctBoolean TTwain::GetCapaBoolean(std::int32_t Cap) {
 bool TTwain::SetCapaOneValue(std::int32_t Cap, std::int32_t ItemType, std::int32_t Value) {
   TW_UINT16 result = TWRC_FAILURE;
   {
-    const TGlobalBlock block(GlobalAlloc(GHND, sizeof(TTWOneValue)));
-    const TGlobalLock lock(block.Handle());
+    TCapabilityValues oneValue;
+    oneValue.FConType = TWON_ONEVALUE;
+    oneValue.FItemType = static_cast<TW_UINT16>(ItemType);
+    oneValue.FCurrent = static_cast<TW_UINT32>(Value);
+    const TGlobalBlock block(BuildCapabilityContainer(oneValue));
     // Without its block the set cannot be made: nothing is sent and nothing is shown, as no
     // source has refused anything.
-    if (!lock || lock.Bytes().size() < sizeof(TTWOneValue)) return false;
-    TTWOneValue oneValue{};
-    oneValue.ItemType = static_cast<TW_UINT16>(ItemType);
-    oneValue.Item = static_cast<TW_UINT32>(Value);
-    std::memcpy(lock.Bytes().data(), &oneValue, sizeof(oneValue));
+    if (!block) return false;
     TTWCapability capability{};
     capability.Cap = static_cast<TW_UINT16>(Cap);
     capability.ConType = TWON_ONEVALUE;

@@ -1,6 +1,7 @@
 // The source's current value of each acquisition setting, and the setters that send one.
+#include "protocol/fix32.h"
 #include "twain/send_setting.h"
-#include "twain/setting_tables.h"
+#include "protocol/setting_tables.h"
 #include "twain/twain.h"
 
 namespace Pictavo {
@@ -14,11 +15,16 @@ Enum ReadSetting(TTwain& twain, const TSettingTable<Enum>& table) {
   return table.FromTwain(value);
 }
 
-// A resolution arrives as a TW_FIX32: its whole part is the low 16 bits, taken as signed.
+// A resolution arrives as a TW_FIX32; its fraction is dropped.
 std::int32_t ReadResolution(TTwain& twain, TW_UINT16 cap) {
   std::int32_t value = 0;
-  if (!twain.GetCapaInteger(cap, value)) return -1;
-  return static_cast<TW_INT16>(static_cast<TW_UINT32>(value) & 0xFFFFu);
+  if (!twain.GetCapaInteger(cap, value)) return kRefusedResolution;
+  return Fix32FromBits(static_cast<TW_UINT32>(value)).Whole;
+}
+
+// A resolution is sent as a whole number of its unit.
+std::int32_t ResolutionItem(std::int32_t value) {
+  return static_cast<std::int32_t>(Fix32Bits(TTWFix32{static_cast<TW_INT16>(value), 0}));
 }
 
 bool IsSendableResolution(std::int32_t value) { return value > 0 && value <= kMaxResolutionSent; }
@@ -46,14 +52,14 @@ void TTwain::SetIndicators(TPctBoolean Value) { SendSetting(*this, kIndicatorsTa
 
 void TTwain::SetXRes(std::int32_t Value) {
   // Sent in whatever units the source has at this moment.
-  if (IsSendableResolution(Value)) SetCapaOneValue(ICAP_XRESOLUTION, TWTY_FIX32, Value);
+  if (IsSendableResolution(Value)) SetCapaOneValue(ICAP_XRESOLUTION, TWTY_FIX32, ResolutionItem(Value));
 }
 
 void TTwain::SetYRes(std::int32_t Value) {
   if (!IsSendableResolution(Value)) return;
   // In inches, then back to the stored units; SetUnits acts only when those are explicit.
   SetUnits(pctuInches);
-  SetCapaOneValue(ICAP_YRESOLUTION, TWTY_FIX32, Value);
+  SetCapaOneValue(ICAP_YRESOLUTION, TWTY_FIX32, ResolutionItem(Value));
   SetUnits(FUnits);
 }
 

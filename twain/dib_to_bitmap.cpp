@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/dib_layout.h"
-#include "twain/global_memory.h"
+#include "protocol/global_memory.h"
 #include "twain/source_fault_color_table.h"
 
 namespace Pictavo {

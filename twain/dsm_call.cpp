@@ -1,4 +1,5 @@
 // The one road from the engine to the Data Source Manager.
+#include "twain/dsm_entry.h"
 #include "twain/twain.h"
 
 namespace Pictavo {

@@ -1,4 +1,4 @@
-#include "twain/twain_records.h"
+#include "twain/dsm_entry.h"
 
 namespace Pictavo {
 

@@ -1,5 +1,6 @@
 // TWAIN states 5 to 7: offering the application's messages to the enabled source, and the
 // native transfers that a ready source asks for.
+#include "protocol/twain_messages.h"
 #include "twain/source_fault_page_bound.h"
 #include "twain/twain.h"
 

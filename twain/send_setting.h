@@ -1,6 +1,6 @@
 #pragma once
 // Sending one setting to the source through its table.
-#include "twain/setting_tables.h"
+#include "protocol/setting_tables.h"
 #include "twain/twain.h"
 
 namespace Pictavo {

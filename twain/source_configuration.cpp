@@ -1,6 +1,6 @@
 // Applying the stored settings to a freshly opened source, and the capability probe.
-#include "twain/global_memory.h"
-#include "twain/record_string.h"
+#include "protocol/global_memory.h"
+#include "protocol/record_string.h"
 #include "twain/send_setting.h"
 #include "twain/twain.h"
 

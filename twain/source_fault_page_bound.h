@@ -7,7 +7,7 @@
 // number (-1).
 #include <cstdint>
 
-#include "twain/twain_records.h"
+#include "protocol/twain_records.h"
 
 namespace Pictavo {
 

@@ -1,6 +1,6 @@
 // TWAIN states 2 to 5: the manager, the choice and listing of sources, opening, enabling,
 // disabling and closing a source, and the start of an acquisition.
-#include "twain/record_string.h"
+#include "protocol/record_string.h"
 #include "twain/twain.h"
 
 namespace Pictavo {

@@ -7,10 +7,11 @@
 #include <functional>
 #include <optional>
 
-#include "component/pictavo_types.h"
 #include "platform/framework/classes.h"
-#include "twain/capability_container.h"
-#include "twain/twain_records.h"
+#include "protocol/capability_container.h"
+#include "protocol/setting_types.h"
+#include "protocol/twain_records.h"
+#include "twain/twain_events.h"
 #include "twain/twain_state.h"
 
 namespace Pictavo {

@@ -12,7 +12,7 @@
 // model still tells where the manager and the source really are.
 #include <cstdint>
 
-#include "twain/twain_records.h"
+#include "protocol/twain_records.h"
 
 namespace Pictavo {
 

@@ -8,7 +8,7 @@
 #include <map>
 
 #include "apps/pictavo-scan/page_sink.h"
-#include "twain/setting_tables.h"
+#include "protocol/setting_tables.h"
 
 namespace Pictavo::Scan {
 namespace {

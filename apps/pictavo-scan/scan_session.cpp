@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "platform/framework/form_stream.h"
-#include "twain/global_memory.h"
+#include "protocol/global_memory.h"
 
 namespace Pictavo::Scan {
 using namespace Pictavo::Images;

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "dsm/virtual_scanner/virtual_scanner_session.h"
-#include "twain/record_string.h"
+#include "protocol/record_string.h"
 
 namespace Pictavo::Dsm {
 

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "dsm/virtual_scanner/virtual_scanner_containers.h"
+#include "protocol/capability_container.h"
 
 namespace Pictavo::Dsm::VirtualScanner {
 
@@ -23,7 +24,7 @@ struct ScannerView {
   const DeviceFacts& facts;
 };
 
-using DescribeFunction = CapabilityAnswer (*)(const ScannerView&);
+using DescribeFunction = TCapabilityValues (*)(const ScannerView&);
 using SetFunction = TripletResult (*)(ScannerSettings&, const IncomingValue&);
 using ResetFunction = void (*)(ScannerSettings&);
 
@@ -36,28 +37,28 @@ struct CapabilityRule {
 };
 
 // ---- Answers ------------------------------------------------------------------------------
-CapabilityAnswer Enumeration(std::span<const TW_UINT16> values, TW_UINT16 current, TW_UINT16 defaultValue) {
-  CapabilityAnswer answer;
-  answer.conType = TWON_ENUMERATION;
-  answer.itemType = TWTY_UINT16;
-  answer.items.assign(values.begin(), values.end());
-  answer.current = current;
-  answer.defaultValue = defaultValue;
+TCapabilityValues Enumeration(std::span<const TW_UINT16> values, TW_UINT16 current, TW_UINT16 defaultValue) {
+  TCapabilityValues answer;
+  answer.FConType = TWON_ENUMERATION;
+  answer.FItemType = TWTY_UINT16;
+  answer.FItems.assign(values.begin(), values.end());
+  answer.FCurrent = current;
+  answer.FDefault = defaultValue;
   return answer;
 }
 
-CapabilityAnswer OneValue(TW_UINT16 itemType, TW_UINT32 current, TW_UINT32 defaultValue) {
-  CapabilityAnswer answer;
-  answer.conType = TWON_ONEVALUE;
-  answer.itemType = itemType;
-  answer.current = current;
-  answer.defaultValue = defaultValue;
+TCapabilityValues OneValue(TW_UINT16 itemType, TW_UINT32 current, TW_UINT32 defaultValue) {
+  TCapabilityValues answer;
+  answer.FConType = TWON_ONEVALUE;
+  answer.FItemType = itemType;
+  answer.FCurrent = current;
+  answer.FDefault = defaultValue;
   return answer;
 }
 
 TW_UINT32 Fix32Item(double value) { return Fix32Bits(DoubleToFix32(value)); }
 
-CapabilityAnswer Fix32Fact(double value) { return OneValue(TWTY_FIX32, Fix32Item(value), Fix32Item(value)); }
+TCapabilityValues Fix32Fact(double value) { return OneValue(TWTY_FIX32, Fix32Item(value), Fix32Item(value)); }
 
 bool Contains(std::span<const TW_UINT16> values, std::int64_t value) {
   return std::find(values.begin(), values.end(), value) != values.end();
@@ -91,7 +92,7 @@ std::span<const TW_UINT16> BitDepthsFor(TW_UINT16 pixelType) {
 }
 
 template <TW_UINT16 ScannerSettings::*Field, const auto& Values>
-CapabilityAnswer DescribeChoice(const ScannerView& view) {
+TCapabilityValues DescribeChoice(const ScannerView& view) {
   return Enumeration(Values, view.settings.*Field, kDefaults.*Field);
 }
 
@@ -110,7 +111,7 @@ void ResetField(ScannerSettings& settings) {
 
 // Compression and transfer mechanism: the scanner has one of each, which may be chosen again.
 template <const auto& Values>
-CapabilityAnswer DescribeOnlyChoice(const ScannerView&) {
+TCapabilityValues DescribeOnlyChoice(const ScannerView&) {
   return Enumeration(Values, Values[0], Values[0]);
 }
 
@@ -136,7 +137,7 @@ void ResetPixelType(ScannerSettings& settings) {
   settings.bitDepth = DefaultBitDepth(settings.pixelType);
 }
 
-CapabilityAnswer DescribeBitDepth(const ScannerView& view) {
+TCapabilityValues DescribeBitDepth(const ScannerView& view) {
   const TW_UINT16 pixelType = view.settings.pixelType;
   return Enumeration(BitDepthsFor(pixelType), view.settings.bitDepth, DefaultBitDepth(pixelType));
 }
@@ -152,7 +153,7 @@ void ResetBitDepth(ScannerSettings& settings) { settings.bitDepth = DefaultBitDe
 
 // ---- Booleans -----------------------------------------------------------------------------
 template <bool ScannerSettings::*Field>
-CapabilityAnswer DescribeSwitch(const ScannerView& view) {
+TCapabilityValues DescribeSwitch(const ScannerView& view) {
   return OneValue(TWTY_BOOL, view.settings.*Field ? 1 : 0, kDefaults.*Field ? 1 : 0);
 }
 
@@ -165,14 +166,14 @@ TripletResult SetSwitch(ScannerSettings& settings, const IncomingValue& value) {
 }
 
 // CAP_DEVICEONLINE, CAP_PAPERDETECTABLE, CAP_UICONTROLLABLE: always so.
-CapabilityAnswer DescribeAlwaysTrue(const ScannerView&) { return OneValue(TWTY_BOOL, 1, 1); }
+TCapabilityValues DescribeAlwaysTrue(const ScannerView&) { return OneValue(TWTY_BOOL, 1, 1); }
 
-CapabilityAnswer DescribeFeederLoaded(const ScannerView& view) {
+TCapabilityValues DescribeFeederLoaded(const ScannerView& view) {
   return OneValue(TWTY_BOOL, view.facts.feederLoaded ? 1 : 0, 1);
 }
 
 // ---- Transfer count -----------------------------------------------------------------------
-CapabilityAnswer DescribeXferCount(const ScannerView& view) {
+TCapabilityValues DescribeXferCount(const ScannerView& view) {
   return OneValue(TWTY_INT16, static_cast<TW_UINT16>(view.settings.xferCount),
                   static_cast<TW_UINT16>(kDefaults.xferCount));
 }
@@ -187,16 +188,16 @@ TripletResult SetXferCount(ScannerSettings& settings, const IncomingValue& value
 
 // ---- Resolutions, in the current unit ---------------------------------------------------
 template <double ScannerSettings::*Field>
-CapabilityAnswer DescribeResolution(const ScannerView& view) {
+TCapabilityValues DescribeResolution(const ScannerView& view) {
   const TW_UINT16 units = view.settings.units;
-  CapabilityAnswer answer;
-  answer.conType = TWON_RANGE;
-  answer.itemType = TWTY_FIX32;
-  answer.minValue = Fix32Item(DpiToUnits(kMinResolutionDpi, units));
-  answer.maxValue = Fix32Item(DpiToUnits(kMaxResolutionDpi, units));
-  answer.stepSize = Fix32Item(DpiToUnits(1.0, units));  // one dot per inch
-  answer.defaultValue = Fix32Item(DpiToUnits(kDefaultResolutionDpi, units));
-  answer.current = Fix32Item(DpiToUnits(view.settings.*Field, units));
+  TCapabilityValues answer;
+  answer.FConType = TWON_RANGE;
+  answer.FItemType = TWTY_FIX32;
+  answer.FMinValue = Fix32Item(DpiToUnits(kMinResolutionDpi, units));
+  answer.FMaxValue = Fix32Item(DpiToUnits(kMaxResolutionDpi, units));
+  answer.FStepSize = Fix32Item(DpiToUnits(1.0, units));  // one dot per inch
+  answer.FDefault = Fix32Item(DpiToUnits(kDefaultResolutionDpi, units));
+  answer.FCurrent = Fix32Item(DpiToUnits(view.settings.*Field, units));
   return answer;
 }
 
@@ -217,19 +218,19 @@ TripletResult SetResolution(ScannerSettings& settings, const IncomingValue& valu
 }
 
 // ---- Facts about the device, in the current unit -----------------------------------------
-CapabilityAnswer DescribePhysicalWidth(const ScannerView& view) {
+TCapabilityValues DescribePhysicalWidth(const ScannerView& view) {
   return Fix32Fact(InchesToUnits(kBedWidthInches, view.settings.units, view.settings.xDpi));
 }
 
-CapabilityAnswer DescribePhysicalHeight(const ScannerView& view) {
+TCapabilityValues DescribePhysicalHeight(const ScannerView& view) {
   return Fix32Fact(InchesToUnits(kBedHeightInches, view.settings.units, view.settings.yDpi));
 }
 
-CapabilityAnswer DescribeNativeResolution(const ScannerView& view) {
+TCapabilityValues DescribeNativeResolution(const ScannerView& view) {
   return Fix32Fact(DpiToUnits(kNativeResolutionDpi, view.settings.units));
 }
 
-CapabilityAnswer DescribeSupportedCaps(const ScannerView&);
+TCapabilityValues DescribeSupportedCaps(const ScannerView&);
 
 using S = ScannerSettings;
 constexpr CapabilityRule kRules[] = {
@@ -263,11 +264,11 @@ constexpr CapabilityRule kRules[] = {
     {ICAP_PHYSICALHEIGHT, DescribePhysicalHeight, nullptr, nullptr},
 };
 
-CapabilityAnswer DescribeSupportedCaps(const ScannerView&) {
-  CapabilityAnswer answer;
-  answer.conType = TWON_ARRAY;
-  answer.itemType = TWTY_UINT16;
-  for (const CapabilityRule& rule : kRules) answer.items.push_back(rule.cap);
+TCapabilityValues DescribeSupportedCaps(const ScannerView&) {
+  TCapabilityValues answer;
+  answer.FConType = TWON_ARRAY;
+  answer.FItemType = TWTY_UINT16;
+  for (const CapabilityRule& rule : kRules) answer.FItems.push_back(rule.cap);
   return answer;
 }
 
@@ -278,10 +279,10 @@ const CapabilityRule* FindRule(TW_UINT16 cap) {
 }
 
 // MSG_GETCURRENT and MSG_GETDEFAULT answer one value; an array is its own current value.
-CapabilityAnswer SingleValue(const CapabilityAnswer& full, bool wantDefault) {
-  if (full.conType == TWON_ARRAY) return full;
-  const TW_UINT32 value = wantDefault ? full.defaultValue : full.current;
-  return OneValue(full.itemType, value, full.defaultValue);
+TCapabilityValues SingleValue(const TCapabilityValues& full, bool wantDefault) {
+  if (full.FConType == TWON_ARRAY) return full;
+  const TW_UINT32 value = wantDefault ? full.FDefault : full.FCurrent;
+  return OneValue(full.FItemType, value, full.FDefault);
 }
 
 TW_UINT32 SupportedOperations(const CapabilityRule& rule) {
@@ -290,10 +291,10 @@ TW_UINT32 SupportedOperations(const CapabilityRule& rule) {
   return static_cast<TW_UINT32>(flags);
 }
 
-TripletResult Answer(TTWCapability& capability, const CapabilityAnswer& answer) {
-  const HGLOBAL container = BuildContainer(answer);
+TripletResult Answer(TTWCapability& capability, const TCapabilityValues& answer) {
+  const HGLOBAL container = BuildCapabilityContainer(answer);
   if (!container) return Refused(TWCC_LOWMEMORY);
-  capability.ConType = answer.conType;
+  capability.ConType = answer.FConType;
   capability.hContainer = container;
   return kSucceeded;
 }

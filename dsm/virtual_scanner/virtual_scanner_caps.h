@@ -3,7 +3,7 @@
 // MSG_GETCURRENT, MSG_GETDEFAULT, MSG_QUERYSUPPORT, MSG_SET and MSG_RESET. Whether the message
 // fits the source's state is checked by the caller.
 #include "dsm/virtual_scanner/virtual_scanner_settings.h"
-#include "twain/twain_records.h"
+#include "protocol/twain_records.h"
 
 namespace Pictavo::Dsm::VirtualScanner {
 

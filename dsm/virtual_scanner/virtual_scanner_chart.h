@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "twain/twain_records.h"
+#include "protocol/twain_records.h"
 
 namespace Pictavo::Dsm::VirtualScanner {
 

@@ -32,25 +32,6 @@ std::int32_t Dots(double inches, double dpi) {
 
 }  // namespace
 
-double Fix32ToDouble(TTWFix32 value) { return value.Whole + value.Frac / 65536.0; }
-
-TTWFix32 DoubleToFix32(double value) {
-  constexpr double kLowest = -32768.0;
-  constexpr double kHighest = 32767.0 + 65535.0 / 65536.0;
-  const double clamped = std::isnan(value) ? 0.0 : std::clamp(value, kLowest, kHighest);
-  const auto scaled = static_cast<std::int32_t>(std::lround(std::clamp(clamped * 65536.0, -2147483648.0, 2147483647.0)));
-  // An arithmetic split: -0.5 is Whole -1 and Frac 0x8000, as TWAIN counts.
-  return TTWFix32{static_cast<TW_INT16>(scaled >> 16), static_cast<TW_UINT16>(scaled & 0xFFFF)};
-}
-
-TW_UINT32 Fix32Bits(TTWFix32 value) {
-  return static_cast<TW_UINT16>(value.Whole) | (static_cast<TW_UINT32>(value.Frac) << 16);
-}
-
-TTWFix32 Fix32FromBits(TW_UINT32 bits) {
-  return TTWFix32{static_cast<TW_INT16>(bits & 0xFFFF), static_cast<TW_UINT16>(bits >> 16)};
-}
-
 double InchesToUnits(double inches, TW_UINT16 units, double dpi) { return inches * UnitsPerInch(units, dpi); }
 
 double UnitsToInches(double length, TW_UINT16 units, double dpi) { return length / UnitsPerInch(units, dpi); }

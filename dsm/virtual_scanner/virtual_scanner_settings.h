@@ -4,7 +4,8 @@
 // unit the application currently works in.
 #include <cstdint>
 
-#include "twain/twain_records.h"
+#include "protocol/fix32.h"
+#include "protocol/twain_records.h"
 
 namespace Pictavo::Dsm::VirtualScanner {
 
@@ -47,13 +48,6 @@ struct ScannerSettings {
   double yDpi = kDefaultResolutionDpi;
   BedFrame frame;
 };
-
-// ---- TW_FIX32 ----------------------------------------------------------------------------
-double Fix32ToDouble(TTWFix32 value);
-// Rounded to the nearest 1/65536, saturated to the range a TW_FIX32 holds.
-TTWFix32 DoubleToFix32(double value);
-TW_UINT32 Fix32Bits(TTWFix32 value);  // Whole in the low half, Frac in the high half
-TTWFix32 Fix32FromBits(TW_UINT32 bits);
 
 // ---- Units -------------------------------------------------------------------------------
 // Lengths: a pixel is one dot at the resolution of its axis (dpi).

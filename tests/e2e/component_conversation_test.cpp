@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "tests/e2e/e2e_fixture.h"
+#include "twain/dsm_entry.h"
 #include "tests/e2e/named_cases.h"
 #include "tests/support/pseudo_terminal.h"
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <set>
 
+#include "protocol/fix32.h"
 #include "tests/e2e/e2e_fixture.h"
 #include "tests/e2e/named_cases.h"
 
@@ -216,7 +217,7 @@ TEST_F(E2eTest, ThePaletteHoldsTheChartColours) {
 TEST_F(E2eTest, TheLayoutInCentimetresSizesThePage) {
   std::vector<double> seenRight;
   auto layout = [&seenRight](TObject*, PDCImageLayout l) {
-    seenRight.push_back(l->Frame.Right.Whole + l->Frame.Right.Frac / 65536.0);
+    seenRight.push_back(Fix32ToDouble(l->Frame.Right));
     l->Frame = TDCFrame{{0, 0}, {0, 0}, {10, 0}, {5, 0}};
   };
   pictavo->SetOnLayout(TPctLayoutEvent::OfCallable(layout));

@@ -6,6 +6,7 @@
 #include "platform/linux/win32_hooks.h"
 #include "tests/e2e/e2e_environment.h"
 #include "tests/e2e/e2e_fixture.h"
+#include "twain/dsm_entry.h"
 #include "tests/e2e/named_cases.h"
 
 namespace Pictavo::Test::EndToEnd {

@@ -2,7 +2,7 @@
 
 #include "platform/framework/forms.h"
 #include "platform/linux/win32_hooks.h"
-#include "twain/global_memory.h"
+#include "protocol/global_memory.h"
 
 namespace Pictavo::Test::EndToEnd {
 

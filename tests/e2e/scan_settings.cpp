@@ -1,6 +1,6 @@
 #include "tests/e2e/scan_settings.h"
 
-#include "twain/setting_tables.h"
+#include "protocol/setting_tables.h"
 
 namespace Pictavo::Test::EndToEnd {
 namespace {

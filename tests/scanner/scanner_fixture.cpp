@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "dsm/virtual_scanner/virtual_scanner_dialog.h"
-#include "twain/capability_container.h"
+#include "protocol/capability_container.h"
 
 namespace Pictavo::Test::Scanner {
 
@@ -71,16 +71,6 @@ ReadContainer ParseContainer(TW_UINT16 conType, const std::uint8_t* bytes, std::
 }
 
 }  // namespace
-
-double Fix32(TW_UINT32 bits) {
-  return static_cast<std::int16_t>(bits & 0xFFFF) + static_cast<double>(bits >> 16) / 65536.0;
-}
-
-TW_UINT32 Fix32Bits(double value) {
-  const auto scaled = static_cast<std::int32_t>(std::lround(value * 65536.0));
-  return static_cast<TW_UINT32>(static_cast<std::uint16_t>(scaled >> 16)) |
-         (static_cast<TW_UINT32>(scaled & 0xFFFF) << 16);
-}
 
 DecodedDib DecodeDib(HGLOBAL handle) {
   DecodedDib dib;

@@ -10,8 +10,9 @@
 
 #include "dsm/virtual_scanner/virtual_scanner.h"
 #include "platform/linux/win32_hooks.h"
+#include "protocol/fix32.h"
+#include "protocol/twain_records.h"
 #include "tests/support/dib_decoder.h"
-#include "twain/twain_records.h"
 
 namespace Pictavo::Test::Scanner {
 
@@ -28,9 +29,10 @@ struct ReadContainer {
   TW_UINT32 minValue = 0, maxValue = 0, stepSize = 0, defaultValue = 0, currentValue = 0;  // range
 };
 
-double Fix32(TW_UINT32 bits);  // Whole in the low half, Frac in the high half
-inline double Fix32(TTWFix32 value) { return value.Whole + value.Frac / 65536.0; }
-TW_UINT32 Fix32Bits(double value);
+// TW_FIX32 values as the source's containers and records carry them.
+inline double Fix32(TW_UINT32 bits) { return Fix32ToDouble(Fix32FromBits(bits)); }
+inline double Fix32(TTWFix32 value) { return Fix32ToDouble(value); }
+inline TW_UINT32 Fix32Bits(double value) { return Pictavo::Fix32Bits(DoubleToFix32(value)); }
 
 // A packed DIB read back from its block by the tests' one decoder.
 using Pictavo::Test::DecodedDib;

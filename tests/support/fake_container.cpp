@@ -1,8 +1,6 @@
 // Capability containers and fixed-point values as a fake source builds them.
-#include <cmath>
-
 #include "tests/support/fake_dsm.h"
-#include "twain/capability_container.h"
+#include "protocol/capability_container.h"
 
 namespace Pictavo::Test {
 
@@ -94,13 +92,5 @@ FakeContainer FakeContainer::TruncatedTo(std::size_t size) const {
   if (container.Bytes.size() > size) container.Bytes.resize(size);
   return container;
 }
-
-TW_UINT32 Fix32(double value) {
-  const double whole = std::floor(value);
-  const auto frac = static_cast<TW_UINT32>(std::lround((value - whole) * 65536.0)) & 0xFFFFu;
-  return (static_cast<TW_UINT32>(static_cast<std::int32_t>(whole)) & 0xFFFFu) | (frac << 16);
-}
-
-double Fix32ToDouble(const TTWFix32& value) { return value.Whole + value.Frac / 65536.0; }
 
 }  // namespace Pictavo::Test

@@ -7,8 +7,9 @@
 #include <cstring>
 
 #include "platform/linux/win32_hooks.h"
+#include "protocol/global_memory.h"
+#include "protocol/record_string.h"
 #include "tests/support/dib_builder.h"
-#include "twain/record_string.h"
 
 namespace Pictavo::Test {
 
@@ -542,9 +543,8 @@ TW_UINT16 FakeDsm::Capability(const LoggedTriplet& set, TW_MEMREF pData) {
       break;
     case FakeContainer::HandleKind::Block: {
       const HGLOBAL block = GlobalAlloc(GHND, container->Bytes.size());
-      if (!container->Bytes.empty()) {
-        std::memcpy(GlobalLock(block), container->Bytes.data(), container->Bytes.size());
-        GlobalUnlock(block);
+      if (const Pictavo::TGlobalLock lock(block); lock && !container->Bytes.empty()) {
+        std::memcpy(lock.Bytes().data(), container->Bytes.data(), container->Bytes.size());
       }
       FHandedOut.push_back(block);
       capability->hContainer = block;

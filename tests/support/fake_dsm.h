@@ -76,7 +76,9 @@
 #include <vector>
 
 #include "platform/linux/win32_hooks.h"
-#include "twain/twain_records.h"
+#include "protocol/fix32.h"
+#include "protocol/twain_records.h"
+#include "twain/dsm_entry.h"
 
 namespace Pictavo::Test {
 
@@ -107,8 +109,7 @@ struct FakeContainer {
 };
 
 // A TW_FIX32 value as its raw 32 bits (Whole low, Frac high).
-TW_UINT32 Fix32(double value);
-double Fix32ToDouble(const Pictavo::TTWFix32& value);
+inline TW_UINT32 Fix32(double value) { return Pictavo::Fix32Bits(Pictavo::DoubleToFix32(value)); }
 
 // One triplet received, its payload decoded.
 struct LoggedTriplet {

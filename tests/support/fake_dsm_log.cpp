@@ -5,7 +5,9 @@
 #include <sstream>
 
 #include "tests/support/fake_dsm.h"
-#include "twain/record_string.h"
+#include "protocol/capability_container.h"
+#include "protocol/global_memory.h"
+#include "protocol/record_string.h"
 
 namespace Pictavo::Test {
 
@@ -23,16 +25,11 @@ std::string Number(double value) {
 
 // Reads the item of a one-value container the engine is sending.
 void DecodeSetContainer(LoggedTriplet& triplet, TW_HANDLE container) {
-  const SIZE_T size = GlobalSize(container);
-  const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(container));
-  if (bytes == nullptr) return;
-  if (size >= 2) triplet.ItemType = static_cast<TW_UINT16>(bytes[0] | bytes[1] << 8);
-  if (triplet.ConType == TWON_ONEVALUE && size >= sizeof(TTWOneValue)) {
-    TW_UINT32 item = 0;
-    std::memcpy(&item, bytes + offsetof(TTWOneValue, Item), sizeof item);
-    triplet.Value = item;
-  }
-  GlobalUnlock(container);
+  const Pictavo::TGlobalLock lock(container);
+  if (!lock) return;
+  const Pictavo::TCapabilityReading reading = Pictavo::ReadCapabilityContainer(triplet.ConType, lock.Bytes());
+  triplet.ItemType = reading.ItemType;
+  if (triplet.ConType == TWON_ONEVALUE) triplet.Value = reading.Current;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The message filter and the native transfers, seen by the manager and by the notification window.
+#include "protocol/twain_messages.h"
 #include "tests/twain/engine_fixture.h"
 
 namespace Pictavo::Test {

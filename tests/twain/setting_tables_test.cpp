@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "twain/setting_tables.h"
+#include "protocol/setting_tables.h"
 
 namespace Pictavo::Test {
 namespace {

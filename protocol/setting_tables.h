@@ -19,8 +19,9 @@
 #include <span>
 #include <string_view>
 
-#include "component/pictavo_types.h"
-#include "twain/twain_records.h"
+#include "protocol/fix32.h"
+#include "protocol/setting_types.h"
+#include "protocol/twain_records.h"
 
 namespace Pictavo {
 
@@ -203,7 +204,7 @@ template <> constexpr const TSettingTable<TBDReduction>& SettingTable<TBDReducti
 
 // Resolutions: a value from 1 to kMaxResolutionSent is sent as the whole part of a TW_FIX32
 // (fraction 0). Larger values do not fit its signed 16-bit whole part and are not sent.
-inline constexpr std::int32_t kMaxResolutionSent = 32767;
+inline constexpr std::int32_t kMaxResolutionSent = kFix32LargestWhole;
 // The resolution the component's XRes and YRes setters refuse (the value a failed read gives).
 inline constexpr std::int32_t kRefusedResolution = -1;
 inline constexpr std::string_view kRefusedResolutionMessage = "Invalid Resolution value.";

@@ -4,7 +4,7 @@
 // never read past its 34 bytes, and never written past its 33 characters and the zero.
 #include <string_view>
 
-#include "twain/twain_records.h"
+#include "protocol/twain_records.h"
 
 namespace Pictavo {
 

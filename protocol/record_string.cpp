@@ -1,4 +1,4 @@
-#include "twain/record_string.h"
+#include "protocol/record_string.h"
 
 #include <algorithm>
 #include <cstring>

@@ -370,10 +370,8 @@ constexpr TW_UINT16 TWCY_USA = 1;
 
 // ---- The entry point -------------------------------------------------------------------
 // TWAIN's DSM_Entry: origin, destination (nil for the manager itself), data group, data
-// argument type, message, data. The process-wide variable is bound by the component when it
-// loads the manager library; the engine never tests it.
+// argument type, message, data.
 using TDSMEntryProc = TW_UINT16(TWAIN_CALL*)(PDCIdentity pOrigin, PDCIdentity pDest, TW_UINT32 DG, TW_UINT16 DAT,
                                             TW_UINT16 MSG, TW_MEMREF pData);
-extern TDSMEntryProc DSM_Entry;
 
 }  // namespace Pictavo
