@@ -77,9 +77,13 @@ void TPictavo::DeliverPicture(std::uint32_t hDIB) {
   HPALETTE palette{};
   const HBITMAP bitmap = DibToBitmap(HandleFromValue<HGLOBAL>(hDIB), palette, FWindow.Handle());
   if (bitmap == UnusableDibBitmap()) {
-    // No usable DIB (none delivered, or one that cannot be locked or does not fit its block):
-    // picture keeps the previous image and OnCapture does not fire.
+    // No usable DIB (none delivered, or one that cannot be locked or does not fit its block;
+    // source fault SF-3): picture keeps the previous image and OnCapture does not fire, but
+    // the page is not lost in silence. An event rather than a box: the application knows
+    // whether to rescan, log or tell its user, and a modal box would hold the transfer loop
+    // and an unattended program.
     if (palette != HPALETTE{}) DeleteObject(palette);
+    if (FOnCaptureFailure) FOnCaptureFailure(this);
     return;
   }
   // A usable DIB that GDI could not make into a bitmap (0) still reaches the application: picture

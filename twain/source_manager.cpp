@@ -1,5 +1,8 @@
 // TWAIN states 2 to 5: the manager, the choice and listing of sources, opening, enabling,
 // disabling and closing a source, and the start of an acquisition.
+#include <optional>
+#include <string>
+
 #include "protocol/record_string.h"
 #include "twain/twain.h"
 
@@ -90,14 +93,18 @@ bool TTwain::DCOpenDS() {
   if (DSOpen) return true;
   SourceID.Id = 0;
   const std::string wanted(RecordString(FSourceName));
-  bool found = false;
+  // Source fault SF-5: the name is looked up ignoring case, but sent as the manager listed it,
+  // for managers that compare names exactly. An exact match wins over one in another case.
+  std::optional<std::string> listed;
   // The walk runs to its end, also after a match, so that the manager's enumeration is never
   // left half way.
   WalkSources([&](const TDCIdentity& identity) {
-    if (SameTextAscii(RecordString(identity.ProductName), wanted)) found = true;
+    const std::string_view name = RecordString(identity.ProductName);
+    if (!SameTextAscii(name, wanted)) return;
+    if (!listed || name == wanted) listed = std::string(name);
   });
   // A name that no installed source carries asks, like an empty one, for the default source.
-  StoreRecordString(SourceID.ProductName, found ? std::string_view(wanted) : std::string_view());
+  StoreRecordString(SourceID.ProductName, listed ? std::string_view(*listed) : std::string_view());
   if (CallManager(DAT_IDENTITY, MSG_OPENDS, &SourceID) == TWRC_SUCCESS) {
     DSOpen = true;
   } else {

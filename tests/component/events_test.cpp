@@ -154,7 +154,7 @@ TEST_F(EventsTest, AHandleBelowThirtyTwoReachesRawDataAsZero) {
   EXPECT_THAT(raw.handles, ::testing::ElementsAre(0u));
 }
 
-TEST_F(EventsTest, NoUsableDibKeepsThePictureAndFiresNothing) {
+TEST_F(EventsTest, NoUsableDibKeepsThePictureAndFiresOnCaptureFailure) {
   fake.QueueImage(TwoPixelDib(0x010203, 0x040506));
   Acquire();
   ASSERT_EQ(capture.calls, 1);
@@ -165,11 +165,16 @@ TEST_F(EventsTest, NoUsableDibKeepsThePictureAndFiresNothing) {
   fake.QueueTransferHandle(0x7FFFFFF1);          // no block carries it: cannot be locked
   fake.QueueImage(DibToGlobal(std::vector<std::byte>(8)));  // a block too small for any header
   fake.QueuePendingCounts({2, 1, 0});
+  const std::size_t blocks = Win32::LiveGlobalBlocks();
   Acquire();
   EXPECT_EQ(capture.calls, 1) << "OnCapture fired without an image";
+  EXPECT_EQ(failure.calls, 3) << "a page was lost without a word";
+  EXPECT_EQ(failure.sender, pictavo.get());
   EXPECT_EQ(pictavo->picture->Handle(), kept);
   EXPECT_EQ(Win32::LiveGdiObjects(), gdi);
+  EXPECT_EQ(Win32::LiveGlobalBlocks(), blocks - 1) << "the refused DIB was not freed";
   EXPECT_TRUE(exceptions.messages.empty());
+  boxes.ExpectNone();
 }
 
 TEST_F(EventsTest, ADibThatGdiCannotMakeEmptiesThePictureAndStillFiresOnCapture) {

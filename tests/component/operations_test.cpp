@@ -81,8 +81,9 @@ TEST_F(OperationsTest, GetSourceOutsideTheListIsEmpty) {
 TEST_F(OperationsTest, TheSourceNamesTheSourceToOpen) {
   pictavo->SetTheSource("camera");
   pictavo->acquire(false);
-  EXPECT_THAT(OpenedSources(), ElementsAre("camera"));
+  EXPECT_THAT(OpenedSources(), ElementsAre("Camera")) << "the name goes out as the manager listed it";
   EXPECT_EQ(fake.OpenSourceName(), "Camera");
+  EXPECT_EQ(pictavo->GetTheSource(), "camera") << "the application's own setting is kept";
 }
 
 TEST_F(OperationsTest, TheSourceSetWhileTheEngineExistsReachesItAtOnce) {

@@ -120,6 +120,62 @@ TEST_F(SourceFaultTest, WithTheSourcesOwnDialogAndFastUITheSourcesCountDecides) 
   EXPECT_EQ(fake.Count(DG_CONTROL, DAT_CAPABILITY, MSG_SET), 0);
 }
 
+// ---- SF-3: a DIB the component cannot use --------------------------------------------------
+
+// A 2x1 24-bit page of two colours, in a new global block.
+HGLOBAL TwoPixelPage(std::uint32_t left, std::uint32_t right) {
+  return DibToGlobal(BuildDib(MakeDibDescription(2, 1, 24, {left, right})));
+}
+
+std::vector<std::uint32_t> PixelsOf(const TBitmap& bitmap) {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+  EXPECT_TRUE(Win32::ReadBitmapPixels(bitmap.Handle(), width, height, pixels));
+  return pixels;
+}
+
+TEST_F(SourceFaultTest, APageThatCannotBeUsedFiresOnCaptureFailureInItsPlace) {
+  fake.QueueImage(TwoPixelPage(0x112233, 0x445566));
+  std::vector<std::byte> unknownHeader = BuildDib(MakeDibDescription(2, 1, 24, {1, 2}));
+  unknownHeader[0] = std::byte{64};  // a header size no DIB has
+  fake.QueueImage(DibToGlobal(unknownHeader));
+  fake.QueueImage(TwoPixelPage(0x778899, 0xAABBCC));
+  HBITMAP afterFirst{};
+  log.onEvent = [&](const std::string& name) {
+    if (name == "failure") afterFirst = pictavo->picture->Handle();
+  };
+  Acquire();
+  EXPECT_EQ(events, (std::vector<std::string>{"capture", "failure", "capture"}));
+  EXPECT_NE(afterFirst, HBITMAP{}) << "picture keeps the last good page while the failure fires";
+  EXPECT_THAT(PixelsOf(*pictavo->picture), ElementsAre(0x778899u, 0xAABBCCu));
+  boxes.ExpectNone();
+  // Every DIB is freed, the refused one included (checked in TearDown).
+}
+
+// ---- SF-4: a DIB without its colour table, through the component ---------------------------
+
+TEST_F(SourceFaultTest, AGreyPageWithoutColourTableArrivesInGrey) {
+  fake.QueueImage(DibToGlobal(BuildDib(MakeDibDescription(4, 1, 8, {0, 64, 200, 255}))));
+  Acquire();
+  EXPECT_EQ(events, Captures(1));
+  EXPECT_THAT(PixelsOf(*pictavo->picture), ElementsAre(0x000000u, 0x404040u, 0xC8C8C8u, 0xFFFFFFu));
+}
+
+// ---- SF-5: a manager that compares source names exactly -----------------------------------
+
+TEST_F(SourceFaultTest, ANameTypedInAnotherCaseOpensTheSourceAsListed) {
+  fake.CompareNamesExactly();
+  fake.AddSource("Document Feeder");
+  pictavo->SetTheSource("document FEEDER");
+  fake.QueueNewImage();
+  Acquire();
+  EXPECT_EQ(events, Captures(1));
+  EXPECT_EQ(fake.Count(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS), 1);
+  EXPECT_THAT(fake.Texts(), ::testing::Contains("CONTROL/IDENTITY/OPENDS - \"Document Feeder\""));
+  EXPECT_THAT(fake.Texts(), ::testing::Contains("CONTROL/IDENTITY/CLOSEDS - \"Document Feeder\""));
+  boxes.ExpectNone();
+}
+
 // ---- Stops from the application's handlers, against the endless source ---------------------
 
 struct StopCase {

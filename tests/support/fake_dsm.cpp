@@ -369,7 +369,7 @@ TW_UINT16 FakeDsm::Manager(TW_UINT16 DAT, TW_UINT16 MSG, PDCIdentity pOrigin, TW
     case MSG_OPENDS: {
       if (FOpenSource >= 0) return Fail(TWCC_MAXCONNECTIONS);
       const std::string wanted = FieldText(identity->ProductName);
-      source = wanted.empty() ? DefaultSource() : FindSource(wanted, true);
+      source = wanted.empty() ? DefaultSource() : FindSource(wanted, !FExactNames);
       if (source == nullptr) return Fail(TWCC_NODS);
       *identity = source->Identity;
       for (std::size_t i = 0; i < FSources.size(); ++i) {

@@ -19,7 +19,8 @@
 //   IDENTITY USERSELECT          the scripted choice (SelectOnUserSelect / CancelUserSelect),
 //                                else the source the record names, else the default source.
 //   IDENTITY OPENDS              an empty ProductName opens the default source; a name is
-//                                looked up ignoring ASCII case; fills the whole identity (Ids
+//                                looked up ignoring ASCII case (exactly after
+//                                CompareNamesExactly); fills the whole identity (Ids
 //                                101, 102, ... by order of AddSource). Unknown name: TWCC_NODS.
 //   IDENTITY CLOSEDS             closes the open source (state 4 only).
 //   USERINTERFACE ENABLEDS/DISABLEDS   state 4 <-> 5 (DISABLEDS from 5 only).
@@ -214,6 +215,8 @@ class FakeDsm {
   void SelectOnUserSelect(std::string_view productName);  // the user picks this one
   void CancelUserSelect();                                 // the user cancels the dialog
   void SetCapability(TW_UINT16 cap, FakeContainer container);  // for every source
+  // MSG_OPENDS finds a source only by its exact ProductName, as some managers do.
+  void CompareNamesExactly() { FExactNames = true; }
 
   // ---- Scripts ----
   FakeAnswer& On(TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG);
@@ -286,6 +289,7 @@ class FakeDsm {
   std::deque<Transfer> FTransfers;
   std::deque<TW_UINT16> FPendingCounts;
   bool FEndless = false;
+  bool FExactNames = false;
   int FEndlessPages = 0;
 
   // State machine.

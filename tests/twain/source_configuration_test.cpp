@@ -178,7 +178,7 @@ TEST_F(SourceConfigurationTest, TestDSWithNothingOpenOpensTheNamedSourceAndClose
   engine->DCTestDS();
   EXPECT_THAT(fake.Texts(), ElementsAre("CONTROL/PARENT/OPENDSM - parent=4711", "CONTROL/IDENTITY/GETFIRST -",
                                         "CONTROL/IDENTITY/GETNEXT -", "CONTROL/IDENTITY/GETNEXT -",
-                                        "CONTROL/IDENTITY/OPENDS - \"camera\"", "CONTROL/CAPABILITY/GET S ICAP_XFERMECH",
+                                        "CONTROL/IDENTITY/OPENDS - \"Camera\"", "CONTROL/CAPABILITY/GET S ICAP_XFERMECH",
                                         "CONTROL/IDENTITY/CLOSEDS - \"Camera\"",
                                         "CONTROL/PARENT/CLOSEDSM - parent=4711"));
   EXPECT_EQ(Win32::LiveGlobalBlocks(), blocksBefore);  // the answer was released unread

@@ -227,7 +227,7 @@ TEST_P(OpenDsByName, SendsTheNameOnlyWhenASourceCarriesIt) {
 
 INSTANTIATE_TEST_SUITE_P(Names, OpenDsByName,
                          ::testing::Values(OpenByName{"Flatbed", "Flatbed", "Flatbed"},
-                                           OpenByName{"scanner x", "scanner x", "SCANNER X"},
+                                           OpenByName{"scanner x", "SCANNER X", "SCANNER X"},
                                            OpenByName{"", "", "Camera"},
                                            OpenByName{"Nobody", "", "Camera"}));
 
