@@ -3,6 +3,7 @@
 
 #include "platform/framework/dialogs.h"
 #include "protocol/global_memory.h"
+#include "twain/source_fault_containers.h"
 #include "twain/twain.h"
 
 namespace Pictavo {
@@ -15,7 +16,9 @@ TCapabilityReading TakeContainer(const TTWCapability& capability) {
   const TGlobalLock lock(block.Handle());
   // A success without a container (a nil handle, or one that cannot be locked) carries no value.
   if (!lock) return TCapabilityReading{capability.ConType, 0, std::nullopt};
-  return ReadCapabilityContainer(capability.ConType, lock.Bytes());
+  TCapabilityReading reading = ReadCapabilityContainer(capability.ConType, lock.Bytes());
+  reading.Current = CurrentValueOf(reading, lock.Bytes());  // source fault SF-6
+  return reading;
 }
 
 // The box of every ICAP_PIXELFLAVOR set: "pixel flavor <value> OK!" or "... BAD! <code>".
@@ -36,6 +39,9 @@ std::optional<TCapabilityReading> TTwain::QueryCapability(TW_UINT16 Cap) {
   std::optional<TCapabilityReading> reading;
   if (CallSource(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &capability) == TWRC_SUCCESS) {
     reading = TakeContainer(capability);
+  } else if (capability.hContainer != TW_HANDLE{}) {
+    // Source fault SF-8: a refusal that still hands out a container; it is ours to free.
+    GlobalFree(capability.hContainer);
   }
   // A refused query stays silent: an unreadable value is an answer of its own.
   DoUnOpenDS();
@@ -51,10 +57,9 @@ bool TTwain::GetCapaInteger(std::int32_t Cap, std::int32_t& Value) {
 
 TPctBoolean TTwain::GetCapaBoolean(std::int32_t Cap) {
   const auto reading = QueryCapability(static_cast<TW_UINT16>(Cap));
+  // Any container with a current value will do, whatever its item type (source fault SF-6):
+  // 0 is false, anything else true.
   if (!reading || !reading->Current) return pctbNotSupported;
-  const bool isBoolean = reading->ConType == TWON_ENUMERATION ||
-                         (reading->ConType == TWON_ONEVALUE && reading->ItemType == TWTY_BOOL);
-  if (!isBoolean) return pctbNotSupported;
   return *reading->Current != 0 ? pctbTrue : pctbFalse;
 }
 

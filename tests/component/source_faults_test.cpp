@@ -176,6 +176,51 @@ TEST_F(SourceFaultTest, ANameTypedInAnotherCaseOpensTheSourceAsListed) {
   boxes.ExpectNone();
 }
 
+// ---- SF-6 and SF-8: capability answers as real sources send them ---------------------------
+
+struct CapabilityAnswerCase {
+  std::string name;
+  FakeContainer container;
+  TPctPixelType expected;
+  friend void PrintTo(const CapabilityAnswerCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CapabilityAnswerTest : public SourceFaultTest, public ::testing::WithParamInterface<CapabilityAnswerCase> {};
+
+TEST_P(CapabilityAnswerTest, TheRunTimeReadTakesTheValueFromAnyContainer) {
+  fake.Source("Flatbed").Capability(ICAP_PIXELTYPE, GetParam().container);
+  EXPECT_EQ(pictavo->GetPixelType(), GetParam().expected);
+  EXPECT_EQ(fake.LiveHandedOutContainers(), 0u) << "the container was not freed";
+  EXPECT_EQ(fake.TwainState(), 2);
+  boxes.ExpectNone();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, CapabilityAnswerTest,
+    ::testing::Values(
+        CapabilityAnswerCase{"OneValue", FakeContainer::OneValue(TWTY_UINT16, TWPT_RGB), ptRGB},
+        CapabilityAnswerCase{"OneValueOfAnotherType", FakeContainer::OneValue(TWTY_INT32, TWPT_GRAY), ptGray},
+        CapabilityAnswerCase{"Enumeration",
+                             FakeContainer::Enumeration(TWTY_UINT16, {TWPT_BW, TWPT_GRAY, TWPT_RGB}, 2), ptRGB},
+        CapabilityAnswerCase{"Range", FakeContainer::Range(TWTY_UINT16, 0, 2, 1, 0, TWPT_GRAY), ptGray},
+        CapabilityAnswerCase{"Array", FakeContainer::Array(TWTY_UINT16, {TWPT_BW}), ptBW},
+        CapabilityAnswerCase{"ArrayCutShort", FakeContainer::Array(TWTY_UINT16, {TWPT_BW}).TruncatedTo(7),
+                             ptNotSupported},
+        CapabilityAnswerCase{"EnumerationCutShort",
+                             FakeContainer::Enumeration(TWTY_UINT16, {TWPT_BW, TWPT_GRAY, TWPT_RGB}, 2).TruncatedTo(19),
+                             ptNotSupported}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(SourceFaultTest, ARefusedCapabilityRequestThatHandsOutAContainerFreesIt) {
+  fake.RefuseCapabilityWithContainer(ICAP_PIXELTYPE);
+  fake.RefuseCapabilityWithContainer(CAP_DEVICEONLINE);
+  EXPECT_EQ(pictavo->GetPixelType(), ptNotSupported);
+  EXPECT_EQ(pictavo->DeviceOnLine(), pctbNotSupported);
+  ASSERT_EQ(fake.HandedOutContainers().size(), 2u);
+  EXPECT_EQ(fake.LiveHandedOutContainers(), 0u) << "a refused request's container was left behind";
+  boxes.ExpectNone();
+}
+
 // ---- Stops from the application's handlers, against the endless source ---------------------
 
 struct StopCase {

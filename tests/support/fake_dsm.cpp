@@ -522,6 +522,14 @@ TW_UINT16 FakeDsm::Capability(const LoggedTriplet& set, TW_MEMREF pData) {
     return TWRC_SUCCESS;
   }
   if (MSG != MSG_GET && MSG != MSG_GETCURRENT && MSG != MSG_GETDEFAULT) return Fail(TWCC_BADPROTOCOL);
+  if (std::find(FRefusedWithContainer.begin(), FRefusedWithContainer.end(), capability->Cap) !=
+      FRefusedWithContainer.end()) {
+    const HGLOBAL block = GlobalAlloc(GHND, sizeof(TTWOneValue));
+    FHandedOut.push_back(block);
+    capability->ConType = TWON_ONEVALUE;
+    capability->hContainer = block;
+    return Fail(TWCC_CAPUNSUPPORTED);
+  }
   const FakeContainer* container = nullptr;
   FakeContainer native = FakeContainer::OneValue(TWTY_UINT16, TWSX_NATIVE);
   if (auto own = source.FCapabilities.find(capability->Cap); own != source.FCapabilities.end()) {

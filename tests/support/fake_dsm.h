@@ -215,6 +215,9 @@ class FakeDsm {
   void SelectOnUserSelect(std::string_view productName);  // the user picks this one
   void CancelUserSelect();                                 // the user cancels the dialog
   void SetCapability(TW_UINT16 cap, FakeContainer container);  // for every source
+  // CAPABILITY GET of `cap` is refused (TWRC_FAILURE, TWCC_CAPUNSUPPORTED) and still hands
+  // out a container block, as some sources do; the block is counted as handed out.
+  void RefuseCapabilityWithContainer(TW_UINT16 cap) { FRefusedWithContainer.push_back(cap); }
   // MSG_OPENDS finds a source only by its exact ProductName, as some managers do.
   void CompareNamesExactly() { FExactNames = true; }
 
@@ -290,6 +293,7 @@ class FakeDsm {
   std::deque<TW_UINT16> FPendingCounts;
   bool FEndless = false;
   bool FExactNames = false;
+  std::vector<TW_UINT16> FRefusedWithContainer;
   int FEndlessPages = 0;
 
   // State machine.
