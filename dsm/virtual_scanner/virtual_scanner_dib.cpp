@@ -217,30 +217,47 @@ void WriteGrey(const TurnedChart& chart, const DibRows& rows, const ImageGeometr
   }
 }
 
+// Packs a row of black-and-white decisions, the leftmost pixel in the top bit, a byte at a time.
+template <class WhiteAt>
+void PutBlackAndWhiteRow(std::span<std::uint8_t> row, std::int32_t width, bool vanilla, WhiteAt white) {
+  const unsigned flip = vanilla ? 1u : 0u;
+  unsigned byte = 0;
+  for (std::int32_t x = 0; x < width; ++x) {
+    byte = (byte << 1) | ((white(x) ? 1u : 0u) ^ flip);
+    if (x % 8 == 7) {
+      row[static_cast<std::size_t>(x / 8)] = static_cast<std::uint8_t>(byte);
+      byte = 0;
+    }
+  }
+  if (width % 8 != 0) row[static_cast<std::size_t>(width / 8)] = static_cast<std::uint8_t>(byte << (8 - width % 8));
+}
+
 void WriteBlackAndWhite(const TurnedChart& chart, const DibRows& rows, const ImageGeometry& image,
                         TW_UINT16 reduction, bool vanilla) {
-  ErrorDiffusion diffusion(image.width);
+  std::optional<ErrorDiffusion> diffusion;
+  if (reduction == TWBR_DIFFUSION) diffusion.emplace(image.width);
   std::vector<Rgb> colours(static_cast<std::size_t>(image.width));
   for (std::int32_t y = 0; y < image.length; ++y) {
     chart.ReadRow(y, colours);
     const auto row = rows.Row(y);
-    for (std::int32_t x = 0; x < image.width; ++x) {
-      const int luminance = Luminance(colours[static_cast<std::size_t>(x)]);
-      bool white;
-      switch (reduction) {
-        case TWBR_HALFTONE:
-          white = luminance > kBayer[static_cast<std::size_t>(y % 8)][static_cast<std::size_t>(x % 8)] * 4 + 2;
-          break;
-        case TWBR_DIFFUSION:
-          white = diffusion.White(x, luminance);
-          break;
-        default:  // TWBR_THRESHOLD
-          white = luminance >= 128;
-          break;
+    const auto luminance = [&colours](std::int32_t x) { return Luminance(colours[static_cast<std::size_t>(x)]); };
+    switch (reduction) {
+      case TWBR_HALFTONE: {
+        const auto& bayer = kBayer[static_cast<std::size_t>(y % 8)];
+        PutBlackAndWhiteRow(row, image.width, vanilla, [&](std::int32_t x) {
+          return luminance(x) > bayer[static_cast<std::size_t>(x % 8)] * 4 + 2;
+        });
+        break;
       }
-      PutSample(row, x, 1, white != vanilla ? 1 : 0);
+      case TWBR_DIFFUSION:
+        PutBlackAndWhiteRow(row, image.width, vanilla,
+                            [&](std::int32_t x) { return diffusion->White(x, luminance(x)); });
+        diffusion->NextRow();
+        break;
+      default:  // TWBR_THRESHOLD
+        PutBlackAndWhiteRow(row, image.width, vanilla, [&](std::int32_t x) { return luminance(x) >= 128; });
+        break;
     }
-    diffusion.NextRow();
   }
 }
 

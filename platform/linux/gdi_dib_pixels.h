@@ -1,6 +1,9 @@
 #pragma once
 // Moving pixels between DIBs and device bitmaps: decoding the DIBs given to CreateDIBitmap and
-// SetDIBits, and encoding the DIBs that GetDIBits fills.
+// SetDIBits, and encoding the DIBs that GetDIBits fills. Everything works a row at a time: the
+// layout and the colour look-ups are resolved once per call, rows whose formats agree are
+// copied straight, and no function is called per pixel.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,6 +15,28 @@
 
 namespace Pictavo::Gdi {
 
+// A colour channel coded by a BI_BITFIELDS mask, widened to 0..255 with rounding (5 bits: 16
+// gives 132). Fields of up to 16 bits are looked up in a table made once.
+class MaskedChannel {
+ public:
+  explicit MaskedChannel(std::uint32_t mask);
+  // Whether the field is too wide for the table: Of() then works the value out.
+  bool Wide() const noexcept { return FTable.empty(); }
+  unsigned Of(std::uint32_t pixel) const noexcept {
+    const std::uint32_t value = (pixel & FMask) >> FShift;
+    return Wide() ? Widen(value) : FTable[value];
+  }
+
+ private:
+  unsigned Widen(std::uint32_t value) const noexcept {
+    return FTop == 0 ? 0 : static_cast<unsigned>((std::uint64_t{value} * 255 + FTop / 2) / FTop);
+  }
+  std::uint32_t FMask;
+  int FShift = 0;
+  std::uint64_t FTop = 0;  // the field's largest value
+  std::vector<std::uint8_t> FTable;
+};
+
 // A caller's DIB, read through its header and colour table (DIB_RGB_COLORS).
 class DibReader {
  public:
@@ -20,20 +45,27 @@ class DibReader {
   // which this stand-in does not offer.
   static std::optional<DibReader> FromInfo(const void* info, UINT usage);
 
-  const Dib::Layout& Layout() const noexcept { return layout_; }
-  // The colour of pixel x of a row. An index beyond the colour table reads as black.
-  std::uint32_t Rgb(const std::byte* row, int x) const noexcept;
-  // The value pixel x takes in a monochrome bitmap: 1 (white) where the pixel's colour has a
-  // luminance of 128 or more. A 1-bit DIB is read through its colour table too, as GDI matches
-  // colours, so a table of {white, black} does not come out inverted.
-  bool MonoBit(const std::byte* row, int x) const noexcept;
+  const Dib::Layout& Layout() const noexcept { return FLayout; }
+  // The colours of the first `width` pixels of a row, 0x00RRGGBB. An index beyond the colour
+  // table reads as black.
+  void RowColours(const std::byte* row, int width, std::uint32_t* colours) const noexcept;
+  // The first `width` pixels of a row as a monochrome bitmap takes them, 1 (white) where the
+  // colour has a luminance of 128 or more, into the top bits of `mono` first; the bits of the
+  // last byte beyond `width` are kept. A 1-bit DIB is read through its colour table too, as
+  // GDI matches colours, so a table of {white, black} does not come out inverted.
+  void RowMono(const std::byte* row, int width, std::uint8_t* mono) const noexcept;
 
  private:
-  explicit DibReader(const Dib::Layout& layout) : layout_(layout) {}
-  unsigned Index(const std::byte* row, int x) const noexcept;
+  DibReader(const Dib::Layout& layout, Dib::Bytes info);  // throws std::bad_alloc
 
-  Dib::Layout layout_;
-  std::vector<std::uint32_t> table_;  // 0x00RRGGBB
+  Dib::Layout FLayout;
+  std::array<std::uint32_t, 256> FPalette{};  // by index, black beyond the table
+  std::array<std::uint8_t, 256> FPaletteMono{};  // the monochrome bit of each index
+  MaskedChannel FRed;
+  MaskedChannel FGreen;
+  MaskedChannel FBlue;
+  bool FPlainMasks = false;  // 32 bits as 0x00RRGGBB: the pixel is its colour
+  bool FWideMasks = false;   // a field too wide for MaskedChannel's table
 };
 
 // Copies `lines` scan lines of the DIB, starting at scan `start` (scan 0 is the bottom row of a
@@ -43,7 +75,8 @@ class DibReader {
 int CopyDibLines(Bitmap& bitmap, const DibReader& dib, UINT start, UINT lines, const std::byte* bits) noexcept;
 
 // The DIB that GetDIBits writes: 1, 4, 8 (with the colour table of OutputColorTable), 24 or
-// 32 bits per pixel, BI_RGB.
+// 32 bits per pixel, BI_RGB. Indexed pixels take the nearest colour of the table (squared
+// distance; the first entry of equal distance).
 std::span<const std::uint32_t> OutputColorTable(std::uint16_t bitCount) noexcept;
 // Writes `lines` rows from scan `start` of a DIB with this layout out of the bitmap, into
 // `bits`; pixels outside the bitmap are black. Same scan numbering as CopyDibLines.

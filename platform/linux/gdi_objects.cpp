@@ -2,6 +2,7 @@
 #include "platform/linux/gdi_objects.h"
 
 #include <array>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -11,13 +12,12 @@ namespace Pictavo::Gdi {
 
 // ---- Bitmap ------------------------------------------------------------------------------
 
-Bitmap::Bitmap(int width, int height, bool monochrome) : width_(width), height_(height), monochrome_(monochrome) {
-  const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  if (monochrome) {
-    mono_.assign(static_cast<std::size_t>(WidthBytes()) * static_cast<std::size_t>(height), 0);
-  } else {
-    colour_.assign(pixels, kBlack);
-  }
+Bitmap::Bitmap(int width, int height, bool monochrome)
+    : width_(width),
+      height_(height),
+      monochrome_(monochrome),
+      pixels_(static_cast<std::size_t>(RowBytes(width, monochrome)) * static_cast<std::size_t>(height), true) {
+  if (!pixels_) throw std::bad_alloc();
 }
 
 std::uint64_t Bitmap::RowBytes(int width, bool monochrome) noexcept {
@@ -30,14 +30,12 @@ LONG Bitmap::WidthBytes() const noexcept { return static_cast<LONG>(RowBytes(wid
 
 std::uint32_t Bitmap::Rgb(int x, int y) const noexcept {
   if (monochrome_) return Bit(x, y) ? kWhite : kBlack;
-  return colour_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+  return ColourRow(y)[x];
 }
 
 bool Bitmap::Bit(int x, int y) const noexcept {
   if (!monochrome_) return MonoBitOf(Rgb(x, y));
-  const std::size_t at =
-      static_cast<std::size_t>(y) * static_cast<std::size_t>(WidthBytes()) + static_cast<std::size_t>(x / 8);
-  return ((mono_[at] >> (7 - x % 8)) & 1) != 0;
+  return ((MonoRow(y)[x / 8] >> (7 - x % 8)) & 1) != 0;
 }
 
 void Bitmap::SetRgb(int x, int y, std::uint32_t rgb) noexcept {
@@ -45,8 +43,7 @@ void Bitmap::SetRgb(int x, int y, std::uint32_t rgb) noexcept {
     SetBit(x, y, MonoBitOf(rgb));
     return;
   }
-  colour_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] =
-      rgb & 0x00FFFFFF;
+  ColourRow(y)[x] = rgb & 0x00FFFFFF;
 }
 
 void Bitmap::SetBit(int x, int y, bool white) noexcept {
@@ -54,26 +51,24 @@ void Bitmap::SetBit(int x, int y, bool white) noexcept {
     SetRgb(x, y, white ? kWhite : kBlack);
     return;
   }
-  const std::size_t at =
-      static_cast<std::size_t>(y) * static_cast<std::size_t>(WidthBytes()) + static_cast<std::size_t>(x / 8);
+  std::uint8_t& byte = MonoRow(y)[x / 8];
   const auto mask = static_cast<std::uint8_t>(0x80u >> (x % 8));
-  mono_[at] = static_cast<std::uint8_t>(white ? (mono_[at] | mask) : (mono_[at] & ~mask));
+  byte = static_cast<std::uint8_t>(white ? (byte | mask) : (byte & ~mask));
 }
 
 void Bitmap::LoadDeviceBits(const std::byte* bits) noexcept {
+  // The device format is the format kept: each row as it comes, the colour rows' top bytes
+  // cleared as SetRgb clears them.
   const auto rowBytes = static_cast<std::size_t>(WidthBytes());
   for (int y = 0; y < height_; ++y) {
     const std::byte* row = bits + static_cast<std::size_t>(y) * rowBytes;
-    for (int x = 0; x < width_; ++x) {
-      if (monochrome_) {
-        SetBit(x, y, ((std::to_integer<unsigned>(row[x / 8]) >> (7 - x % 8)) & 1) != 0);
-      } else {
-        const std::byte* pixel = row + static_cast<std::size_t>(x) * 4;  // B, G, R, X
-        SetRgb(x, y,
-               (std::to_integer<std::uint32_t>(pixel[2]) << 16) | (std::to_integer<std::uint32_t>(pixel[1]) << 8) |
-                   std::to_integer<std::uint32_t>(pixel[0]));
-      }
+    if (monochrome_) {
+      std::memcpy(MonoRow(y), row, rowBytes);
+      continue;
     }
+    std::uint32_t* colours = ColourRow(y);
+    std::memcpy(colours, row, rowBytes);
+    for (int x = 0; x < width_; ++x) colours[x] &= 0x00FFFFFF;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/linux/page_memory.h"
 #include "platform/linux/win32_api.h"
 
 namespace Pictavo::Gdi {
@@ -29,7 +30,8 @@ constexpr unsigned Luminance(std::uint32_t rgb) noexcept {
 constexpr bool MonoBitOf(std::uint32_t rgb) noexcept { return Luminance(rgb) >= 128; }
 
 // A device bitmap: 32-bit BGRX pixels, or 1 bit per pixel (0 black, 1 white) in rows padded
-// to 16 bits, as GDI keeps its device bitmaps.
+// to 16 bits, as GDI keeps its device bitmaps. The constructor throws std::bad_alloc when there
+// is no memory for the pixels.
 class Bitmap {
  public:
   Bitmap(int width, int height, bool monochrome);
@@ -47,14 +49,24 @@ class Bitmap {
   // Initial bits in device format (rows of WidthBytes()).
   void LoadDeviceBits(const std::byte* bits) noexcept;
 
+  // Row y (0 at the top) of a colour bitmap: Width() pixels 0x00RRGGBB, the top byte 0.
+  std::uint32_t* ColourRow(int y) noexcept { return reinterpret_cast<std::uint32_t*>(Row(y)); }
+  const std::uint32_t* ColourRow(int y) const noexcept { return reinterpret_cast<const std::uint32_t*>(Row(y)); }
+  // Row y of a monochrome bitmap: WidthBytes() bytes, the leftmost pixel in the top bit.
+  std::uint8_t* MonoRow(int y) noexcept { return reinterpret_cast<std::uint8_t*>(Row(y)); }
+  const std::uint8_t* MonoRow(int y) const noexcept { return reinterpret_cast<const std::uint8_t*>(Row(y)); }
+
   HDC selectedIn = 0;  // the memory DC that holds it, or 0
 
  private:
+  std::byte* Row(int y) const noexcept {
+    return pixels_.Data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(WidthBytes());
+  }
+
   int width_;
   int height_;
   bool monochrome_;
-  std::vector<std::uint32_t> colour_;  // 0x00RRGGBB, row 0 at the top
-  std::vector<std::uint8_t> mono_;     // most significant bit first
+  Win32::detail::PageMemory pixels_;  // zeroed (black); rows of WidthBytes(), row 0 at the top
 };
 
 struct Palette {

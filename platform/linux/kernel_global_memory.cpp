@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/linux/kernel_internal.h"
+#include "platform/linux/page_memory.h"
 #include "platform/linux/win32_hooks.h"
 
 namespace {
@@ -21,7 +22,7 @@ constexpr SIZE_T kLargestBlock = 0x7FFFFFFF;
 constexpr unsigned char kUninitialisedFill = 0xCD;
 
 struct Block {
-  std::unique_ptr<std::byte[]> bytes;
+  Pictavo::Win32::detail::PageMemory bytes;  // large blocks go back to the system when freed
   SIZE_T size = 0;
   unsigned locks = 0;
 };
@@ -66,13 +67,14 @@ HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
   // address; GlobalSize reports the 0 bytes asked for. Flags other than GMEM_ZEROINIT
   // (GMEM_MOVEABLE, GMEM_DDESHARE, ...) change nothing here and are accepted.
   const SIZE_T storage = dwBytes == 0 ? 1 : dwBytes;
+  const bool zeroed = (uFlags & GMEM_ZEROINIT) != 0;
   Block block;
-  block.bytes.reset(new (std::nothrow) std::byte[storage]);
+  block.bytes = Pictavo::Win32::detail::PageMemory(storage, zeroed);
   if (!block.bytes) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
   }
-  std::memset(block.bytes.get(), (uFlags & GMEM_ZEROINIT) != 0 ? 0 : kUninitialisedFill, storage);
+  if (!zeroed) std::memset(block.bytes.Data(), kUninitialisedFill, storage);
   block.size = dwBytes;
   GlobalMemory& memory = Memory();
   std::lock_guard lock(memory.mutex);
@@ -85,7 +87,7 @@ LPVOID WINAPI GlobalLock(HGLOBAL hMem) {
   Block* block = FindBlock(memory, hMem);
   if (block == nullptr) return nullptr;
   if (block->locks != UINT32_MAX) ++block->locks;
-  return block->bytes.get();
+  return block->bytes.Data();
 }
 
 BOOL WINAPI GlobalUnlock(HGLOBAL hMem) {
@@ -108,7 +110,7 @@ BOOL WINAPI GlobalUnlock(HGLOBAL hMem) {
 HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) {
   // Freeing the null handle does nothing, like free(nullptr).
   if (hMem == 0) return 0;
-  std::unique_ptr<std::byte[]> released;  // freed after the mutex is let go
+  Pictavo::Win32::detail::PageMemory released;  // freed after the mutex is let go
   GlobalMemory& memory = Memory();
   std::lock_guard lock(memory.mutex);
   Block* block = FindBlock(memory, hMem);
