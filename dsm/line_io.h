@@ -13,6 +13,8 @@ class FileDescriptor {
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   ~FileDescriptor();
   int Get() const { return FFd; }
+  // Hands the descriptor over, no longer closed here.
+  int Release() { return std::exchange(FFd, -1); }
   // Closes now, so that a failing close (a full disk, for one) is seen.
   bool Close();
 

@@ -1,6 +1,7 @@
 #include "dsm/shared_object.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include "dsm/notes.h"
 
@@ -13,6 +14,7 @@ std::string DlError() {
 
 void SharedObject::Close() {
   if (FHandle != nullptr && dlclose(std::exchange(FHandle, nullptr)) != 0) Note("dlclose: " + DlError());
+  if (FFd >= 0) ::close(std::exchange(FFd, -1));
 }
 
 }  // namespace Pictavo::Dsm

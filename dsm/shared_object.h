@@ -1,5 +1,5 @@
 #pragma once
-// Owns one dlopen reference.
+// Owns one dlopen reference, and the descriptor of the file it was loaded through.
 #include <string>
 #include <utility>
 
@@ -8,12 +8,17 @@ namespace Pictavo::Dsm {
 class SharedObject {
  public:
   SharedObject() = default;
-  explicit SharedObject(void* handle) : FHandle(handle) {}
-  SharedObject(SharedObject&& other) noexcept : FHandle(std::exchange(other.FHandle, nullptr)) {}
+  // `fd`: the open file the object was loaded from as /proc/self/fd/N, kept open while it is
+  // loaded, so that no other file is ever loaded under that name (the loader would take it for
+  // this one); -1 for none.
+  explicit SharedObject(void* handle, int fd = -1) : FHandle(handle), FFd(fd) {}
+  SharedObject(SharedObject&& other) noexcept
+      : FHandle(std::exchange(other.FHandle, nullptr)), FFd(std::exchange(other.FFd, -1)) {}
   SharedObject& operator=(SharedObject&& other) noexcept {
     if (this != &other) {
       Close();
       FHandle = std::exchange(other.FHandle, nullptr);
+      FFd = std::exchange(other.FFd, -1);
     }
     return *this;
   }
@@ -23,13 +28,18 @@ class SharedObject {
 
   void* Get() const { return FHandle; }
   explicit operator bool() const { return FHandle != nullptr; }
-  // Gives the reference up without closing it: the code stays mapped for good.
-  void KeepLoaded() { FHandle = nullptr; }
+  // Gives the reference up without closing it: the code stays mapped for good, and its file
+  // stays open for good.
+  void KeepLoaded() {
+    FHandle = nullptr;
+    FFd = -1;
+  }
 
  private:
   void Close();
 
   void* FHandle = nullptr;
+  int FFd = -1;
 };
 
 // dlerror()'s text, never null.

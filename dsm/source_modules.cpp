@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 
+#include "dsm/module_trust.h"
 #include "dsm/notes.h"
 
 namespace Pictavo::Dsm {
@@ -15,8 +16,6 @@ namespace {
 
 constexpr const char kDefaultDirectoryName[] = "twain_32";
 constexpr std::string_view kModuleSuffix = ".so";
-
-bool IsWorldWritable(const struct stat& status) { return (status.st_mode & S_IWOTH) != 0; }
 
 // The module names of the directory, sorted so that sources are always listed in one order.
 std::vector<std::filesystem::path> ModuleFiles(const std::filesystem::path& directory) {
@@ -32,16 +31,14 @@ std::vector<std::filesystem::path> ModuleFiles(const std::filesystem::path& dire
 }
 
 std::optional<SourceModule> LoadSourceModule(const std::filesystem::path& file) {
-  struct stat status {};
-  if (stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-    Note("skipping " + file.string() + ": not a regular file");
+  OpenedModule opened = OpenTrustedModule(file);
+  if (opened.fd < 0) {
+    Note("skipping " + file.string() + ": " + opened.why);
     return std::nullopt;
   }
-  if (IsWorldWritable(status)) {
-    Note("skipping " + file.string() + ": it is world-writable, so another user could have changed it");
-    return std::nullopt;
-  }
-  SharedObject library(dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL));
+  // Loaded through the descriptor that was checked; the object keeps it open.
+  void* handle = dlopen(DescriptorPath(opened.fd).c_str(), RTLD_NOW | RTLD_LOCAL);
+  SharedObject library(handle, opened.fd);
   if (!library) {
     Note("skipping " + file.string() + ": " + DlError());
     return std::nullopt;
@@ -61,7 +58,15 @@ std::optional<SourceModule> LoadSourceModule(const std::filesystem::path& file) 
 
 SourceModuleDirectory FindSourceModuleDirectory() {
   const char* chosen = std::getenv(kSourceDirectoryVariable);
-  if (chosen != nullptr && *chosen != '\0') return {chosen, true};
+  if (chosen != nullptr && *chosen != '\0') {
+    // A relative directory would depend on wherever the application happens to run.
+    if (chosen[0] != '/') {
+      Note(std::string("ignoring ") + kSourceDirectoryVariable + "=" + chosen +
+           ": not an absolute path; no source modules are loaded");
+      return {};
+    }
+    return {chosen, true};
+  }
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&FindSourceModuleDirectory), &info) == 0 || info.dli_fname == nullptr) {
     Note("cannot tell where libtwain_32.so lies; no source modules are loaded");
@@ -81,9 +86,9 @@ std::vector<SourceModule> LoadSourceModules(const SourceModuleDirectory& directo
     if (directory.chosenByUser) Note("the source directory " + directory.path.string() + " does not exist");
     return modules;
   }
-  if (IsWorldWritable(status)) {
-    Note("not loading sources from " + directory.path.string() +
-         ": it is world-writable, so another user could plant code there");
+  if (const auto why = DistrustOfSourceDirectory(directory.path)) {
+    Note("not loading sources from " + directory.path.string() + ": " + *why +
+         ", so another user could plant code there");
     return modules;
   }
   for (const auto& file : ModuleFiles(directory.path)) {

@@ -17,8 +17,9 @@ struct SourceModuleDirectory {
   bool chosenByUser = false;  // named by the environment: a missing directory is worth a note
 };
 
-// $PICTAVO_TWAIN_SOURCES when it is set and not empty, else "twain_32" in the directory of
-// this library (beside the executables in a build).
+// $PICTAVO_TWAIN_SOURCES when it is set and not empty (an absolute path; a relative one is
+// refused with a note, and no modules are loaded), else "twain_32" in the directory of this
+// library (beside the executables in a build).
 SourceModuleDirectory FindSourceModuleDirectory();
 
 struct SourceModule {
@@ -29,8 +30,9 @@ struct SourceModule {
 };
 
 // Loads every "*.so" file of the directory that exports DS_MultiEntry or DS_Entry, in file
-// name order. Skips, with a note, files that do not load or lack both, and world-writable files
-// and directories: another user could plant code there that would run in this process.
+// name order. Skips, with a note, files that do not load or lack both, and files and
+// directories that another user could have changed (dsm/module_trust.h): code planted there
+// would run in this process.
 std::vector<SourceModule> LoadSourceModules(const SourceModuleDirectory& directory);
 
 }  // namespace Pictavo::Dsm

@@ -1,16 +1,12 @@
 #include "dsm/source_names.h"
 
-#include <algorithm>
-
+#include "dsm/control_characters.h"
 #include "protocol/twain_records.h"
 
 namespace Pictavo::Dsm {
 
 bool IsUsableSourceName(std::string_view name) {
-  return !name.empty() && name.size() <= TW_STR32_CHARS && std::none_of(name.begin(), name.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F;
-  });
+  return !name.empty() && name.size() <= TW_STR32_CHARS && !HasControlCharacters(name);
 }
 
 }  // namespace Pictavo::Dsm

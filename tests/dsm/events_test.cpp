@@ -256,12 +256,13 @@ TEST_P(DsmForgedEventTest, IsRefusedAndChangesNothing) {
   EXPECT_EQ(CloseManager(FApp), TWRC_SUCCESS);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forgers, DsmForgedEventTest,
-                         ::testing::Values(ForgedCase{"ApplicationThroughTheExport", Forger::ApplicationThroughTheExport},
-                                           ForgedCase{"ApplicationToItsSource", Forger::ApplicationToItsSource},
-                                           ForgedCase{"SourceUnderAnotherId", Forger::SourceUnderAnotherId},
-                                           ForgedCase{"SourceAsTheApplication", Forger::SourceAsTheApplication}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Forgers, DsmForgedEventTest,
+    ::testing::Values(ForgedCase{"ApplicationThroughTheExport", Forger::ApplicationThroughTheExport},
+                      ForgedCase{"ApplicationToItsSource", Forger::ApplicationToItsSource},
+                      ForgedCase{"SourceUnderAnotherId", Forger::SourceUnderAnotherId},
+                      ForgedCase{"SourceAsTheApplication", Forger::SourceAsTheApplication}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DsmEventsTest, ASourceCannotSpeakForAnotherSource) {
   TDCIdentity scanner = SourceNamed(kVirtualScannerName);

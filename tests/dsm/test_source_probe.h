@@ -24,6 +24,7 @@ struct TestSourceProbe {
   Pictavo::TDCIdentity self{};
 
   // Knobs.
+  char productName[34] = {};                // the name MSG_GET gives, when not empty
   bool refuseOpen = false;                  // MSG_OPENDS answers FAILURE with refusedCondition
   Pictavo::TW_UINT16 refusedCondition = Pictavo::TWCC_LOWMEMORY;
   bool readyWhileEnabling = false;          // MSG_ENABLEDS reports MSG_XFERREADY before it returns

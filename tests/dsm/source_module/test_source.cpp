@@ -30,7 +30,7 @@ TW_UINT16 Identity(TW_UINT16 MSG, PDCIdentity pOrigin, TW_MEMREF pData) {
       identity.SupportedGroups = DG_CONTROL | DG_IMAGE | DF_DS2;
       std::strcpy(identity.Manufacturer, "Pictavo Tests");
       std::strcpy(identity.ProductFamily, "Test Sources");
-      std::strcpy(identity.ProductName, TEST_SOURCE_NAME);
+      std::strcpy(identity.ProductName, gProbe.productName[0] != '\0' ? gProbe.productName : TEST_SOURCE_NAME);
       return TWRC_SUCCESS;
     case MSG_OPENDS:
       if (gProbe.refuseOpen) return Fail(gProbe.refusedCondition);
