@@ -39,7 +39,9 @@ int main(int argc, char** argv) {
     } else if (options.select) {
       code = form->SelectSource();
     } else if (!options.saveForm) {
-      code = form->Scan();
+      // Ctrl-C ends the scan after the current page instead of killing it in the middle.
+      const TInterruptWatch interrupt;
+      code = form->Scan(&interrupt);
     }
     Application->SetMainForm(nullptr);
     form->Free();

@@ -1,44 +1,136 @@
 #include "apps/pictavo-scan/page_sink.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "apps/pictavo-scan/os_services.h"
 
 namespace Pictavo::Scan {
 using namespace Pictavo::Images;
 
+namespace {
+
+// One '%' directive of a pattern: "%%", or "%d" with an optional zero flag and width.
+struct Directive {
+  std::size_t length = 0;  // 0: not a good directive
+  bool percent = false;
+  bool zeroPad = false;
+  int width = 0;
+};
+
+constexpr int kMaxWidth = 20;  // wider than any page number
+
+Directive ReadDirective(const std::string& pattern, std::size_t at) {
+  std::size_t i = at + 1;
+  if (i < pattern.size() && pattern[i] == '%') return {2, true};
+  Directive d;
+  if (i < pattern.size() && pattern[i] == '0') {
+    d.zeroPad = true;
+    ++i;
+  }
+  while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9' && d.width <= kMaxWidth) {
+    d.width = d.width * 10 + (pattern[i] - '0');
+    ++i;
+  }
+  if (i >= pattern.size() || pattern[i] != 'd' || d.width > kMaxWidth) return {};
+  d.length = i + 1 - at;
+  return d;
+}
+
+// Replaces the temporary name a writer's message names with the name the user asked for.
+std::runtime_error Named(const std::exception& e, const std::string& temporary, const std::string& final) {
+  std::string message = e.what();
+  for (std::size_t at = message.find(temporary); at != std::string::npos; at = message.find(temporary, at + final.size())) {
+    message.replace(at, temporary.size(), final);
+  }
+  return std::runtime_error(message);
+}
+
+std::string TemporaryName(const std::string& fileName) { return fileName + ".part"; }
+
+void Discard(const std::string& fileName) {
+  std::error_code ignored;
+  std::filesystem::remove(fileName, ignored);
+}
+
+// Gives a whole file its final name, replacing an older file of that name.
+void Publish(const std::string& temporary, const std::string& final) {
+  std::error_code error;
+  std::filesystem::rename(temporary, final, error);
+  if (error) {
+    Discard(temporary);
+    throw std::runtime_error("cannot write " + final + ": " + error.message());
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> PatternError(const std::string& pattern) {
+  if (pattern.empty()) return "the output name is empty";
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%') continue;
+    const Directive d = ReadDirective(pattern, i);
+    if (d.length == 0) {
+      return "'" + pattern + "': only %d (also with a width, as %03d) and %% may follow a '%'";
+    }
+    i += d.length - 1;
+  }
+  return std::nullopt;
+}
+
+bool HasPageNumber(const std::string& pattern) {
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%') continue;
+    const Directive d = ReadDirective(pattern, i);
+    if (d.length == 0) return false;
+    if (!d.percent) return true;
+    i += d.length - 1;
+  }
+  return false;
+}
+
 std::string PageFileName(const std::string& pattern, int page) {
   std::string name;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern.compare(i, 2, "%d") == 0) {
-      name += std::to_string(page);
-      ++i;
-    } else {
+    const Directive d = pattern[i] == '%' ? ReadDirective(pattern, i) : Directive{};
+    if (d.length == 0) {
       name += pattern[i];
+      continue;
     }
+    if (d.percent) {
+      name += '%';
+    } else {
+      std::string number = std::to_string(page);
+      if (static_cast<int>(number.size()) < d.width) {
+        number.insert(0, static_cast<std::size_t>(d.width) - number.size(), d.zeroPad ? '0' : ' ');
+      }
+      name += number;
+    }
+    i += d.length - 1;
   }
   return name;
 }
 
-PageSink::PageSink(std::string pattern) : FPattern(std::move(pattern)) {
-  const std::optional<FileFormat> format = FormatOfFileName(FPattern);
-  if (!format) throw std::runtime_error("cannot tell the file format of " + FPattern);
-  FFormat = *format;
-  FOneFile = FPattern.find("%d") == std::string::npos;
+PageSink::PageSink(std::string pattern, FileFormat format)
+    : FPattern(std::move(pattern)), FFormat(format), FOneFile(!HasPageNumber(FPattern)) {
+  if (FPattern != kStandardOutput) {
+    if (const auto error = PatternError(FPattern)) throw std::runtime_error(*error);
+  }
 }
 
-PageSink::~PageSink() = default;
+PageSink::~PageSink() {
+  if (FTiff) {
+    FTiff.reset();
+    Discard(TemporaryName(FPattern));
+  }
+}
 
-std::string PageSink::Write(const RasterImage& image, std::span<const std::byte> rawDib) {
-  const int page = FPages + 1;
-  if (FOneFile && FFormat == FileFormat::Tiff) {
-    if (!FTiff) FTiff = std::make_unique<TiffWriter>(FPattern);
-    FTiff->AddPage(image);
-    FPages = page;
-    return FPattern;
-  }
-  if (FOneFile && FPages > 0) {
-    throw std::runtime_error(FPattern + " holds one page; use %d in the name for page " + std::to_string(page));
-  }
-  const std::string fileName = PageFileName(FPattern, page);
+void PageSink::WriteOneFile(const std::string& fileName, const RasterImage& image,
+                            std::span<const std::byte> rawDib) {
   switch (FFormat) {
     case FileFormat::Png: WritePng(fileName, image); break;
     case FileFormat::Bmp:
@@ -54,8 +146,77 @@ std::string PageSink::Write(const RasterImage& image, std::span<const std::byte>
       break;
     }
   }
+}
+
+void PageSink::WriteToStandardOutput(const RasterImage& image, std::span<const std::byte> rawDib) {
+  // The writers write files; the page goes through a private temporary one, so that nothing
+  // reaches standard output unless the whole page was encoded.
+  std::error_code error;
+  const auto folder = std::filesystem::temp_directory_path(error);
+  const std::string temporary =
+      ((error ? std::filesystem::path(".") : folder) / ("pictavo-scan-" + std::to_string(ProcessId()) + ".page"))
+          .string();
+  std::vector<char> bytes;
+  try {
+    WriteOneFile(temporary, image, rawDib);
+    std::ifstream in(temporary, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.eof() && in.fail()) throw std::runtime_error("cannot read back " + temporary);
+  } catch (const std::exception& e) {
+    Discard(temporary);
+    throw Named(e, temporary, "standard output");
+  }
+  Discard(temporary);
+  UseBinaryStandardOutput();
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+    throw std::runtime_error("cannot write standard output: " + std::generic_category().message(errno));
+  }
+}
+
+std::string PageSink::Write(const RasterImage& image, std::span<const std::byte> rawDib) {
+  const int page = FPages + 1;
+  if (FPattern == kStandardOutput) {
+    if (FPages > 0) throw std::runtime_error("standard output takes one page; use a file name for page 2 and more");
+    WriteToStandardOutput(image, rawDib);
+    FPages = page;
+    return "standard output";
+  }
+  if (FOneFile && FFormat == FileFormat::Tiff) {
+    if (FTiffFailed) throw std::runtime_error("cannot write " + FPattern + ": an earlier page failed");
+    const std::string temporary = TemporaryName(FPattern);
+    try {
+      if (!FTiff) FTiff = std::make_unique<TiffWriter>(temporary);
+      FTiff->AddPage(image);
+    } catch (const std::exception& e) {
+      // libtiff's state after a failure is unknown: the file is given up, not written on.
+      FTiffFailed = true;
+      FTiff.reset();
+      Discard(temporary);
+      throw Named(e, temporary, FPattern);
+    }
+    FPages = page;
+    return FPattern;
+  }
+  if (FOneFile && FPages > 0) {
+    throw std::runtime_error(FPattern + " holds one page; use %d in the name for page " + std::to_string(page));
+  }
+  const std::string fileName = PageFileName(FPattern, page);
+  const std::string temporary = TemporaryName(fileName);
+  try {
+    WriteOneFile(temporary, image, rawDib);
+  } catch (const std::exception& e) {
+    Discard(temporary);
+    throw Named(e, temporary, fileName);
+  }
+  Publish(temporary, fileName);
   FPages = page;
   return fileName;
+}
+
+void PageSink::Finish() {
+  if (!FTiff) return;
+  FTiff.reset();  // closes the file: its last directory is written
+  Publish(TemporaryName(FPattern), FPattern);
 }
 
 }  // namespace Pictavo::Scan

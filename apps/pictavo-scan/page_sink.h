@@ -1,8 +1,13 @@
 #pragma once
-// Where the scanned pages go: one file a page named by the --out pattern, or every page in one
-// TIFF file when the pattern has no %d.
+// Where the scanned pages go: one file a page named by the --out pattern, every page in one
+// TIFF file when the pattern has no page number, or one page to standard output ("-").
+//
+// A file is written under a temporary name beside its final one and renamed when it is whole,
+// so that a failure, a full disk or an interruption never leaves a truncated file under the
+// name the user asked for.
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -15,24 +20,43 @@ using Pictavo::Images::FormatOfFileName;
 using Pictavo::Images::RasterImage;
 using Pictavo::Images::TiffWriter;
 
-// The pattern with every "%d" replaced by the page number. Nothing else in it is interpreted.
+// The --out name that means standard output.
+inline constexpr std::string_view kStandardOutput = "-";
+
+// Patterns: "%d" is the page number, with printf's zero flag and width ("%03d" gives 007);
+// "%%" is a percent sign. Any other '%' is an error, which PatternError describes (nullopt:
+// the pattern is good).
+std::optional<std::string> PatternError(const std::string& pattern);
+bool HasPageNumber(const std::string& pattern);
+// The pattern for page `page`; the pattern must be good.
 std::string PageFileName(const std::string& pattern, int page);
 
 class PageSink {
  public:
-  explicit PageSink(std::string pattern);
-  ~PageSink();
+  // `format` is the format of every page; for a file pattern it is the one its name asks for.
+  PageSink(std::string pattern, FileFormat format);
+  ~PageSink();  // a multi-page TIFF not finished is left under its temporary name no more
+  PageSink(const PageSink&) = delete;
+  PageSink& operator=(const PageSink&) = delete;
 
-  // Writes page number Pages()+1 and returns the file it went to; throws std::runtime_error.
+  // Writes page number Pages()+1 and returns where it went; throws std::runtime_error naming
+  // the file and the reason. Pages() counts only pages that were written whole.
   // `rawDib`, when not empty, is the DIB as received: a .bmp file takes it byte for byte.
   std::string Write(const RasterImage& image, std::span<const std::byte> rawDib = {});
+  // Gives a multi-page TIFF its final name once its last page is in; throws like Write.
+  // Nothing to do for the other outputs, whose every page is final when written.
+  void Finish();
   int Pages() const { return FPages; }
 
  private:
+  void WriteOneFile(const std::string& fileName, const RasterImage& image, std::span<const std::byte> rawDib);
+  void WriteToStandardOutput(const RasterImage& image, std::span<const std::byte> rawDib);
+
   std::string FPattern;
   FileFormat FFormat;
   bool FOneFile;
-  std::unique_ptr<TiffWriter> FTiff;
+  std::unique_ptr<TiffWriter> FTiff;  // the one TIFF file of every page, while it is written
+  bool FTiffFailed = false;           // a writer that failed once is not trusted again
   int FPages = 0;
 };
 

@@ -82,8 +82,11 @@ std::string UsageText() {
          "  --list                 list the installed sources and exit\n"
          "  --select               choose the default source in the manager's dialog and exit\n"
          "  --source NAME          the source to scan from (default: the manager's default source)\n"
-         "  --ui                   show the source's own dialog (settings given here still apply)\n"
-         "  --xres N, --yres N     resolution in pixels per unit (1 to 32767)\n"
+         "  --ui                   show the source's own dialog (settings given here still apply);\n"
+         "                         without --count the source decides how many pages it scans\n"
+         "                         (a feeder may give them all)\n"
+         "  --xres N, --yres N     resolution in pixels per unit of the source's current units\n"
+         "                         (--units; most sources start in inches), 1 to 32767\n"
          "  --units U              " + AcceptedNames<Pictavo::TPctUnits>() + "\n"
          "  --pixel-type T         " + AcceptedNames<Pictavo::TPctPixelType>() + "\n"
          "  --bit-depth B          " + AcceptedNames<Pictavo::TBitDepth>() + "\n"
@@ -97,12 +100,49 @@ std::string UsageText() {
          "  --save-form FILE       write the settings to a form file and exit\n"
          "  --raw                  receive each page as a raw DIB and write it as received\n"
          "  --out PATTERN          output files (default scan-%d.png); .png, .bmp or .tif;\n"
-         "                         %d is the page number; a .tif without %d holds every page\n"
+         "                         %d is the page number (%03d: 001), %% a percent sign;\n"
+         "                         a .tif without %d holds every page; - writes one page to\n"
+         "                         standard output\n"
+         "  --format F             png, bmp or tiff: the format for --out -\n"
          "  --help, --version\n"
          "\n"
-         "Exit codes: 0 every requested page arrived, 1 cancelled, 2 usage error,\n"
-         "3 no source could be opened, a transfer failed or a page could not be written.\n";
+         "Exit codes: 0 every requested page arrived, 1 cancelled or interrupted (Ctrl-C ends\n"
+         "the scan after the current page), 2 usage error, 3 no source could be opened, a\n"
+         "transfer failed or a page could not be written, 4 the feeder ran out before --count.\n"
+         "\n"
+         "Environment:\n"
+         "  PICTAVO_TWAIN_SOURCES  the folder of the manager's source modules\n"
+         "                         (default: twain_32/ beside libtwain_32.so)\n"
+         "  PICTAVO_DSM_NO_TTY     when set, the manager and its sources ask nothing on the\n"
+         "                         terminal and take their defaults\n"
+         "  XDG_CONFIG_HOME        where the default source is remembered\n"
+         "                         (pictavo/twain_32.conf; default ~/.config)\n";
 }
+
+namespace {
+
+// Whether --out, --format and --count agree; the error text, or empty.
+std::string CheckOutput(const ScanOptions& o) {
+  const bool toStandardOutput = o.out == kStandardOutput;
+  if (!toStandardOutput) {
+    if (const auto error = PatternError(o.out)) return "--out: " + *error;
+    const auto named = FormatOfFileName(o.out);
+    if (!named) return "--out: the file name must end in .png, .bmp, .tif or .tiff";
+    if (o.format && *o.format != *named) return "--out: '" + o.out + "' does not end as --format asks";
+  }
+  const bool onePage = toStandardOutput || (!HasPageNumber(o.out) && o.OutputFormat() != FileFormat::Tiff);
+  if (onePage && o.count && *o.count != 1) {
+    return "--out: '" + o.out + "' takes one page; use %d in the name, or one .tif file, for several";
+  }
+  // Under --ui without --count the source decides how many pages come (a feeder may give
+  // them all), so an output of one page must be asked for.
+  if (onePage && o.showUI && !o.count) {
+    return "--out: '" + o.out + "' takes one page, and under --ui the source decides how many come; add --count 1";
+  }
+  return {};
+}
+
+}  // namespace
 
 ParseResult ParseScanOptions(std::span<const std::string_view> args) {
   ParseResult result;
@@ -135,10 +175,10 @@ ParseResult ParseScanOptions(std::span<const std::string_view> args) {
       {"--source", text(o.source)},
       {"--form", text(o.form)},
       {"--save-form", text(o.saveForm)},
-      {"--out", [&o](std::string_view value) -> std::string {
-         o.out = std::string(value);
-         return FormatOfFileName(o.out) ? std::string()
-                                        : "--out: the file name must end in .png, .bmp, .tif or .tiff";
+      {"--out", text(o.out)},
+      {"--format", [&o](std::string_view value) -> std::string {
+         o.format = FormatOfFileName("." + std::string(value));
+         return o.format ? std::string() : "--format: expected png, bmp or tiff, got '" + std::string(value) + "'";
        }},
       {"--xres", resolution(o.xres, "--xres")},
       {"--yres", resolution(o.yres, "--yres")},
@@ -195,10 +235,7 @@ ParseResult ParseScanOptions(std::span<const std::string_view> args) {
     if (!result.error.empty()) return result;
   }
 
-  const bool onePageFile = o.out.find("%d") == std::string::npos && FormatOfFileName(o.out) != FileFormat::Tiff;
-  if (onePageFile && o.count && *o.count != 1) {
-    result.error = "--out: '" + o.out + "' holds one page; use %d in the name, or a .tif file, for several";
-  }
+  result.error = CheckOutput(o);
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "apps/common/image_files.h"
 #include "component/pictavo_types.h"
 
 namespace Pictavo::Scan {
@@ -20,7 +21,13 @@ struct ScanOptions {
   std::optional<std::string> source;
   std::optional<std::string> form;      // settings read from a form file first
   std::optional<std::string> saveForm;  // the settings written to a form file
-  std::string out = "scan-%d.png";
+  std::string out = "scan-%d.png";  // "-": standard output
+  std::optional<Pictavo::Images::FileFormat> format;  // --format; otherwise the --out name's
+
+  // The format the pages are written in.
+  Pictavo::Images::FileFormat OutputFormat() const {
+    return format ? *format : Pictavo::Images::FormatOfFileName(out).value_or(Pictavo::Images::FileFormat::Png);
+  }
 
   // Settings given on the command line; they override those of --form.
   std::optional<std::int32_t> xres, yres;

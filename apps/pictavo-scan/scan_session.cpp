@@ -4,8 +4,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "apps/pictavo-scan/manager_queries.h"
+#include "apps/pictavo-scan/scanner_form_text.h"
 #include "platform/framework/form_stream.h"
 #include "protocol/global_memory.h"
+#include "protocol/record_string.h"
 
 namespace Pictavo::Scan {
 using namespace Pictavo::Images;
@@ -21,7 +24,8 @@ constexpr const char kScannerName[] = "Pictavo1";
 void ReadScannerSettings(std::string_view text, Pictavo::TPictavo& scanner) {
   const std::string name = scanner.Name();
   try {
-    ReadComponentsFromText(text, scanner);
+    // A GUI program's form file holds the scanner among the form's components.
+    ReadComponentsFromText(ScannerObjectText(text), scanner);
   } catch (...) {
     scanner.SetName(name);
     throw;
@@ -32,7 +36,10 @@ void ReadScannerSettings(std::string_view text, Pictavo::TPictavo& scanner) {
 }  // namespace
 
 TScanForm::TScanForm(TComponent* owner, const ScanOptions& options)
-    : TForm(owner), FOptions(options), FScanner(new Pictavo::TPictavo(this)), FSink(options.out) {
+    : TForm(owner),
+      FOptions(options),
+      FScanner(new Pictavo::TPictavo(this)),
+      FSink(options.out, options.OutputFormat()) {
   FScanner->SetName(kScannerName);
   FScanner->SetOnCaptureCancel(TNotifyEvent::Of<&TScanForm::CaptureCancel>(this));
   FScanner->SetOnCaptureFailure(TNotifyEvent::Of<&TScanForm::CaptureFailure>(this));
@@ -73,7 +80,8 @@ bool TScanForm::ApplySettings() {
   if (o.indicators) FScanner->SetIndicators(*o.indicators);
   if (o.count) FScanner->SetXFerCount(*o.count);
   // With its own dialog and FastUI a source keeps its settings; settings given on the command
-  // line are meant to take effect, also under --ui.
+  // line are meant to take effect, also under --ui. Without any, the source's dialog decides,
+  // the number of pages included.
   if (o.showUI && o.HasSettings()) FScanner->SetFastUI(false);
   return true;
 }
@@ -146,8 +154,26 @@ int TScanForm::ListSources() {
   if (!ManagerPresent()) return kExitFailed;
   FScanner->OpenTwain();  // the list comes through the engine
   const int count = FScanner->CountDSs();
-  for (int i = 0; i < count; ++i) std::printf("%s\n", FScanner->GetSource(i).c_str());
+  // The default source is marked as git marks the current branch: "* " before it, two
+  // spaces before the others, so that the names still line up.
+  const std::optional<std::string> fallback = DefaultSourceName(*FScanner->Twain(), Handle());
+  for (int i = 0; i < count; ++i) {
+    const std::string name = FScanner->GetSource(i);
+    std::printf("%s%s\n", fallback && *fallback == name ? "* " : "  ", name.c_str());
+  }
   return kExitOk;
+}
+
+bool TScanForm::SourceInstalled(const std::string& name) {
+  FScanner->OpenTwain();
+  const int count = FScanner->CountDSs();
+  // The engine finds a source by its name in any letter case.
+  for (int i = 0; i < count; ++i) {
+    if (Pictavo::SameTextAscii(FScanner->GetSource(i), name)) return true;
+  }
+  std::fprintf(stderr, "pictavo-scan: no source named '%s' is installed; the installed sources are:\n", name.c_str());
+  for (int i = 0; i < count; ++i) std::fprintf(stderr, "  %s\n", FScanner->GetSource(i).c_str());
+  return false;
 }
 
 int TScanForm::SelectSource() {
@@ -156,19 +182,57 @@ int TScanForm::SelectSource() {
   return FScanner->SelectSource() ? kExitOk : kExitCancelled;
 }
 
-int TScanForm::Scan() {
+bool TScanForm::Stopping() const { return FWriteFailed || (FInterrupt != nullptr && FInterrupt->Interrupted()); }
+
+// Ends the acquisition after the page in hand: from inside a transfer the component stops
+// once the current page is done, and between pages at once; either way the source is reset
+// and closed.
+void TScanForm::StopIfAsked() {
+  if (Stopping()) FScanner->CloseTwain();
+}
+
+int TScanForm::Scan(const TInterruptWatch* interrupt) {
   if (!ManagerPresent()) return kExitFailed;
+  // A name that is not installed would silently scan from the default source.
+  if (FOptions.source && !SourceInstalled(*FOptions.source)) return kExitFailed;
+  FInterrupt = interrupt;
   FScanner->acquire(FOptions.showUI);
   // The source runs inside the application's message loop: every message passes the
   // component's hook, and the transfers and events happen inside it, until the component
   // says the acquisition has ended.
-  while (FScanner->Acquiring() && !Application->Terminated()) Application->HandleMessage();
+  while (FScanner->Acquiring() && !Application->Terminated()) {
+    Application->HandleMessage();
+    StopIfAsked();
+  }
+  StopIfAsked();  // also when the acquisition ended with the very page that was interrupted
+  FInterrupt = nullptr;
+  try {
+    FSink.Finish();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "pictavo-scan: %s\n", e.what());
+    FWriteFailed = true;
+  }
+  return Outcome(interrupt != nullptr && interrupt->Interrupted());
+}
 
+int TScanForm::Outcome(bool interrupted) const {
   const int requested = FScanner->XFerCount();
+  const int pages = FSink.Pages();
   if (FWriteFailed || FFailures > 0) return kExitFailed;
-  if (FCancelled && (requested < 0 ? FSink.Pages() == 0 : FSink.Pages() < requested)) return kExitCancelled;
-  if (FSink.Pages() == 0) return FCancelled ? kExitCancelled : kExitFailed;
-  if (requested > 0 && FSink.Pages() < requested) return kExitFailed;
+  if (interrupted) {
+    std::fprintf(stderr, "pictavo-scan: interrupted after %d page%s\n", pages, pages == 1 ? "" : "s");
+    return kExitCancelled;
+  }
+  if (FCancelled && (requested < 0 ? pages == 0 : pages < requested)) return kExitCancelled;
+  if (pages == 0) {
+    if (FCancelled) return kExitCancelled;
+    std::fprintf(stderr, "pictavo-scan: the source delivered no page\n");
+    return kExitFailed;
+  }
+  if (requested > 0 && pages < requested) {
+    std::fprintf(stderr, "pictavo-scan: the feeder ran out after %d of %d pages\n", pages, requested);
+    return kExitFeederEmpty;
+  }
   return kExitOk;
 }
 
@@ -182,6 +246,7 @@ void TScanForm::Save(const RasterImage& image, std::span<const std::byte> rawDib
     std::fprintf(stderr, "pictavo-scan: %s\n", e.what());
     FWriteFailed = true;
   }
+  StopIfAsked();
 }
 
 void TScanForm::Capture(TObject*) {
@@ -189,6 +254,7 @@ void TScanForm::Capture(TObject*) {
   if (!image) {
     std::fprintf(stderr, "pictavo-scan: page %d could not be read back from the bitmap\n", FSink.Pages() + 1);
     FWriteFailed = true;
+    StopIfAsked();
     return;
   }
   Save(*image, {});
@@ -203,6 +269,7 @@ void TScanForm::RawData(TObject*, std::uint32_t hDIB) {
   if (!image) {
     std::fprintf(stderr, "pictavo-scan: page %d arrived without a usable DIB\n", FSink.Pages() + 1);
     FWriteFailed = true;
+    StopIfAsked();
     return;
   }
   Save(*image, bytes);
@@ -212,7 +279,15 @@ void TScanForm::CaptureCancel(TObject*) { FCancelled = true; }
 
 void TScanForm::CaptureFailure(TObject*) {
   ++FFailures;
-  std::fprintf(stderr, "pictavo-scan: a transfer failed\n");
+  // The engine tries a failed page again: one explanation a page is enough.
+  const int page = FSink.Pages() + 1;
+  if (page == FLastFailedPage) return;
+  FLastFailedPage = page;
+  // Asked at once: the source's status tells of the last refusal only.
+  const Pictavo::TTwain* engine = FScanner->Twain();
+  const std::optional<TW_UINT16> condition = engine ? SourceConditionCode(*engine) : std::nullopt;
+  std::fprintf(stderr, "pictavo-scan: page %d could not be transferred: %s\n", page,
+               condition ? ExplainCondition(*condition).c_str() : "the source gave no reason");
 }
 
 }  // namespace Pictavo::Scan

@@ -4,6 +4,7 @@
 // the acquisition has ended.
 #include <string>
 
+#include "apps/pictavo-scan/os_services.h"
 #include "apps/pictavo-scan/page_sink.h"
 #include "apps/pictavo-scan/scan_options.h"
 #include "component/pictavo.h"
@@ -11,7 +12,14 @@
 
 namespace Pictavo::Scan {
 
-enum ExitCode : int { kExitOk = 0, kExitCancelled = 1, kExitUsage = 2, kExitFailed = 3 };
+// The exit codes, as --help and the manual page list them.
+enum ExitCode : int {
+  kExitOk = 0,           // every requested page arrived
+  kExitCancelled = 1,    // the user cancelled, or interrupted the program (Ctrl-C)
+  kExitUsage = 2,        // a bad command line or settings file
+  kExitFailed = 3,       // no source, a failed transfer, a page that could not be written
+  kExitFeederEmpty = 4,  // the feeder ran out before --count pages
+};
 
 class TScanForm : public TForm {
  public:
@@ -25,7 +33,8 @@ class TScanForm : public TForm {
   bool SaveForm(const std::string& fileName);
   int ListSources();
   int SelectSource();
-  int Scan();
+  // Scans; an interruption the watch sees ends the scan after the current page.
+  int Scan(const TInterruptWatch* interrupt = nullptr);
 
  protected:
   ~TScanForm() override = default;
@@ -37,13 +46,19 @@ class TScanForm : public TForm {
   void CaptureFailure(TObject* sender);
   void Save(const RasterImage& image, std::span<const std::byte> rawDib);
   bool ManagerPresent() const;  // tells the user when there is none
+  bool SourceInstalled(const std::string& name);  // tells the user which are when it is not
+  bool Stopping() const;
+  void StopIfAsked();
+  int Outcome(bool interrupted) const;
 
   const ScanOptions& FOptions;
   Pictavo::TPictavo* FScanner;  // owned by the form
   PageSink FSink;
   bool FCancelled = false;
   int FFailures = 0;
+  int FLastFailedPage = 0;  // the page whose failure was explained last
   bool FWriteFailed = false;
+  const TInterruptWatch* FInterrupt = nullptr;
 };
 
 }  // namespace Pictavo::Scan

@@ -47,7 +47,7 @@ class ScanProgramTest : public E2eTest {
 TEST_F(ScanProgramTest, ListsTheInstalledSources) {
   const ProgramRun run = Scan({"--list"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out, "Pictavo Virtual Scanner\n");
+  EXPECT_EQ(run.out, "* Pictavo Virtual Scanner\n") << "the default source is marked";
 }
 
 TEST_F(ScanProgramTest, SelectsWithoutATerminal) {
@@ -86,7 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"OnePageFileForSeveral", {"--count", "2", "--out", "page.png"}, {"--out", "%d"}},
         UsageCase{"MissingValue", {"--units"}, {"--units needs a value"}},
         UsageCase{"UnknownOption", {"--colour"}, {"unknown option '--colour'"}},
-        UsageCase{"MissingFormFile", {"--form", "none.dfm"}, {"none.dfm"}}),
+        UsageCase{"MissingFormFile", {"--form", "none.dfm"}, {"none.dfm"}},
+        UsageCase{"PatternDirective", {"--out", "page-%s.png"}, {"--out", "%d", "%%"}},
+        UsageCase{"OneFileUnderUiWithoutCount", {"--ui", "--out", "page.png"}, {"--out", "--count 1"}},
+        UsageCase{"StandardOutputForSeveral", {"--count", "2", "--out", "-"}, {"--out", "one page"}}),
     kCaseName);
 
 // Settings whose pages show in every file format, with the PNG each road writes.
@@ -279,7 +282,8 @@ TEST_F(ScanProgramTest, AFormThatRenamesTheComponentStillFillsTheScanner) {
 }
 
 // The number of pages asked for, each in a file of its own; a feeder that runs dry before the
-// count is reached is a failure (exit code 3), though every page that came is written.
+// count is reached ends with its own exit code, 4, and says so, though every page that came is
+// written.
 struct PageFiles {
   const char* name;
   const char* count;
@@ -293,6 +297,9 @@ TEST_P(PageFilesTest, WritesOneFileAPage) {
   const PageFiles& c = GetParam();
   const ProgramRun run = Scan({"--xres", "50", "--yres", "50", "--count", c.count});
   EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  if (c.exitCode == 4) {
+    EXPECT_THAT(run.err, HasSubstr("the feeder ran out after " + std::to_string(c.files) + " of " + c.count + " pages"));
+  }
   std::vector<std::string> expected;
   for (int page = 1; page <= c.files; ++page) expected.push_back("scan-" + std::to_string(page) + ".png");
   std::sort(expected.begin(), expected.end());
@@ -302,7 +309,7 @@ TEST_P(PageFilesTest, WritesOneFileAPage) {
 INSTANTIATE_TEST_SUITE_P(E2e, PageFilesTest,
                          ::testing::Values(PageFiles{"One", "1", 1, 0}, PageFiles{"Three", "3", 3, 0},
                                            PageFiles{"WholeFeeder", "-1", 5, 0},
-                                           PageFiles{"MoreThanTheFeeder", "7", 5, 3}),
+                                           PageFiles{"MoreThanTheFeeder", "7", 5, 4}),
                          kCaseName);
 
 TEST_F(ScanProgramTest, AnOutputThatCannotBeWrittenFailsWithExitCodeThree) {
@@ -359,6 +366,98 @@ INSTANTIATE_TEST_SUITE_P(E2e, ScanDialogTest,
                          ::testing::Values(DialogAnswer{"Cancel", "c\n", 1, 0}, DialogAnswer{"Scan", "s\n", 0, 5},
                                            DialogAnswer{"ScanTwoPages", "s\n", 0, 2, {"--count", "2"}}),
                          kCaseName);
+
+// --help tells what the environment changes, the unit of the resolution, and every exit code.
+TEST_F(ScanProgramTest, HelpNamesTheEnvironmentUnitsAndExitCodes) {
+  const ProgramRun run = Scan({"--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* told : {"PICTAVO_TWAIN_SOURCES", "PICTAVO_DSM_NO_TTY", "XDG_CONFIG_HOME", "source's current units",
+                           "4 the feeder ran out", "%03d", "%%"}) {
+    EXPECT_THAT(run.out, HasSubstr(told));
+  }
+}
+
+// A name that no installed source carries is refused, naming what is installed, instead of
+// scanning from the default source.
+TEST_F(ScanProgramTest, AnUnknownSourceIsAnErrorThatListsTheInstalledOnes) {
+  const ProgramRun run = Scan({"--source", "Flatbed 3000", "--xres", "50"});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_THAT(run.err, HasSubstr("no source named 'Flatbed 3000'"));
+  EXPECT_THAT(run.err, HasSubstr("\n  Pictavo Virtual Scanner\n"));
+  EXPECT_THAT(Files(), IsEmpty());
+  // The name is matched in any letter case, as the component opens it.
+  EXPECT_EQ(Scan({"--source", "pictavo virtual SCANNER", "--xres", "50"}).exitCode, 0);
+}
+
+// A transfer the source refuses: the user learns why, once for the page, and no file is made.
+TEST_F(ScanProgramTest, AFailedTransferSaysWhy) {
+  const ProgramRun run = Scan({"--xres", "32767", "--yres", "32767"});
+  EXPECT_EQ(run.exitCode, 3);
+  const std::string reason = "page 1 could not be transferred: the page is too large for the memory available";
+  EXPECT_THAT(run.err, HasSubstr(reason));
+  EXPECT_EQ(run.err.find(reason), run.err.rfind(reason)) << "explained once:\n" << run.err;
+  EXPECT_THAT(Files(), IsEmpty());
+}
+
+// Page numbers with a printf width, and a literal percent sign.
+TEST_F(ScanProgramTest, PatternsTakeWidthsAndPercentSigns) {
+  const ProgramRun run = Scan({"--xres", "50", "--yres", "50", "--count", "2", "--out", "100%%-%03d.png"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(Files(), ElementsAre("100%-001.png", "100%-002.png"));
+}
+
+// A page that cannot be written stops the run with the file's name, and leaves no file behind
+// under that name or a temporary one; the pages before it stay whole.
+TEST_F(ScanProgramTest, APageThatCannotBeWrittenStopsTheRun) {
+  std::filesystem::create_directory(work / "page-2.png");  // page 2 cannot take this name
+  const ProgramRun run = Scan({"--xres", "50", "--yres", "50", "--count", "4", "--out", "page-%d.png"});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_THAT(run.err, HasSubstr("cannot write page-2.png"));
+  EXPECT_THAT(Files(), ElementsAre("page-1.png", "page-2.png")) << "the run went on after page 2:\n" << run.err;
+  EXPECT_TRUE(std::filesystem::is_directory(work / "page-2.png"));
+  EXPECT_TRUE(ReadPng(work / "page-1.png").has_value());
+}
+
+// "-o -" and "--out -": one page on standard output, the messages on standard error.
+TEST_F(ScanProgramTest, StandardOutputTakesOnePage) {
+  for (const char* format : {"png", "tiff", "bmp"}) {
+    SCOPED_TRACE(format);
+    const ProgramRun run = Scan({"--xres", "50", "--yres", "50", "--out", "-", "--format", format});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(Files(), IsEmpty());
+    EXPECT_THAT(run.err, HasSubstr("page 1"));
+    const std::filesystem::path copy = NewScratchDirectory("stdout") / (std::string("page.") + format);
+    std::ofstream(copy, std::ios::binary) << run.out;
+    if (std::string(format) == "png") {
+      const auto png = ReadPng(copy);
+      ASSERT_TRUE(png.has_value());
+      EXPECT_EQ(png->picture.width, 425);
+    } else if (std::string(format) == "tiff") {
+      EXPECT_EQ(ReadTiff(copy).size(), 1u);
+    } else {
+      EXPECT_EQ(run.out.substr(0, 2), "BM");
+    }
+  }
+}
+
+// A GUI program's form file (pictavo-designer writes one: a form holding the TPictavo) gives
+// its settings to --form.
+TEST_F(ScanProgramTest, FormsWrittenByTheDesignerAreAccepted) {
+  const ProgramRun designer = RunProgram(ProgramDirectory() / "pictavo-designer",
+                                         {"form", "TPictavo", "XRes=50", "YRes=50", "PixelType=ptGray", "--out",
+                                          (work / "designed.dfm").string()},
+                                         work);
+  ASSERT_EQ(designer.exitCode, 0) << designer.err;
+  const ProgramRun run = Scan({"--form", "designed.dfm", "--out", "page.png"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const auto png = ReadPng(work / "page.png");
+  ASSERT_TRUE(png.has_value());
+  EXPECT_EQ(png->picture.width, 425) << "XRes=50 of the designed form";
+  const bool grey = std::all_of(png->picture.pixels.begin(), png->picture.pixels.end(), [](std::uint32_t p) {
+    return (p >> 16 & 0xFF) == (p & 0xFF) && (p >> 8 & 0xFF) == (p & 0xFF);
+  });
+  EXPECT_TRUE(grey) << "PixelType=ptGray of the designed form";
+}
 
 }  // namespace
 }  // namespace Pictavo::Test::EndToEnd

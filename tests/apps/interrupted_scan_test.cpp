@@ -1,0 +1,110 @@
+// Ctrl-C during a scan: the watch turns the signal into a wake-up of the message loop, and
+// pictavo-scan's session ends the acquisition after the page in hand, the TWAIN way, keeping
+// the pages written whole. Driven against the fake manager, the signal raised from inside the
+// source's transfer.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "apps/pictavo-scan/os_services.h"
+#include "apps/pictavo-scan/scan_session.h"
+#include "platform/linux/win32_hooks.h"
+#include "tests/support/box_recorder.h"
+#include "tests/support/fake_dsm.h"
+
+namespace Pictavo::Test {
+namespace {
+
+TEST(InterruptWatchTest, ASignalWakesTheMessageLoop) {
+  const Pictavo::Scan::TInterruptWatch watch;
+  EXPECT_FALSE(watch.Interrupted());
+  std::raise(SIGTERM);  // would end the test program without the watch
+  EXPECT_TRUE(watch.Interrupted());
+  MSG msg{};
+  ASSERT_EQ(GetMessageA(&msg, 0, 0, 0), TRUE) << "no wake-up arrived";
+  EXPECT_EQ(msg.message, UINT{WM_NULL});
+}
+
+class InterruptedScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    fake.AddSource("Flatbed");
+    for (int page = 0; page < 4; ++page) fake.QueueNewImage(8, 4);
+    fake.QueuePendingCounts({3, 2, 1, 0});
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir);
+    MSG drain{};
+    while (PeekMessageA(&drain, 0, 0, 0, PM_REMOVE)) {
+    }
+  }
+  int Scan(Pictavo::Scan::ScanOptions options) {
+    auto* form = new Pictavo::Scan::TScanForm(Application, options);
+    Application->SetMainForm(form);
+    EXPECT_TRUE(form->ApplySettings());
+    // The source says a page is ready as soon as it is enabled.
+    fake.QueueEvent(TWRC_DSEVENT, MSG_XFERREADY);
+    PostMessageA(0, WM_USER + 100, 0, 0);
+    const Pictavo::Scan::TInterruptWatch watch;
+    const int code = form->Scan(&watch);
+    Application->SetMainForm(nullptr);
+    form->Free();
+    return code;
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "pictavo-interrupted-scan";
+  FakeDsm fake;
+  BoxRecorder boxes;
+};
+
+// Ctrl-C while the second page is being transferred: that page is still written, no third is
+// asked for, the source is reset and closed, and the run ends as cancelled.
+TEST_F(InterruptedScanTest, EndsAfterTheCurrentPage) {
+  int transfers = 0;
+  fake.On(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET).When([&](const LoggedTriplet&) {
+    if (++transfers == 2) std::raise(SIGINT);
+    return false;  // the transfer itself goes on as scripted
+  });
+  Pictavo::Scan::ScanOptions options;
+  options.count = 4;
+  options.out = (dir / "page-%d.png").string();
+  testing::internal::CaptureStderr();
+  const int code = Scan(options);
+  const std::string err = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(code, Pictavo::Scan::kExitCancelled) << err;
+  EXPECT_THAT(err, ::testing::HasSubstr("interrupted after 2 pages"));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"page-1.png", "page-2.png"}));
+  EXPECT_EQ(fake.Count(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET), 2) << fake.Dump();
+  EXPECT_EQ(fake.TwainState(), 2) << "the source was left open";
+  EXPECT_TRUE(fake.Violations().empty());
+}
+
+// A page that cannot be written stops the acquisition the same way, with exit code 3.
+TEST_F(InterruptedScanTest, AWriteFailureEndsAfterThatPage) {
+  std::filesystem::create_directory(dir / "page-2.png");
+  Pictavo::Scan::ScanOptions options;
+  options.count = 4;
+  options.out = (dir / "page-%d.png").string();
+  testing::internal::CaptureStderr();
+  const int code = Scan(options);
+  const std::string err = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(code, Pictavo::Scan::kExitFailed) << err;
+  EXPECT_THAT(err, ::testing::HasSubstr("cannot write " + (dir / "page-2.png").string()));
+  EXPECT_EQ(fake.Count(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET), 2) << fake.Dump();
+  EXPECT_EQ(fake.TwainState(), 2);
+}
+
+}  // namespace
+}  // namespace Pictavo::Test

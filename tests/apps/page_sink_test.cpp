@@ -1,0 +1,125 @@
+// pictavo-scan's output: the names a pattern gives, and files that are whole or absent.
+#include "apps/pictavo-scan/page_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace Pictavo::Test {
+namespace {
+
+using Pictavo::Scan::HasPageNumber;
+using Pictavo::Scan::PageFileName;
+using Pictavo::Scan::PageSink;
+using Pictavo::Scan::PatternError;
+
+TEST(PagePatternTest, PageNumbersTakePrintfWidthsAndPercentSignsAreLiteral) {
+  const struct {
+    const char* pattern;
+    int page;
+    const char* name;
+    bool numbered;
+  } cases[] = {
+      {"scan-%d.png", 7, "scan-7.png", true},     {"scan-%03d.png", 7, "scan-007.png", true},
+      {"scan-%03d.png", 1234, "scan-1234.png", true}, {"%4d.png", 12, "  12.png", true},
+      {"100%%-%d.png", 3, "100%-3.png", true},    {"100%%.tif", 3, "100%.tif", false},
+      {"%%d.png", 3, "%d.png", false},            {"a%d-%d.png", 2, "a2-2.png", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_FALSE(PatternError(c.pattern).has_value());
+    EXPECT_EQ(PageFileName(c.pattern, c.page), c.name);
+    EXPECT_EQ(HasPageNumber(c.pattern), c.numbered);
+  }
+}
+
+TEST(PagePatternTest, AnyOtherPercentIsRefused) {
+  for (const char* pattern : {"scan-%s.png", "scan-%.png", "50%.png", "scan-%x.png", "%-3d.png", "%99d.png", ""}) {
+    SCOPED_TRACE(pattern);
+    EXPECT_TRUE(PatternError(pattern).has_value());
+  }
+}
+
+class PageSinkTest : public ::testing::Test {
+ protected:
+  static Pictavo::Images::RasterImage Page() {
+    Pictavo::Images::RasterImage image;
+    image.kind = Pictavo::Images::RasterImage::Kind::Rgb;
+    image.width = 2;
+    image.height = 2;
+    image.bitsPerSample = 8;
+    image.pixels.assign(image.RowBytes() * 2, 0x80);
+    return image;
+  }
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("pictavo-page-sink-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  void SetUp() override {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+// The TIFF of every page gets its name only when it is finished: until then, and when it is
+// never finished, no file of that name exists.
+TEST_F(PageSinkTest, AMultiPageTiffAppearsWhenFinished) {
+  const std::string file = (dir / "pages.tif").string();
+  {
+    PageSink sink(file, Pictavo::Images::FileFormat::Tiff);
+    sink.Write(Page());
+    sink.Write(Page());
+    EXPECT_FALSE(std::filesystem::exists(file)) << "a TIFF still being written has its final name";
+    sink.Finish();
+    EXPECT_EQ(sink.Pages(), 2);
+  }
+  EXPECT_EQ(Files(), std::vector<std::string>{"pages.tif"});
+  {
+    const std::string other = (dir / "unfinished.tif").string();
+    PageSink sink(other, Pictavo::Images::FileFormat::Tiff);
+    sink.Write(Page());
+  }
+  EXPECT_EQ(Files(), std::vector<std::string>{"pages.tif"}) << "an unfinished TIFF was left behind";
+}
+
+// A TIFF writer that failed is not trusted with the next page; the count stays at what was
+// written.
+TEST_F(PageSinkTest, AFailedTiffIsNotWrittenOnAgain) {
+  const std::string file = (dir / "pages.tif").string();
+  std::filesystem::create_directory(file + ".part");  // libtiff cannot create the file
+  PageSink sink(file, Pictavo::Images::FileFormat::Tiff);
+  try {
+    sink.Write(Page());
+    FAIL() << "the first page was written";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+  }
+  std::filesystem::remove(file + ".part");  // the next attempt would succeed: it must not be made
+  EXPECT_THROW(sink.Write(Page()), std::runtime_error);
+  EXPECT_EQ(sink.Pages(), 0);
+  EXPECT_FALSE(std::filesystem::exists(file + ".part"));
+}
+
+// A page whose file cannot be made leaves neither the name nor a temporary file, and does not
+// count; the next page gets the next number only after a page was written.
+TEST_F(PageSinkTest, AFailedPageLeavesNothingAndIsNotCounted) {
+  const std::string pattern = (dir / "page-%d.png").string();
+  std::filesystem::create_directory(dir / "page-1.png");
+  PageSink sink(pattern, Pictavo::Images::FileFormat::Png);
+  EXPECT_THROW(sink.Write(Page()), std::runtime_error);
+  EXPECT_EQ(sink.Pages(), 0);
+  EXPECT_EQ(Files(), std::vector<std::string>{"page-1.png"});
+  std::filesystem::remove(dir / "page-1.png");
+  EXPECT_EQ(sink.Write(Page()), (dir / "page-1.png").string()) << "the failed page's number is used again";
+  EXPECT_EQ(sink.Pages(), 1);
+}
+
+}  // namespace
+}  // namespace Pictavo::Test
