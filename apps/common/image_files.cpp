@@ -44,17 +44,17 @@ namespace {
 
 // What one libpng encoding needs, made before it starts.
 struct PngJob {
-  png_uint_32 width;
-  png_uint_32 height;
-  int bitDepth;
+  const RasterImage* image;
   int colorType;
   const png_color* palette;
   int paletteSize;
-  png_bytep* rows;
+  std::span<std::uint8_t> scratch;  // a row's room, for rows that must be rearranged
+  bool bgr;                         // the image's rows are a 24-bit DIB's, blue first
 };
 
-// libpng reports errors by longjmp: this function holds nothing with a destructor and changes
-// no local after setjmp, so the jump is safe. False when libpng failed.
+// libpng reports errors by longjmp: this function holds nothing with a destructor and reads no
+// local changed after setjmp once a jump has come, so the jump is safe. The rows go to libpng
+// one at a time, straight from the image or its DIB. False when libpng failed.
 bool EncodePng(std::FILE* file, const PngJob* job) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
@@ -63,12 +63,21 @@ bool EncodePng(std::FILE* file, const PngJob* job) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
+  const RasterImage& image = *job->image;
   png_init_io(png, file);
-  png_set_IHDR(png, info, job->width, job->height, job->bitDepth, job->colorType, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
+               image.bitsPerSample, job->colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   if (job->colorType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, job->palette, job->paletteSize);
+  if (image.xPelsPerMeter > 0 && image.yPelsPerMeter > 0) {
+    png_set_pHYs(png, info, static_cast<png_uint_32>(image.xPelsPerMeter), static_cast<png_uint_32>(image.yPelsPerMeter),
+                 PNG_RESOLUTION_METER);
+  }
   png_write_info(png, info);
-  png_write_image(png, job->rows);
+  if (job->bgr) png_set_bgr(png);
+  for (int y = 0; y < image.height; ++y) {
+    png_write_row(png, job->bgr ? image.BgrRow(y) : image.Row(y, job->scratch));
+  }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -84,21 +93,16 @@ void WritePng(const std::string& fileName, const RasterImage& image) {
   for (std::uint32_t c : image.palette) {
     palette.push_back({static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)});
   }
-  std::vector<png_bytep> rows;
-  const std::size_t rowBytes = image.RowBytes();
-  for (int y = 0; y < image.height; ++y) {
-    rows.push_back(const_cast<png_bytep>(image.pixels.data() + static_cast<std::size_t>(y) * rowBytes));
-  }
+  std::vector<std::uint8_t> scratch(image.RowBytes());
   PngJob job{};
-  job.width = static_cast<png_uint_32>(image.width);
-  job.height = static_cast<png_uint_32>(image.height);
-  job.bitDepth = image.bitsPerSample;
+  job.image = &image;
   job.colorType = image.kind != RasterImage::Kind::Indexed ? PNG_COLOR_TYPE_RGB
                   : image.GreyRamp()                       ? PNG_COLOR_TYPE_GRAY
                                                            : PNG_COLOR_TYPE_PALETTE;
   job.palette = palette.data();
   job.paletteSize = static_cast<int>(palette.size());
-  job.rows = rows.data();
+  job.scratch = scratch;
+  job.bgr = image.height > 0 && image.BgrRow(0) != nullptr;
   if (!EncodePng(file.get(), &job)) throw WriteError(fileName, "libpng failed");
   if (std::fflush(file.get()) != 0) throw WriteError(fileName, std::strerror(errno));
 }
@@ -124,6 +128,8 @@ void WriteBmp(const std::string& fileName, const RasterImage& image) {
   header.height = image.height;  // bottom-up
   header.bitCount = static_cast<std::uint16_t>(indexed ? image.bitsPerSample : 24);
   header.colorsUsed = indexed ? static_cast<std::uint32_t>(image.palette.size()) : 0;
+  header.xPelsPerMeter = image.xPelsPerMeter;
+  header.yPelsPerMeter = image.yPelsPerMeter;
   const std::uint64_t dibSize = Pictavo::Dib::PackedSize(header);
   if (dibSize + Pictavo::Dib::kFileHeaderSize > std::numeric_limits<std::uint32_t>::max()) {
     throw WriteError(fileName, "too large for a .bmp file");
@@ -133,8 +139,9 @@ void WriteBmp(const std::string& fileName, const RasterImage& image) {
   if (!layout) throw WriteError(fileName, "not an image a .bmp file holds");
 
   const std::size_t rowBytes = image.RowBytes();
+  std::vector<std::uint8_t> scratch(rowBytes);
   for (int y = 0; y < image.height; ++y) {
-    const std::uint8_t* src = image.pixels.data() + static_cast<std::size_t>(y) * rowBytes;
+    const std::uint8_t* src = image.Row(y, scratch);
     auto* dst = reinterpret_cast<std::uint8_t*>(dib.data() + layout->infoSize + layout->RowOffset(y));
     if (indexed) {
       std::memcpy(dst, src, rowBytes);
@@ -163,7 +170,8 @@ struct TiffWriter::Impl {
   TIFF* tiff = nullptr;
 };
 
-TiffWriter::TiffWriter(const std::string& fileName) : FImpl(std::make_unique<Impl>()), FFileName(fileName) {
+TiffWriter::TiffWriter(const std::string& fileName, TiffCompression compression)
+    : FImpl(std::make_unique<Impl>()), FFileName(fileName), FCompression(compression) {
   FImpl->tiff = TIFFOpen(fileName.c_str(), "w");
   if (FImpl->tiff == nullptr) throw WriteError(fileName, "libtiff cannot create it");
 }
@@ -172,17 +180,38 @@ TiffWriter::~TiffWriter() {
   if (FImpl->tiff != nullptr) TIFFClose(FImpl->tiff);
 }
 
+namespace {
+
+// How a page is compressed: lossless always; CCITT Group 4 for black and white, which is what
+// fax and document archives expect of lineart, Deflate for the rest (LZW where this libtiff
+// lacks zlib).
+std::uint16_t CompressionOf(const RasterImage& image, TiffCompression wanted) {
+  if (wanted == TiffCompression::None) return COMPRESSION_NONE;
+  if (image.kind == RasterImage::Kind::Indexed && image.bitsPerSample == 1 && image.GreyRamp() &&
+      TIFFIsCODECConfigured(COMPRESSION_CCITTFAX4)) {
+    return COMPRESSION_CCITTFAX4;
+  }
+  if (TIFFIsCODECConfigured(COMPRESSION_ADOBE_DEFLATE)) return COMPRESSION_ADOBE_DEFLATE;
+  if (TIFFIsCODECConfigured(COMPRESSION_LZW)) return COMPRESSION_LZW;
+  return COMPRESSION_NONE;
+}
+
+}  // namespace
+
 void TiffWriter::AddPage(const RasterImage& image) {
   TIFF* tiff = FImpl->tiff;
   const bool indexed = image.kind == RasterImage::Kind::Indexed;
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(image.width));
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(image.height));
   TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
   TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
   TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
   TIFFSetField(tiff, TIFFTAG_PAGENUMBER, static_cast<std::uint16_t>(FPages), static_cast<std::uint16_t>(0));
-  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(image.height));
+  if (image.xPelsPerMeter > 0 && image.yPelsPerMeter > 0) {  // as the DIB says it: per centimetre
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(image.xPelsPerMeter / 100.0));
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(image.yPelsPerMeter / 100.0));
+  }
   std::vector<std::uint16_t> red, green, blue;
   if (indexed) {
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(1));
@@ -203,10 +232,17 @@ void TiffWriter::AddPage(const RasterImage& image) {
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(8));
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
   }
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, CompressionOf(image, FCompression));
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+  // Each row goes through a row of its own: libtiff's encoders may work in the buffer they get.
   const std::size_t rowBytes = image.RowBytes();
+  std::vector<std::uint8_t> row(rowBytes);
   for (int y = 0; y < image.height; ++y) {
-    auto* row = const_cast<std::uint8_t*>(image.pixels.data() + static_cast<std::size_t>(y) * rowBytes);
-    if (TIFFWriteScanline(tiff, row, static_cast<std::uint32_t>(y), 0) < 0) throw WriteError(FFileName, "libtiff failed");
+    const std::uint8_t* source = image.Row(y, row);
+    if (source != row.data()) std::memcpy(row.data(), source, rowBytes);
+    if (TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0) < 0) {
+      throw WriteError(FFileName, "libtiff failed");
+    }
   }
   if (!TIFFWriteDirectory(tiff)) throw WriteError(FFileName, "libtiff failed");
   ++FPages;

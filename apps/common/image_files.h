@@ -14,16 +14,21 @@ enum class FileFormat { Png, Bmp, Tiff };
 // The format an output name asks for by its extension (.png, .bmp, .tif, .tiff; any case).
 std::optional<FileFormat> FormatOfFileName(const std::string& fileName);
 
-// Each writer throws std::runtime_error with a message naming the file when it fails.
+// Each writer throws std::runtime_error with a message naming the file when it fails. PNG and
+// BMP files carry the image's resolution when it has one.
 void WritePng(const std::string& fileName, const RasterImage& image);
 void WriteBmp(const std::string& fileName, const RasterImage& image);
 // Writes a packed DIB as it is, behind a bitmap file header.
 void WriteDibAsBmp(const std::string& fileName, std::span<const std::byte> dib);
 
-// A TIFF file that takes one page after another.
+// How TIFF pages are stored: compressed without loss (CCITT Group 4 for black and white,
+// Deflate otherwise), or as they are.
+enum class TiffCompression { Lossless, None };
+
+// A TIFF file that takes one page after another, each with its resolution when it has one.
 class TiffWriter {
  public:
-  explicit TiffWriter(const std::string& fileName);
+  explicit TiffWriter(const std::string& fileName, TiffCompression compression = TiffCompression::Lossless);
   ~TiffWriter();
   TiffWriter(const TiffWriter&) = delete;
   TiffWriter& operator=(const TiffWriter&) = delete;
@@ -34,6 +39,7 @@ class TiffWriter {
   struct Impl;
   std::unique_ptr<Impl> FImpl;
   std::string FFileName;
+  TiffCompression FCompression;
   int FPages = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "apps/common/raster_image.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -41,8 +42,57 @@ bool RasterImage::GreyRamp() const {
   return true;
 }
 
+namespace {
+
+// Pixel x of a 16- or 32-bit DIB row as 0x00RRGGBB.
+std::uint32_t MaskedPixel(const std::uint8_t* row, int x, const Pictavo::Dib::Layout& layout) {
+  const std::uint32_t pixel =
+      layout.bitCount == 16 ? std::uint32_t{row[x * 2]} | (std::uint32_t{row[x * 2 + 1]} << 8)
+                            : std::uint32_t{row[x * 4]} | (std::uint32_t{row[x * 4 + 1]} << 8) |
+                                  (std::uint32_t{row[x * 4 + 2]} << 16) | (std::uint32_t{row[x * 4 + 3]} << 24);
+  return (std::uint32_t{MaskedChannel(pixel, layout.masks.red)} << 16) |
+         (std::uint32_t{MaskedChannel(pixel, layout.masks.green)} << 8) | MaskedChannel(pixel, layout.masks.blue);
+}
+
+}  // namespace
+
+const std::uint8_t* RasterImage::Row(int y, std::span<std::uint8_t> scratch) const {
+  if (dibBits == nullptr) return pixels.data() + static_cast<std::size_t>(y) * RowBytes();
+  const auto* row = reinterpret_cast<const std::uint8_t*>(dibBits + dibLayout.RowOffset(y));
+  if (kind == Kind::Indexed) return row;  // 1, 4 and 8 bits are stored as the files want them
+  std::uint8_t* out = scratch.data();
+  if (dibLayout.bitCount == 24) {
+    for (int x = 0; x < width; ++x) {  // BGR in the DIB, RGB in the files
+      out[x * 3] = row[x * 3 + 2];
+      out[x * 3 + 1] = row[x * 3 + 1];
+      out[x * 3 + 2] = row[x * 3];
+    }
+    return out;
+  }
+  for (int x = 0; x < width; ++x) {
+    const std::uint32_t rgb = MaskedPixel(row, x, dibLayout);
+    out[x * 3] = static_cast<std::uint8_t>(rgb >> 16);
+    out[x * 3 + 1] = static_cast<std::uint8_t>(rgb >> 8);
+    out[x * 3 + 2] = static_cast<std::uint8_t>(rgb);
+  }
+  return out;
+}
+
+const std::uint8_t* RasterImage::BgrRow(int y) const {
+  if (dibBits == nullptr || dibLayout.bitCount != 24) return nullptr;
+  return reinterpret_cast<const std::uint8_t*>(dibBits + dibLayout.RowOffset(y));
+}
+
 std::uint32_t RasterImage::Pixel(int x, int y) const {
-  const std::uint8_t* row = pixels.data() + static_cast<std::size_t>(y) * RowBytes();
+  if (dibBits != nullptr && kind == Kind::Rgb) {
+    const auto* row = reinterpret_cast<const std::uint8_t*>(dibBits + dibLayout.RowOffset(y));
+    if (dibLayout.bitCount != 24) return MaskedPixel(row, x, dibLayout);
+    const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
+    return (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+  }
+  const std::uint8_t* row =
+      dibBits != nullptr ? reinterpret_cast<const std::uint8_t*>(dibBits + dibLayout.RowOffset(y))
+                         : pixels.data() + static_cast<std::size_t>(y) * RowBytes();
   if (kind == Kind::Rgb) {
     const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
     return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
@@ -68,37 +118,12 @@ std::optional<RasterImage> DecodePackedDib(std::span<const std::byte> dib) {
   } else {
     image.kind = RasterImage::Kind::Rgb;
   }
-
-  const std::size_t rowBytes = image.RowBytes();
-  image.pixels.resize(rowBytes * static_cast<std::size_t>(image.height));
-  const std::byte* bits = dib.data() + layout->infoSize;
-  for (int y = 0; y < image.height; ++y) {
-    const auto* src = reinterpret_cast<const std::uint8_t*>(bits + layout->RowOffset(y));
-    std::uint8_t* dst = image.pixels.data() + static_cast<std::size_t>(y) * rowBytes;
-    if (layout->Indexed()) {
-      std::memcpy(dst, src, rowBytes);
-      continue;
-    }
-    for (int x = 0; x < image.width; ++x) {
-      std::uint8_t r = 0, g = 0, b = 0;
-      if (layout->bitCount == 24) {
-        b = src[x * 3];
-        g = src[x * 3 + 1];
-        r = src[x * 3 + 2];
-      } else {
-        const std::uint32_t pixel =
-            layout->bitCount == 16 ? std::uint32_t{src[x * 2]} | (std::uint32_t{src[x * 2 + 1]} << 8)
-                                   : std::uint32_t{src[x * 4]} | (std::uint32_t{src[x * 4 + 1]} << 8) |
-                                         (std::uint32_t{src[x * 4 + 2]} << 16) | (std::uint32_t{src[x * 4 + 3]} << 24);
-        r = MaskedChannel(pixel, layout->masks.red);
-        g = MaskedChannel(pixel, layout->masks.green);
-        b = MaskedChannel(pixel, layout->masks.blue);
-      }
-      dst[x * 3] = r;
-      dst[x * 3 + 1] = g;
-      dst[x * 3 + 2] = b;
-    }
+  if (!layout->Core()) {
+    image.xPelsPerMeter = std::max(0, Pictavo::Dib::ReadI32(dib, Pictavo::Dib::kInfoXPelsOffset));
+    image.yPelsPerMeter = std::max(0, Pictavo::Dib::ReadI32(dib, Pictavo::Dib::kInfoYPelsOffset));
   }
+  image.dibBits = dib.data() + layout->infoSize;
+  image.dibLayout = *layout;
   return image;
 }
 

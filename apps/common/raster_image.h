@@ -1,7 +1,7 @@
 #pragma once
-// A decoded image, ready for an image file: rows top-down, samples packed as the file formats
-// want them. Made from a packed DIB (what a native transfer delivers) or from a device bitmap
-// (the component's picture).
+// An image ready for an image file: rows top-down, samples packed as the file formats want
+// them. Made from a packed DIB (what a native transfer delivers), whose rows it reads where
+// they lie, or from a device bitmap (the component's picture), whose rows it holds.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dib_layout.h"
 #include "platform/win32.h"
 
 namespace Pictavo::Images {
@@ -20,7 +21,14 @@ struct RasterImage {
   int height = 0;
   int bitsPerSample = 8;               // Indexed: 1, 4 or 8; Rgb: 8 (three samples a pixel)
   std::vector<std::uint32_t> palette;  // Indexed: 0x00RRGGBB by index
-  std::vector<std::uint8_t> pixels;    // rows top-down, each RowBytes() long, no padding
+  // The resolution the image was made at, in pixels per metre; 0 where nobody said.
+  std::int32_t xPelsPerMeter = 0;
+  std::int32_t yPelsPerMeter = 0;
+  // Either the rows themselves, top-down, each RowBytes() long, no padding...
+  std::vector<std::uint8_t> pixels;
+  // ...or the packed DIB they are read from (DecodePackedDib): its pixel bits and layout.
+  const std::byte* dibBits = nullptr;
+  Pictavo::Dib::Layout dibLayout;
 
   std::size_t RowBytes() const {
     const std::size_t bits = static_cast<std::size_t>(width) * (kind == Kind::Rgb ? 24 : bitsPerSample);
@@ -30,10 +38,18 @@ struct RasterImage {
   bool GreyRamp() const;
   // The colour of pixel (x, y) as 0x00RRGGBB, whatever the kind.
   std::uint32_t Pixel(int x, int y) const;
+  // Row y (0 at the top) as the files want it: RowBytes() of packed samples, red first. The
+  // row lies in the image or in its DIB, or, where its samples had to be rearranged, in
+  // `scratch`, which must hold RowBytes() bytes.
+  const std::uint8_t* Row(int y, std::span<std::uint8_t> scratch) const;
+  // Row y as a 24-bit DIB stores it, blue first, for encoders that take that order; null where
+  // the rows are not such a DIB's.
+  const std::uint8_t* BgrRow(int y) const;
 };
 
-// Decodes a packed DIB (header, colour table, bits). Nothing is read outside `dib`; a DIB that
-// does not fit its block, or that uses a coding we do not read, gives nothing.
+// Reads a packed DIB (header, colour table, bits) without copying its rows: the image reads
+// them from `dib`, which must outlive it. Nothing is read outside `dib`; a DIB that does not fit
+// its block, or that uses a coding we do not read, gives nothing.
 std::optional<RasterImage> DecodePackedDib(std::span<const std::byte> dib);
 
 // Reads a device bitmap back: 1 bit for a monochrome bitmap, 24 bits otherwise.
