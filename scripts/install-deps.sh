@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libtiff-dev
+  libsane-dev libsane1 sane-utils
   g++-mingw-w64-i686 binutils-mingw-w64-i686
 )
 

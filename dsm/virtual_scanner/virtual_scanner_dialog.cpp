@@ -58,9 +58,11 @@ std::optional<DialogChoice> ChoiceOf(std::string_view answer) {
 
 }  // namespace
 
-DialogChoice AskScanOrCancel(int inputFd, int outputFd) {
+DialogChoice AskScanOrCancel(int inputFd, int outputFd) { return AskScanOrCancel(inputFd, outputFd, kScanPrompt); }
+
+DialogChoice AskScanOrCancel(int inputFd, int outputFd, std::string_view prompt) {
   for (;;) {
-    WriteAll(outputFd, kScanPrompt);
+    WriteAll(outputFd, prompt);
     const auto line = ReadLine(inputFd);
     if (!line) {
       WriteAll(outputFd, "\n");
@@ -73,6 +75,11 @@ DialogChoice AskScanOrCancel(int inputFd, int outputFd) {
 DialogChoice RunScanDialog() {
   if (!TerminalDialogAvailable()) return DialogChoice::Scan;  // nobody to ask: as if Scan was chosen
   return AskScanOrCancel(STDIN_FILENO, STDERR_FILENO);
+}
+
+DialogChoice RunScanDialog(std::string_view sourceName) {
+  if (!TerminalDialogAvailable()) return DialogChoice::Scan;
+  return AskScanOrCancel(STDIN_FILENO, STDERR_FILENO, std::string(sourceName) + ": [S]can or [C]ancel? ");
 }
 
 void ShowPageProgress(std::uint32_t pageNumber, std::int32_t width, std::int32_t length) {

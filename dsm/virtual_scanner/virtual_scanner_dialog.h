@@ -16,9 +16,13 @@ enum class DialogChoice { Scan, Cancel };
 // Asks on outputFd and reads whole lines from inputFd until one starts with S or C (either
 // case). The end of the input, or an error reading it, cancels.
 DialogChoice AskScanOrCancel(int inputFd, int outputFd);
+// The same with another source's prompt: other sources of the manager ask the same way.
+DialogChoice AskScanOrCancel(int inputFd, int outputFd, std::string_view prompt);
 
 // The choice of the source's dialog: asked on the terminal, or Scan without one.
 DialogChoice RunScanDialog();
+// "<sourceName>: [S]can or [C]ancel? ", under the same rules.
+DialogChoice RunScanDialog(std::string_view sourceName);
 
 // "Pictavo Virtual Scanner: page <n> scanned, <width> x <length> dots" on standard error, when
 // it is a terminal and PICTAVO_DSM_NO_TTY is unset.

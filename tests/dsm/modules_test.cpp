@@ -243,16 +243,18 @@ TEST_F(DsmModulesTest, AModuleInstalledDuringASessionAppearsInTheNextOne) {
 }
 
 TEST_F(DsmModulesTest, WithoutTheVariableTheDirectoryBesideTheLibraryIsUsed) {
-  // The library lies beside this program. Putting a module there would show it to every other
-  // program of the build running meanwhile, so this checks the case of no such directory: only
-  // the built-in source, and no note, since the directory is optional.
-  if (std::filesystem::exists(std::filesystem::read_symlink("/proc/self/exe").parent_path() / "twain_32")) {
-    GTEST_SKIP() << "the build has a twain_32 directory of its own";
-  }
+  // The build puts the SANE module there (bin/twain_32/sane.so). Given a SANE configuration
+  // without backends it offers nothing, and says nothing: a machine without scanners lists the
+  // built-in source alone. (tests/sane lists its devices with the test backend.)
   unsetenv("PICTAVO_TWAIN_SOURCES");
+  const auto sane = ConfigDirectory() / "sane";
+  std::filesystem::create_directories(sane);
+  std::ofstream(sane / "dll.conf") << "# no backends\n";
+  setenv("SANE_CONFIG_DIR", sane.c_str(), 1);
   std::string notes;
   EXPECT_THAT(ListFresh(&notes), ElementsAre(kVirtualScannerName));
   EXPECT_EQ(notes, "");
+  unsetenv("SANE_CONFIG_DIR");
 }
 
 TEST_F(DsmModulesTest, AMissingDirectoryNamedByTheVariableIsNoted) {

@@ -1,0 +1,39 @@
+#pragma once
+// Capability negotiation of a SANE source: DG_CONTROL / DAT_CAPABILITY with MSG_GET,
+// MSG_GETCURRENT, MSG_GETDEFAULT, MSG_QUERYSUPPORT, MSG_SET and MSG_RESET, answered from the
+// device's options (dsm/sane/sane_options.h) and the few settings the source keeps itself.
+// A capability the device has no option for is refused with TWCC_CAPUNSUPPORTED: the light
+// path without a transparency unit, the feeder without one. ICAP_ORIENTATION and
+// ICAP_BITDEPTHREDUCTION are refused on every device: SANE delivers pages as they lie and
+// thresholds lineart in the backend, and turning or halftoning pages here would only pretend
+// to be the scanner's. Whether the message fits the source's state is checked by the caller.
+#include "dsm/sane/sane_device.h"
+#include "dsm/sane/sane_options.h"
+#include "dsm/virtual_scanner/virtual_scanner_caps.h"
+
+namespace Pictavo::Dsm::Sane {
+
+using VirtualScanner::TripletResult;
+
+// What the source keeps itself; everything else lives in the device's options.
+struct SourceSettings {
+  TW_UINT16 units = TWUN_INCHES;
+  TW_UINT16 pixelFlavor = TWPF_CHOCOLATE;
+  TW_INT16 xferCount = -1;  // -1: every page the feeder holds
+  bool indicators = true;
+};
+
+struct CapabilityContext {
+  SaneDevice& device;
+  SourceSettings& settings;
+  const OptionDefaults& defaults;
+};
+
+TripletResult NegotiateCapability(TW_UINT16 msg, TTWCapability& capability, CapabilityContext& context);
+
+// Lengths and resolutions in the unit the application works in.
+double InchesInUnits(double inches, TW_UINT16 units, double dpi);
+double UnitsInInches(double length, TW_UINT16 units, double dpi);
+double DpiInUnits(double dpi, TW_UINT16 units);
+
+}  // namespace Pictavo::Dsm::Sane

@@ -1,0 +1,69 @@
+#pragma once
+// One open SANE device and its options, looked up by their well-known names. Everything a
+// backend hands back (descriptors, sizes, strings) is outside input and checked here before
+// anyone uses it.
+#include <sane/sane.h>
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Pictavo::Dsm::Sane {
+
+// A setting as SANE answered it: the status, and whether the backend rounded the value.
+struct OptionWrite {
+  SANE_Status status = SANE_STATUS_GOOD;
+  bool inexact = false;
+};
+
+// A single-word numeric option (SANE_TYPE_INT or SANE_TYPE_FIXED, one value): its value in
+// its own unit as a double, and what the backend allows.
+struct NumericOption {
+  SANE_Int index = 0;
+  bool fixed = false;  // SANE_TYPE_FIXED: the word is a SANE_Fixed
+  SANE_Unit unit = SANE_UNIT_NONE;
+  bool settable = false;
+  // Constraint: a range (min, max, quant; quant 0 means any value) or a list of values.
+  std::optional<double> minimum, maximum;
+  double quant = 0.0;
+  std::vector<double> values;  // a word list
+};
+
+class SaneDevice {
+ public:
+  // sane_open; the device is closed with the object.
+  static std::optional<SaneDevice> Open(const std::string& name, SANE_Status& status);
+  SaneDevice(SaneDevice&& other) noexcept;
+  SaneDevice& operator=(SaneDevice&& other) noexcept;
+  SaneDevice(const SaneDevice&) = delete;
+  ~SaneDevice();
+
+  // An active option of that name and a usable shape; looked up afresh each time, since a
+  // backend may renumber or deactivate options when another one changes.
+  std::optional<NumericOption> Numeric(std::string_view name) const;
+  std::optional<double> Value(const NumericOption& option) const;
+  OptionWrite SetValue(const NumericOption& option, double value);
+
+  // An active string option: its choices (SANE_CONSTRAINT_STRING_LIST) and value.
+  std::optional<std::vector<std::string>> Choices(std::string_view name) const;
+  std::optional<std::string> Text(std::string_view name) const;
+  OptionWrite SetText(std::string_view name, const std::string& value);
+
+  SANE_Status Start();
+  SANE_Status Parameters(SANE_Parameters& parameters) const;
+  SANE_Status Read(std::span<SANE_Byte> buffer, SANE_Int& length);
+  // Ends a scan in progress; harmless when none runs.
+  void Cancel();
+
+ private:
+  explicit SaneDevice(SANE_Handle handle) : FHandle(handle) {}
+  void Close();
+  std::optional<SANE_Int> Find(std::string_view name) const;
+  const SANE_Option_Descriptor* Describe(SANE_Int index) const;
+
+  SANE_Handle FHandle = nullptr;
+};
+
+}  // namespace Pictavo::Dsm::Sane

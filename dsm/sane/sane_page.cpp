@@ -1,0 +1,292 @@
+#include "dsm/sane/sane_page.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "platform/dib_writer.h"
+#include "twain/global_memory.h"
+
+namespace Pictavo::Dsm::Sane {
+namespace {
+
+// A line longer than this is no scanner's: 1200 dpi over a metre in 16-bit colour is ~280 KB.
+constexpr SANE_Int kMaxBytesPerLine = 16 * 1024 * 1024;
+constexpr std::int32_t kMaxPixelsPerLine = 1'000'000;
+
+std::uint16_t BitsOf(PixelKind kind) {
+  switch (kind) {
+    case PixelKind::BlackWhite:
+      return 1;
+    case PixelKind::Gray:
+      return 8;
+    default:
+      return 24;
+  }
+}
+
+std::uint32_t ColoursOf(PixelKind kind) {
+  switch (kind) {
+    case PixelKind::BlackWhite:
+      return 2;
+    case PixelKind::Gray:
+      return 256;
+    default:
+      return 0;
+  }
+}
+
+// The channel a frame carries: 0 red, 1 green, 2 blue; -1 all of them (GRAY, RGB).
+int ChannelOf(SANE_Frame frame) {
+  switch (frame) {
+    case SANE_FRAME_RED:
+      return 0;
+    case SANE_FRAME_GREEN:
+      return 1;
+    case SANE_FRAME_BLUE:
+      return 2;
+    default:
+      return -1;
+  }
+}
+
+// The bytes one line's pixels take in SANE's format.
+std::uint64_t PixelBytes(const SANE_Parameters& p) {
+  const std::uint64_t samples = static_cast<std::uint64_t>(p.pixels_per_line) * (p.format == SANE_FRAME_RGB ? 3 : 1);
+  return (samples * static_cast<std::uint64_t>(p.depth) + 7) / 8;
+}
+
+bool Usable(const SANE_Parameters& p) {
+  const bool knownFormat = p.format == SANE_FRAME_GRAY || p.format == SANE_FRAME_RGB || ChannelOf(p.format) >= 0;
+  if (!knownFormat) return false;
+  // 1-bit samples are lineart; in colour, or one channel of three, they are not offered.
+  if (p.depth != 1 && p.depth != 8 && p.depth != 16) return false;
+  if (p.depth == 1 && p.format != SANE_FRAME_GRAY) return false;
+  if (p.pixels_per_line <= 0 || p.pixels_per_line > kMaxPixelsPerLine) return false;
+  if (p.bytes_per_line <= 0 || p.bytes_per_line > kMaxBytesPerLine) return false;
+  if (p.lines < -1 || p.lines == 0) return false;
+  return PixelBytes(p) <= static_cast<std::uint64_t>(p.bytes_per_line);
+}
+
+// The rows of the coming DIB, top row first. With a known height they are the DIB's own
+// rows, written in place; otherwise they are collected and copied into the DIB at the end.
+class PageCanvas {
+ public:
+  PageCanvas(const PageShape& shape, const PageOptions& options)
+      : FShape(shape),
+        FOptions(options),
+        FStride(static_cast<std::size_t>(Dib::RowStride(static_cast<std::uint64_t>(shape.width), BitsOf(shape.kind)))) {}
+
+  SANE_Status Begin() {
+    if (FShape.length < 0) return SANE_STATUS_GOOD;
+    if (FStride * static_cast<std::uint64_t>(FShape.length) > FOptions.maxImageBytes) return SANE_STATUS_NO_MEM;
+    return Allocate(FShape.length) ? SANE_STATUS_GOOD : SANE_STATUS_NO_MEM;
+  }
+
+  // Row y from the top; empty when there is no room for it.
+  std::span<std::uint8_t> Row(std::int32_t y) {
+    if (FLock) {
+      if (y >= FShape.length) return {};
+      return FRows.subspan(static_cast<std::size_t>(FShape.length - 1 - y) * FStride, FStride);
+    }
+    const std::size_t end = (static_cast<std::size_t>(y) + 1) * FStride;
+    if (end > FOptions.maxImageBytes) return {};
+    if (FCollected.size() < end) FCollected.resize(end, 0);
+    return std::span<std::uint8_t>(FCollected).subspan(static_cast<std::size_t>(y) * FStride, FStride);
+  }
+
+  // The DIB of `rows` rows; rows the scan did not reach are white.
+  HGLOBAL Finish(std::int32_t rows) {
+    if (!FLock) {
+      if (rows <= 0 || !Allocate(rows)) return HGLOBAL{};
+      for (std::int32_t y = 0; y < rows; ++y) {
+        std::memcpy(Row(y).data(), FCollected.data() + static_cast<std::size_t>(y) * FStride, FStride);
+      }
+      FCollected = {};
+    }
+    for (std::int32_t y = rows; y < FShape.length; ++y) std::memset(Row(y).data(), WhiteByte(), FStride);
+    FLock.reset();
+    return FBlock->Release();
+  }
+
+ private:
+  Dib::InfoHeader Header(std::int32_t rows) const {
+    Dib::InfoHeader header;
+    header.width = FShape.width;
+    header.height = rows;
+    header.bitCount = BitsOf(FShape.kind);
+    header.colorsUsed = ColoursOf(FShape.kind);
+    header.xPelsPerMeter = static_cast<std::int32_t>(std::lround(FOptions.xDpi / 0.0254));
+    header.yPelsPerMeter = static_cast<std::int32_t>(std::lround(FOptions.yDpi / 0.0254));
+    return header;
+  }
+
+  bool Allocate(std::int32_t rows) {
+    FShape.length = rows;
+    const Dib::InfoHeader header = Header(rows);
+    const std::uint64_t size = Dib::PackedSize(header);
+    if (size > std::numeric_limits<DWORD>::max()) return false;
+    FBlock.emplace(GlobalAlloc(GHND, static_cast<SIZE_T>(size)));
+    if (!*FBlock) return false;
+    FLock.emplace(FBlock->Handle());
+    if (!*FLock || FLock->Bytes().size() < size) return false;
+    const auto bytes = std::as_writable_bytes(FLock->Bytes().first(static_cast<std::size_t>(size)));
+    const std::optional<Dib::Layout> layout = Dib::WriteInfo(bytes, header, Table());
+    if (!layout) return false;
+    FRows = FLock->Bytes().subspan(layout->infoSize, static_cast<std::size_t>(layout->imageSize));
+    return true;
+  }
+
+  // Chocolate: index 0 is black. Lineart's two entries are the ends of the grey ramp.
+  std::vector<std::uint32_t> Table() const {
+    const std::uint32_t colours = ColoursOf(FShape.kind);
+    std::vector<std::uint32_t> table(colours);
+    for (std::uint32_t i = 0; i < colours; ++i) {
+      std::uint32_t level = colours == 2 ? i * 255 : i;
+      if (FOptions.vanilla) level = 255 - level;
+      table[i] = level * 0x010101u;
+    }
+    return table;
+  }
+
+  std::uint8_t WhiteByte() const {
+    if (FShape.kind == PixelKind::Rgb) return 0xFF;
+    return FOptions.vanilla ? 0x00 : 0xFF;  // vanilla: zero is lightest
+  }
+
+  PageShape FShape;
+  PageOptions FOptions;
+  std::size_t FStride;
+  std::optional<TGlobalBlock> FBlock;
+  std::optional<TGlobalLock> FLock;
+  std::span<std::uint8_t> FRows;
+  std::vector<std::uint8_t> FCollected;
+};
+
+// A sample of `depth` bits at index i of a SANE line, as 8 bits (16-bit samples are in the
+// machine's byte order).
+std::uint8_t Sample8(const SANE_Byte* line, std::size_t i, int depth) {
+  if (depth == 8) return line[i];
+  std::uint16_t value = 0;
+  std::memcpy(&value, line + i * 2, sizeof(value));
+  return static_cast<std::uint8_t>(value >> 8);
+}
+
+// One SANE line into one DIB row.
+void PutLine(std::span<std::uint8_t> row, const SANE_Parameters& p, const SANE_Byte* line, bool vanilla) {
+  const auto width = static_cast<std::size_t>(p.pixels_per_line);
+  const int channel = ChannelOf(p.format);
+  if (p.depth == 1) {
+    // SANE: 1 is black. Chocolate (0 darkest) turns the bits over; the table matches.
+    const std::size_t bytes = (width + 7) / 8;
+    for (std::size_t i = 0; i < bytes; ++i) row[i] = vanilla ? line[i] : static_cast<std::uint8_t>(~line[i]);
+    if (width % 8 != 0) row[bytes - 1] &= static_cast<std::uint8_t>(0xFF << (8 - width % 8));
+  } else if (p.format == SANE_FRAME_GRAY) {
+    for (std::size_t x = 0; x < width; ++x) {
+      const std::uint8_t v = Sample8(line, x, p.depth);
+      row[x] = vanilla ? static_cast<std::uint8_t>(255 - v) : v;
+    }
+  } else if (p.format == SANE_FRAME_RGB) {
+    for (std::size_t x = 0; x < width; ++x) {
+      row[x * 3] = Sample8(line, x * 3 + 2, p.depth);
+      row[x * 3 + 1] = Sample8(line, x * 3 + 1, p.depth);
+      row[x * 3 + 2] = Sample8(line, x * 3, p.depth);
+    }
+  } else {
+    const std::size_t offset = static_cast<std::size_t>(2 - channel);  // BGR
+    for (std::size_t x = 0; x < width; ++x) row[x * 3 + offset] = Sample8(line, x, p.depth);
+  }
+}
+
+PixelKind KindOf(const SANE_Parameters& p) {
+  if (p.format == SANE_FRAME_GRAY) return p.depth == 1 ? PixelKind::BlackWhite : PixelKind::Gray;
+  return PixelKind::Rgb;
+}
+
+struct FrameRead {
+  SANE_Status status;
+  std::int32_t rows;
+};
+
+// Reads one frame to its end, line by line, into the canvas.
+FrameRead ReadFrame(SaneDevice& device, const SANE_Parameters& p, PageCanvas& canvas, bool vanilla) {
+  std::vector<SANE_Byte> line(static_cast<std::size_t>(p.bytes_per_line));
+  std::size_t filled = 0;
+  std::int32_t rows = 0;
+  bool full = false;  // no room for more rows: the rest of the frame is read and dropped
+  for (;;) {
+    SANE_Int got = 0;
+    const SANE_Status status = device.Read(std::span(line).subspan(filled), got);
+    if (status == SANE_STATUS_EOF) return {SANE_STATUS_GOOD, rows};  // a partial last line is dropped
+    if (status != SANE_STATUS_GOOD) return {status, rows};
+    filled += static_cast<std::size_t>(got);
+    if (filled < line.size()) continue;
+    filled = 0;
+    if (full) continue;
+    const std::span<std::uint8_t> row = canvas.Row(rows);
+    if (row.empty()) {
+      // A known height is reached: more lines are the backend's excess. An unknown one that
+      // outgrows the limit is too large an image.
+      if (p.lines < 0) return {SANE_STATUS_NO_MEM, rows};
+      full = true;
+      continue;
+    }
+    PutLine(row, p, line.data(), vanilla);
+    ++rows;
+  }
+}
+
+}  // namespace
+
+std::optional<PageShape> ShapeOf(const SANE_Parameters& parameters) {
+  if (!Usable(parameters)) return std::nullopt;
+  return PageShape{KindOf(parameters), parameters.pixels_per_line, parameters.lines};
+}
+
+PageResult ReadPage(SaneDevice& device, const PageOptions& options) {
+  SANE_Parameters first{};
+  SANE_Status status = device.Parameters(first);
+  if (status != SANE_STATUS_GOOD) return {status};
+  const auto shape = ShapeOf(first);
+  if (!shape) return {SANE_STATUS_IO_ERROR};
+  PageCanvas canvas(*shape, options);
+  status = canvas.Begin();
+  if (status != SANE_STATUS_GOOD) return {status};
+
+  SANE_Parameters p = first;
+  std::int32_t rows = 0;
+  bool channels[3] = {false, false, false};
+  for (int frame = 0;; ++frame) {
+    if (frame > 0) {
+      status = device.Start();
+      if (status != SANE_STATUS_GOOD) return {status};
+      status = device.Parameters(p);
+      if (status != SANE_STATUS_GOOD) return {status};
+      // Every pass scans the same area: a frame of another size cannot be one of its channels.
+      if (!Usable(p) || ChannelOf(p.format) < 0 || p.pixels_per_line != first.pixels_per_line ||
+          (first.lines >= 0 && p.lines != first.lines)) {
+        return {SANE_STATUS_IO_ERROR};
+      }
+    }
+    const int channel = ChannelOf(p.format);
+    if (channel >= 0) {
+      if (channels[channel]) return {SANE_STATUS_IO_ERROR};  // the same pass twice
+      channels[channel] = true;
+    }
+    const FrameRead read = ReadFrame(device, p, canvas, options.vanilla);
+    if (read.status != SANE_STATUS_GOOD) return {read.status};
+    // The first pass of a hand-held three-pass scan decides the height; the others fill it.
+    rows = frame == 0 ? read.rows : std::min(rows, read.rows);
+    const bool complete = channel < 0 || (channels[0] && channels[1] && channels[2]);
+    if (complete) break;
+    if (p.last_frame) return {SANE_STATUS_IO_ERROR};  // channels missing
+  }
+  const HGLOBAL dib = canvas.Finish(rows);
+  if (dib == HGLOBAL{}) return {rows <= 0 ? SANE_STATUS_IO_ERROR : SANE_STATUS_NO_MEM};
+  return {SANE_STATUS_GOOD, dib};
+}
+
+}  // namespace Pictavo::Dsm::Sane

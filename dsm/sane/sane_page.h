@@ -1,0 +1,58 @@
+#pragma once
+// Reading one page from a started SANE scan into a packed DIB: the info header, a colour table
+// (black and white for lineart, the grey ramp for grey) and the rows bottom-up, each padded to
+// 4 bytes; colour as BGR. 16-bit samples are reduced to their high 8 bits: a DIB has no 16-bit
+// grey. Handled on the way:
+//   - three-pass scanners: SANE_FRAME_RED, GREEN and BLUE, each started on its own, fill the
+//     channels of one image;
+//   - unknown heights (lines = -1, hand scanners): rows are collected until the end of the
+//     frame, up to kMaxImageBytes;
+//   - short reads: sane_read may hand over any number of bytes, lines are put together;
+//   - lines with bytes beyond the pixels (bytes_per_line > the pixels' bytes): cut off;
+//   - a frame that ends before its announced height: the missing rows are white;
+//   - parameters that make no sense (sizes, depths, formats, frames that disagree): refused
+//     before anything is allocated.
+// A status other than GOOD or EOF while reading drops the page: nothing half read is handed on.
+#include <sane/sane.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "dsm/sane/sane_device.h"
+#include "platform/win32.h"
+
+namespace Pictavo::Dsm::Sane {
+
+// The largest image handed over (rows of the DIB); more is refused as SANE_STATUS_NO_MEM.
+constexpr std::uint64_t kMaxImageBytes = 512ull * 1024 * 1024;
+
+// What the DIB holds, from the first frame's parameters.
+enum class PixelKind { BlackWhite, Gray, Rgb };
+
+// The image as the parameters announce it, for DAT_IMAGEINFO.
+struct PageShape {
+  PixelKind kind = PixelKind::Gray;
+  std::int32_t width = 0;
+  std::int32_t length = -1;  // -1: known only at the end of the frame
+};
+
+// The page's shape from sane_get_parameters, or nothing when they are unusable.
+std::optional<PageShape> ShapeOf(const SANE_Parameters& parameters);
+
+struct PageOptions {
+  bool vanilla = false;  // ICAP_PIXELFLAVOR: zero is lightest
+  double xDpi = 0.0;     // for the header's pixels per metre
+  double yDpi = 0.0;
+  std::uint64_t maxImageBytes = kMaxImageBytes;
+};
+
+struct PageResult {
+  SANE_Status status = SANE_STATUS_GOOD;  // GOOD: `dib` holds the page
+  HGLOBAL dib = HGLOBAL{};
+};
+
+// Reads the page whose first frame the caller started. Starts further frames itself.
+PageResult ReadPage(SaneDevice& device, const PageOptions& options);
+
+}  // namespace Pictavo::Dsm::Sane

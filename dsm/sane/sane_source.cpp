@@ -1,0 +1,275 @@
+// The control triplets of a SANE source: opening and closing the device, capabilities,
+// enabling with or without the dialog, events, status and pending transfers.
+#include "dsm/sane/sane_source.h"
+
+#include <new>
+
+#include "dsm/sane/sane_status.h"
+#include "dsm/virtual_scanner/virtual_scanner_dialog.h"
+#include "twain/record_string.h"
+
+namespace Pictavo::Dsm::Sane {
+namespace {
+
+using VirtualScanner::kSucceeded;
+using VirtualScanner::Refused;
+
+constexpr TripletResult kOutOfSequence = Refused(TWCC_SEQERROR);
+constexpr TripletResult kNoData = Refused(TWCC_BADVALUE);
+constexpr TripletResult kUnknownTriplet = Refused(TWCC_BADPROTOCOL);
+
+TripletResult FromStatus(SANE_Status status) {
+  const TwainOutcome outcome = OutcomeOf(status);
+  return TripletResult{outcome.returnCode, outcome.conditionCode};
+}
+
+}  // namespace
+
+TDCIdentity IdentityOf(const DeviceInfo& device) {
+  TDCIdentity identity{};
+  identity.Version.MajorNum = 1;
+  identity.Version.MinorNum = 0;
+  identity.Version.Language = TWLG_USA;
+  identity.Version.Country = TWCY_USA;
+  StoreRecordString(identity.Version.Info, "SANE");
+  identity.ProtocolMajor = 2;
+  identity.ProtocolMinor = 1;
+  identity.SupportedGroups = DG_CONTROL | DG_IMAGE | DF_DS2;
+  StoreRecordString(identity.Manufacturer, device.vendor);
+  StoreRecordString(identity.ProductFamily, device.model);
+  StoreRecordString(identity.ProductName, device.name);
+  return identity;
+}
+
+TW_UINT16 SaneSource::Handle(PDCIdentity origin, const TDCIdentity& self, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                             TW_MEMREF data) {
+  TripletResult result = kSucceeded;
+  try {
+    if (dg == DG_CONTROL && (dat == DAT_ENTRYPOINT || (dat == DAT_IDENTITY && msg == MSG_OPENDS))) FSelf = self;
+    result = Dispatch(origin, dg, dat, msg, data);
+  } catch (const std::bad_alloc&) {
+    result = Refused(TWCC_LOWMEMORY);  // nothing may leave the entry point as an exception
+  } catch (...) {
+    result = Refused(TWCC_BUMMER);
+  }
+  if (dat != DAT_STATUS) FConditionCode = result.conditionCode;
+  return result.returnCode;
+}
+
+TripletResult SaneSource::Dispatch(PDCIdentity origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
+  if (dg == DG_CONTROL) {
+    switch (dat) {
+      case DAT_IDENTITY:
+        if (msg == MSG_OPENDS) return OpenDS(origin);
+        if (msg == MSG_CLOSEDS) return CloseDS();
+        return kUnknownTriplet;
+      case DAT_ENTRYPOINT:
+        return msg == MSG_SET ? SetEntryPoint(static_cast<const TDCEntryPoint*>(data)) : kUnknownTriplet;
+      case DAT_CAPABILITY:
+        return Capability(msg, static_cast<TTWCapability*>(data));
+      case DAT_USERINTERFACE:
+        if (msg == MSG_ENABLEDS) return EnableDS(static_cast<const TDCUserInterface*>(data));
+        if (msg == MSG_DISABLEDS) return DisableDS();
+        return kUnknownTriplet;
+      case DAT_EVENT:
+        return msg == MSG_PROCESSEVENT ? ProcessEvent(static_cast<TDCEvent*>(data)) : kUnknownTriplet;
+      case DAT_STATUS:
+        return msg == MSG_GET ? GetStatus(static_cast<TDCStatus*>(data)) : kUnknownTriplet;
+      case DAT_PENDINGXFERS:
+        return PendingXfers(msg, static_cast<TDCPendingXfers*>(data));
+      default:
+        return kUnknownTriplet;
+    }
+  }
+  if (dg == DG_IMAGE) {
+    switch (dat) {
+      case DAT_IMAGEINFO:
+        return msg == MSG_GET ? GetImageInfo(static_cast<TDCImageInfo*>(data)) : kUnknownTriplet;
+      case DAT_IMAGELAYOUT:
+        return ImageLayout(msg, static_cast<TDCImageLayout*>(data));
+      case DAT_IMAGENATIVEXFER:
+        return msg == MSG_GET ? NativeTransfer(static_cast<TW_HANDLE*>(data)) : kUnknownTriplet;
+      default:
+        return kUnknownTriplet;  // memory and file transfers are not offered (ICAP_XFERMECH)
+    }
+  }
+  return kUnknownTriplet;
+}
+
+TripletResult SaneSource::SetEntryPoint(const TDCEntryPoint* entryPoint) {
+  if (FState != kClosed) return Refused(TWCC_MAXCONNECTIONS);
+  if (!entryPoint || entryPoint->Size < sizeof(TDCEntryPoint)) return kNoData;
+  FEntryPoint = *entryPoint;
+  return kSucceeded;
+}
+
+TripletResult SaneSource::OpenDS(const TDCIdentity* application) {
+  if (FState != kClosed) return Refused(TWCC_MAXCONNECTIONS);
+  if (!application) return kNoData;
+  if (!EnsureSane()) return Refused(TWCC_BUMMER);
+  SANE_Status status = SANE_STATUS_GOOD;
+  FDevice = SaneDevice::Open(FDeviceName, status);
+  if (!FDevice) {
+    // A device that went away since it was listed is not online any more.
+    return status == SANE_STATUS_INVAL ? Refused(TWCC_CHECKDEVICEONLINE) : FromStatus(status);
+  }
+  FApplication = *application;
+  FSettings = SourceSettings{};
+  FDefaults = ReadDefaults(*FDevice);
+  FUndeliveredRequest = MSG_NULL;
+  FBatchOver = true;
+  FState = kOpen;
+  return kSucceeded;
+}
+
+TripletResult SaneSource::CloseDS() {
+  // Accepted in every open state: the manager closes a source whose application went away.
+  if (FState == kClosed) return kOutOfSequence;
+  FDevice.reset();  // sane_cancel, then sane_close
+  FState = kClosed;
+  FUndeliveredRequest = MSG_NULL;
+  FEntryPoint.reset();
+  return kSucceeded;
+}
+
+TripletResult SaneSource::Capability(TW_UINT16 msg, TTWCapability* capability) {
+  if (!InState(kOpen, kTransferring)) return kOutOfSequence;
+  if ((msg == MSG_SET || msg == MSG_RESET) && FState != kOpen) return kOutOfSequence;
+  if (!capability) return kNoData;
+  CapabilityContext context{*FDevice, FSettings, FDefaults};
+  return NegotiateCapability(msg, *capability, context);
+}
+
+TripletResult SaneSource::EnableDS(const TDCUserInterface* userInterface) {
+  if (FState != kOpen) return kOutOfSequence;
+  if (!userInterface) return kNoData;
+  FState = kEnabled;
+  if (userInterface->ShowUI != 0 && VirtualScanner::RunScanDialog(FDeviceName) == VirtualScanner::DialogChoice::Cancel) {
+    RequestFromApplication(MSG_CLOSEDSREQ);
+    return kSucceeded;
+  }
+  // Without the feeder one page lies on the glass, whatever the count.
+  FPagesWanted = FeederSelected() ? FSettings.xferCount : 1;
+  FPagesDone = 0;
+  FBatchOver = false;
+  StartPage();
+  if (FBatchOver) {
+    RequestFromApplication(MSG_CLOSEDSREQ);  // nothing to scan: the acquisition is over
+  } else {
+    RequestFromApplication(MSG_XFERREADY);
+  }
+  return kSucceeded;
+}
+
+TripletResult SaneSource::DisableDS() {
+  if (FState != kEnabled) return kOutOfSequence;
+  EndBatch();
+  FState = kOpen;
+  FUndeliveredRequest = MSG_NULL;
+  return kSucceeded;
+}
+
+TripletResult SaneSource::ProcessEvent(TDCEvent* event) {
+  constexpr TripletResult kNotOurs{TWRC_NOTDSEVENT, TWCC_SUCCESS};
+  if (!InState(kEnabled, kTransferring)) return kOutOfSequence;
+  if (!event) return kNoData;
+  event->TWMessage = MSG_NULL;
+  if (FUndeliveredRequest == MSG_NULL) return kNotOurs;
+  const TW_UINT16 request = FUndeliveredRequest;
+  FUndeliveredRequest = MSG_NULL;
+  if (FEntryPoint) {
+    RequestFromApplication(request);
+    return kNotOurs;
+  }
+  if (request == MSG_XFERREADY) FState = kTransferReady;
+  event->TWMessage = request;
+  return TripletResult{TWRC_DSEVENT, TWCC_SUCCESS};
+}
+
+TripletResult SaneSource::GetStatus(TDCStatus* status) {
+  if (!status) return kNoData;
+  status->ConditionCode = FConditionCode;
+  status->Reserved = 0;
+  FConditionCode = TWCC_SUCCESS;
+  return kSucceeded;
+}
+
+TripletResult SaneSource::PendingXfers(TW_UINT16 msg, TDCPendingXfers* pending) {
+  if (!pending) return kNoData;
+  switch (msg) {
+    case MSG_GET:
+      if (!InState(kOpen, kTransferring)) return kOutOfSequence;
+      break;
+    case MSG_ENDXFER:
+      if (!InState(kTransferReady, kTransferring)) return kOutOfSequence;
+      // The page is done with, transferred or not; the next one is started while one is wanted.
+      FPageStarted = false;
+      ++FPagesDone;
+      if (FPagesWanted > 0) --FPagesWanted;
+      if (FPageFailure || FPagesWanted == 0) {
+        EndBatch();  // a failed page ends the batch: the device said something is wrong
+      } else {
+        StartPage();
+      }
+      FState = PendingCount() == 0 ? kEnabled : kTransferReady;
+      break;
+    case MSG_RESET:
+      if (FState != kTransferReady) return kOutOfSequence;
+      EndBatch();
+      FState = kEnabled;
+      break;
+    default:
+      return Refused(TWCC_BADPROTOCOL);  // MSG_STOPFEEDER: the feeder runs to the count
+  }
+  pending->Count = PendingCount();
+  pending->EOJ = 0;
+  return kSucceeded;
+}
+
+void SaneSource::StartPage() {
+  FPageFailure.reset();
+  const SANE_Status status = FDevice->Start();
+  if (status == SANE_STATUS_GOOD) {
+    FPageStarted = true;
+    return;
+  }
+  if (status == SANE_STATUS_NO_DOCS && FPagesDone > 0) {
+    EndBatch();  // the feeder is empty: the batch is complete
+    return;
+  }
+  // Reported by this page's transfer; the device is not left half started.
+  FDevice->Cancel();
+  FPageFailure = status;
+}
+
+void SaneSource::EndBatch() {
+  if (FDevice) FDevice->Cancel();
+  FPageStarted = false;
+  FPagesWanted = 0;
+  FBatchOver = true;
+}
+
+bool SaneSource::FeederSelected() const { return CurrentSourceKind(*FDevice) == SourceKind::Feeder; }
+
+TW_UINT16 SaneSource::PendingCount() const {
+  if (FBatchOver || FPagesWanted == 0) return 0;
+  // -1 on a feeder: only the feeder knows how many sheets it holds.
+  if (FPagesWanted < 0) return 0xFFFF;
+  return static_cast<TW_UINT16>(FPagesWanted);
+}
+
+void SaneSource::RequestFromApplication(TW_UINT16 msg) {
+  const State before = FState;
+  if (msg == MSG_XFERREADY) FState = kTransferReady;
+  if (!CallManager(msg)) {
+    FState = before;
+    FUndeliveredRequest = msg;
+  }
+}
+
+bool SaneSource::CallManager(TW_UINT16 msg) {
+  if (!FEntryPoint || !FEntryPoint->DSM_Entry) return false;
+  return FEntryPoint->DSM_Entry(&FSelf, &FApplication, DG_CONTROL, DAT_NULL, msg, nullptr) == TWRC_SUCCESS;
+}
+
+}  // namespace Pictavo::Dsm::Sane
