@@ -7,11 +7,12 @@
 
 #include "dsm/virtual_scanner/virtual_scanner_containers.h"
 #include "dsm/virtual_scanner/virtual_scanner_settings.h"
+#include "protocol/capability_container.h"
+#include "protocol/fix32.h"
 
 namespace Pictavo::Dsm::Sane {
 
-using VirtualScanner::BuildContainer;
-using VirtualScanner::CapabilityAnswer;
+using CapabilityAnswer = TCapabilityValues;
 using VirtualScanner::IncomingValue;
 using VirtualScanner::kSucceeded;
 using VirtualScanner::Refused;
@@ -40,24 +41,24 @@ struct CapabilityRule {
   ResetFunction reset;  // nullptr: read-only
 };
 
-TW_UINT32 Fix32Item(double value) { return VirtualScanner::Fix32Bits(VirtualScanner::DoubleToFix32(value)); }
+TW_UINT32 Fix32Item(double value) { return Fix32Bits(DoubleToFix32(value)); }
 
 CapabilityAnswer OneValue(TW_UINT16 itemType, TW_UINT32 current, TW_UINT32 defaultValue) {
   CapabilityAnswer answer;
-  answer.conType = TWON_ONEVALUE;
-  answer.itemType = itemType;
-  answer.current = current;
-  answer.defaultValue = defaultValue;
+  answer.FConType = TWON_ONEVALUE;
+  answer.FItemType = itemType;
+  answer.FCurrent = current;
+  answer.FDefault = defaultValue;
   return answer;
 }
 
 CapabilityAnswer Enumeration(std::span<const TW_UINT16> values, TW_UINT16 current, TW_UINT16 defaultValue) {
   CapabilityAnswer answer;
-  answer.conType = TWON_ENUMERATION;
-  answer.itemType = TWTY_UINT16;
-  answer.items.assign(values.begin(), values.end());
-  answer.current = current;
-  answer.defaultValue = defaultValue;
+  answer.FConType = TWON_ENUMERATION;
+  answer.FItemType = TWTY_UINT16;
+  answer.FItems.assign(values.begin(), values.end());
+  answer.FCurrent = current;
+  answer.FDefault = defaultValue;
   return answer;
 }
 
@@ -185,20 +186,20 @@ Answer DescribeResolution(CapabilityContext& c) {
   if (!current) return std::nullopt;
   const TW_UINT16 units = c.settings.units;
   CapabilityAnswer answer;
-  answer.itemType = TWTY_FIX32;
-  answer.current = Fix32Item(DpiInUnits(*current, units));
-  answer.defaultValue = Fix32Item(DpiInUnits(DefaultResolutionDpi(c.device, c.defaults, A), units));
+  answer.FItemType = TWTY_FIX32;
+  answer.FCurrent = Fix32Item(DpiInUnits(*current, units));
+  answer.FDefault = Fix32Item(DpiInUnits(DefaultResolutionDpi(c.device, c.defaults, A), units));
   if (!option->values.empty()) {
-    answer.conType = TWON_ENUMERATION;
-    for (double dpi : option->values) answer.items.push_back(Fix32Item(DpiInUnits(dpi, units)));
+    answer.FConType = TWON_ENUMERATION;
+    for (double dpi : option->values) answer.FItems.push_back(Fix32Item(DpiInUnits(dpi, units)));
   } else if (option->minimum && option->maximum) {
-    answer.conType = TWON_RANGE;
-    answer.minValue = Fix32Item(DpiInUnits(*option->minimum, units));
-    answer.maxValue = Fix32Item(DpiInUnits(*option->maximum, units));
+    answer.FConType = TWON_RANGE;
+    answer.FMinValue = Fix32Item(DpiInUnits(*option->minimum, units));
+    answer.FMaxValue = Fix32Item(DpiInUnits(*option->maximum, units));
     // Without a step any value is taken: one TW_FIX32 step is the finest there is.
-    answer.stepSize = option->quant > 0 ? Fix32Item(DpiInUnits(option->quant, units)) : Fix32Item(1.0 / 65536);
+    answer.FStepSize = option->quant > 0 ? Fix32Item(DpiInUnits(option->quant, units)) : Fix32Item(1.0 / 65536);
   } else {
-    answer.conType = TWON_ONEVALUE;
+    answer.FConType = TWON_ONEVALUE;
   }
   return answer;
 }
@@ -305,10 +306,10 @@ constexpr CapabilityRule kRules[] = {
 
 Answer DescribeSupportedCaps(CapabilityContext& c) {
   CapabilityAnswer answer;
-  answer.conType = TWON_ARRAY;
-  answer.itemType = TWTY_UINT16;
+  answer.FConType = TWON_ARRAY;
+  answer.FItemType = TWTY_UINT16;
   for (const CapabilityRule& rule : kRules) {
-    if (rule.cap == CAP_SUPPORTEDCAPS || rule.describe(c)) answer.items.push_back(rule.cap);
+    if (rule.cap == CAP_SUPPORTEDCAPS || rule.describe(c)) answer.FItems.push_back(rule.cap);
   }
   return answer;
 }
@@ -319,14 +320,14 @@ const CapabilityRule* FindRule(TW_UINT16 cap) {
 }
 
 CapabilityAnswer SingleValue(const CapabilityAnswer& full, bool wantDefault) {
-  if (full.conType == TWON_ARRAY) return full;
-  return OneValue(full.itemType, wantDefault ? full.defaultValue : full.current, full.defaultValue);
+  if (full.FConType == TWON_ARRAY) return full;
+  return OneValue(full.FItemType, wantDefault ? full.FDefault : full.FCurrent, full.FDefault);
 }
 
 TripletResult Give(TTWCapability& capability, const CapabilityAnswer& answer) {
-  const HGLOBAL container = BuildContainer(answer);
+  const HGLOBAL container = BuildCapabilityContainer(answer);
   if (!container) return Refused(TWCC_LOWMEMORY);
-  capability.ConType = answer.conType;
+  capability.ConType = answer.FConType;
   capability.hContainer = container;
   return kSucceeded;
 }

@@ -8,7 +8,7 @@
 
 #include "dsm/sane/sane_runtime.h"
 #include "dsm/sane/sane_source.h"
-#include "twain/record_string.h"
+#include "protocol/record_string.h"
 
 namespace Pictavo::Dsm::Sane {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dsm/sane/sane_device.h"
-#include "twain/twain_records.h"
+#include "protocol/twain_records.h"
 
 namespace Pictavo::Dsm::Sane {
 

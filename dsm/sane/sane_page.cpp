@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/dib_writer.h"
-#include "twain/global_memory.h"
+#include "protocol/global_memory.h"
 
 namespace Pictavo::Dsm::Sane {
 namespace {

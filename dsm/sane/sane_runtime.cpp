@@ -8,7 +8,7 @@
 
 #include "dsm/notes.h"
 #include "dsm/source_names.h"
-#include "twain/twain_records.h"
+#include "protocol/twain_records.h"
 
 namespace Pictavo::Dsm::Sane {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "dsm/sane/sane_status.h"
 #include "dsm/virtual_scanner/virtual_scanner_dialog.h"
-#include "twain/record_string.h"
+#include "protocol/record_string.h"
 
 namespace Pictavo::Dsm::Sane {
 namespace {

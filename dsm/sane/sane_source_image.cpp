@@ -5,13 +5,11 @@
 #include "dsm/sane/sane_page.h"
 #include "dsm/sane/sane_source.h"
 #include "dsm/sane/sane_status.h"
-#include "dsm/virtual_scanner/virtual_scanner_settings.h"
+#include "protocol/fix32.h"
 
 namespace Pictavo::Dsm::Sane {
 namespace {
 
-using VirtualScanner::DoubleToFix32;
-using VirtualScanner::Fix32ToDouble;
 using VirtualScanner::kSucceeded;
 using VirtualScanner::Refused;
 

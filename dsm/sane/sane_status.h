@@ -3,7 +3,7 @@
 // that DAT_STATUS then reports. One table, for starting and for reading alike.
 #include <sane/sane.h>
 
-#include "twain/twain_records.h"
+#include "protocol/twain_records.h"
 
 namespace Pictavo::Dsm::Sane {
 

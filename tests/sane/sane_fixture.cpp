@@ -274,7 +274,22 @@ SaneSourceTest::CapabilityRead SaneSourceTest::GetCapability(TW_UINT16 cap, TW_U
 TW_UINT16 SaneSourceTest::Enable(bool showUI) {
   TDCUserInterface ui{};
   ui.ShowUI = showUI ? 1 : 0;
-  return Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui);
+  const TW_UINT16 rc = Call(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui);
+  FEvents = PumpEvents();
+  return rc;
+}
+
+std::vector<TW_UINT16> SaneSourceTest::PumpEvents() {
+  std::vector<TW_UINT16> events;
+  MSG msg{};
+  // Bounded: a manager that posts for ever must fail the test, not hang it.
+  for (int taken = 0; taken < 100 && PeekMessageA(&msg, 0, 0, 0, PM_REMOVE); ++taken) {
+    TDCEvent event{&msg, MSG_NULL};
+    if (Call(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event) == TWRC_DSEVENT && event.TWMessage != MSG_NULL) {
+      events.push_back(event.TWMessage);
+    }
+  }
+  return events;
 }
 
 TW_UINT16 SaneSourceTest::Disable() {

@@ -77,7 +77,11 @@ class SaneSourceTest : public ::testing::Test {
   };
   CapabilityRead GetCapability(Pictavo::TW_UINT16 cap, Pictavo::TW_UINT16 msg = Pictavo::MSG_GET);
 
+  // MSG_ENABLEDS, then the events the source reported, as the application's loop hands them
+  // over (LastEvents()).
   Pictavo::TW_UINT16 Enable(bool showUI = false);
+  const std::vector<Pictavo::TW_UINT16>& LastEvents() const { return FEvents; }
+  std::vector<Pictavo::TW_UINT16> PumpEvents();
   Pictavo::TW_UINT16 Disable();
   // DAT_IMAGEINFO, DAT_IMAGENATIVEXFER, DAT_PENDINGXFERS / MSG_ENDXFER.
   TransferResult TransferOne();
@@ -92,6 +96,7 @@ class SaneSourceTest : public ::testing::Test {
   Pictavo::TDCIdentity FSource{};
   bool FManagerOpen = false;
   bool FSourceOpen = false;
+  std::vector<Pictavo::TW_UINT16> FEvents;
 };
 
 // Whether the delivered page shows what scanimage scanned, pixel for pixel.

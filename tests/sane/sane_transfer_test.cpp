@@ -28,6 +28,7 @@ TEST_P(SanePageTest, DeliversThePixelsScanimageScans) {
     ASSERT_EQ(SetCapability(ICAP_PIXELTYPE, TWTY_UINT16, c.pixelType), TWRC_SUCCESS);
   }
   ASSERT_EQ(Enable(), TWRC_SUCCESS);
+  ASSERT_THAT(LastEvents(), ::testing::ElementsAre(MSG_XFERREADY));
   const TransferResult page = TransferOne();
   ASSERT_EQ(page.rc, TWRC_XFERDONE);
   ASSERT_TRUE(page.dib.has_value()) << "the DIB does not decode";
