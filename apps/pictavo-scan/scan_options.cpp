@@ -6,7 +6,9 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <vector>
 
+#include "apps/pictavo-scan/command_line.h"
 #include "apps/pictavo-scan/page_sink.h"
 #include "protocol/setting_tables.h"
 
@@ -76,12 +78,13 @@ template std::optional<Pictavo::TPctLightPath> SettingFromName(std::string_view)
 template std::optional<Pictavo::TPctBoolean> SettingFromName(std::string_view);
 
 std::string UsageText() {
-  return "Usage: pictavo-scan [options]\n"
-         "Scans pages from a TWAIN source into image files.\n"
+  return "Usage: pictavo-scan [options] [--]\n"
+         "Scans pages from a TWAIN source into image files. A value follows its option as the\n"
+         "next argument or after '=' (--xres=300); -- ends the options.\n"
          "\n"
-         "  --list                 list the installed sources and exit\n"
+         "  -L, --list             list the installed sources (* marks the default) and exit\n"
          "  --select               choose the default source in the manager's dialog and exit\n"
-         "  --source NAME          the source to scan from (default: the manager's default source)\n"
+         "  -d, --source NAME      the source to scan from (default: the manager's default source)\n"
          "  --ui                   show the source's own dialog (settings given here still apply);\n"
          "                         without --count the source decides how many pages it scans\n"
          "                         (a feeder may give them all)\n"
@@ -99,12 +102,12 @@ std::string UsageText() {
          "  --form FILE            read the settings from a form file (options given override it)\n"
          "  --save-form FILE       write the settings to a form file and exit\n"
          "  --raw                  receive each page as a raw DIB and write it as received\n"
-         "  --out PATTERN          output files (default scan-%d.png); .png, .bmp or .tif;\n"
+         "  -o, --out PATTERN      output files (default scan-%d.png); .png, .bmp or .tif;\n"
          "                         %d is the page number (%03d: 001), %% a percent sign;\n"
          "                         a .tif without %d holds every page; - writes one page to\n"
          "                         standard output\n"
          "  --format F             png, bmp or tiff: the format for --out -\n"
-         "  --help, --version\n"
+         "  -h, --help             this text; -V, --version: the version\n"
          "\n"
          "Exit codes: 0 every requested page arrived, 1 cancelled or interrupted (Ctrl-C ends\n"
          "the scan after the current page), 2 usage error, 3 no source could be opened, a\n"
@@ -198,42 +201,28 @@ ParseResult ParseScanOptions(std::span<const std::string_view> args) {
        }},
   };
   const std::map<std::string_view, bool*> flags = {
-      {"--help", &o.help}, {"-h", &o.help},  {"--version", &o.version}, {"--list", &o.list},
+      {"--help", &o.help}, {"--version", &o.version}, {"--list", &o.list},
       {"--select", &o.select}, {"--ui", &o.showUI}, {"--raw", &o.raw},
   };
 
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string_view arg = args[i];
-    std::optional<std::string_view> inlineValue;
-    if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-      inlineValue = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
+  // The short options scanimage users know, where they fit.
+  const std::map<std::string_view, char> shortNames = {
+      {"--list", 'L'}, {"--source", 'd'}, {"--out", 'o'}, {"--help", 'h'}, {"--version", 'V'}};
+  std::vector<OptionSpec> specs;
+  auto shortOf = [&shortNames](std::string_view name) {
+    const auto letter = shortNames.find(name);
+    return letter == shortNames.end() ? '\0' : letter->second;
+  };
+  for (const auto& flag : flags) specs.push_back({std::string(flag.first), false, shortOf(flag.first)});
+  for (const auto& option : valued) specs.push_back({std::string(option.first), true, shortOf(option.first)});
+  result.error = ReadCommandLine(args, specs, [&](const OptionSpec& spec, std::string_view value) -> std::string {
+    if (!spec.takesValue) {
+      *flags.find(spec.name)->second = true;
+      return {};
     }
-    if (const auto flag = flags.find(arg); flag != flags.end()) {
-      if (inlineValue) {
-        result.error = std::string(arg) + " takes no value";
-        return result;
-      }
-      *flag->second = true;
-      continue;
-    }
-    const auto option = valued.find(arg);
-    if (option == valued.end()) {
-      result.error = "unknown option '" + std::string(args[i]) + "' (see --help)";
-      return result;
-    }
-    std::string_view value;
-    if (inlineValue) {
-      value = *inlineValue;
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    } else {
-      result.error = std::string(arg) + " needs a value";
-      return result;
-    }
-    result.error = option->second(value);
-    if (!result.error.empty()) return result;
-  }
+    return valued.find(spec.name)->second(value);
+  });
+  if (!result.error.empty()) return result;
 
   result.error = CheckOutput(o);
   return result;

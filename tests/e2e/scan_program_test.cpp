@@ -89,7 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"MissingFormFile", {"--form", "none.dfm"}, {"none.dfm"}},
         UsageCase{"PatternDirective", {"--out", "page-%s.png"}, {"--out", "%d", "%%"}},
         UsageCase{"OneFileUnderUiWithoutCount", {"--ui", "--out", "page.png"}, {"--out", "--count 1"}},
-        UsageCase{"StandardOutputForSeveral", {"--count", "2", "--out", "-"}, {"--out", "one page"}}),
+        UsageCase{"StandardOutputForSeveral", {"--count", "2", "--out", "-"}, {"--out", "one page"}},
+        UsageCase{"ShortOptionWithoutValue", {"-o"}, {"--out needs a value"}},
+        UsageCase{"UnknownShortOption", {"-x"}, {"unknown option '-x'"}},
+        UsageCase{"FlagWithValue", {"--list=yes"}, {"--list takes no value"}},
+        UsageCase{"ArgumentAfterTheOptions", {"--xres", "50", "--", "page.png"}, {"unexpected argument 'page.png'"}}),
     kCaseName);
 
 // Settings whose pages show in every file format, with the PNG each road writes.
@@ -367,6 +371,18 @@ INSTANTIATE_TEST_SUITE_P(E2e, ScanDialogTest,
                                            DialogAnswer{"ScanTwoPages", "s\n", 0, 2, {"--count", "2"}}),
                          kCaseName);
 
+// The short options scanimage users know, --opt=value, and "--" ending the options.
+TEST_F(ScanProgramTest, ShortOptionsAndTheEndOfOptions) {
+  const ProgramRun run = Scan({"-d", "Pictavo Virtual Scanner", "--xres=50", "--yres", "50", "-o", "p-%d.png", "--"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(Files(), ElementsAre("p-1.png"));
+  EXPECT_EQ(Scan({"-L"}).out, Scan({"--list"}).out);
+  EXPECT_EQ(Scan({"-V"}).out, Scan({"--version"}).out);
+  const ProgramRun help = Scan({"-h"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out, Scan({"--help"}).out);
+}
+
 // --help tells what the environment changes, the unit of the resolution, and every exit code.
 TEST_F(ScanProgramTest, HelpNamesTheEnvironmentUnitsAndExitCodes) {
   const ProgramRun run = Scan({"--help"});
@@ -422,7 +438,8 @@ TEST_F(ScanProgramTest, APageThatCannotBeWrittenStopsTheRun) {
 TEST_F(ScanProgramTest, StandardOutputTakesOnePage) {
   for (const char* format : {"png", "tiff", "bmp"}) {
     SCOPED_TRACE(format);
-    const ProgramRun run = Scan({"--xres", "50", "--yres", "50", "--out", "-", "--format", format});
+    const bool png = std::string(format) == "png";
+    const ProgramRun run = Scan({"--xres", "50", "--yres", "50", png ? "-o" : "--out", "-", "--format", format});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_THAT(Files(), IsEmpty());
     EXPECT_THAT(run.err, HasSubstr("page 1"));

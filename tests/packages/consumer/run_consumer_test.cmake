@@ -35,7 +35,7 @@ endfunction()
 run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
 
 # ---- The tree ---------------------------------------------------------------------------
-foreach(file bin/pictavo-scan lib/libPPictavo.so lib/libpictavo-platform.so lib/libtwain_32.so
+foreach(file bin/pictavo-scan share/man/man1/pictavo-scan.1 lib/libPPictavo.so lib/libpictavo-platform.so lib/libtwain_32.so
     include/pictavo/component/pictavo.h include/pictavo/dsm/source_interface.h)
   if(NOT EXISTS "${prefix}/${file}")
     message(FATAL_ERROR "the installed tree lacks ${file}")
