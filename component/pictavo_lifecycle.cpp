@@ -111,7 +111,7 @@ void TPictavo::CloseTwain() {
   }
   FClosePending = false;
   MessageHookChain::Unlink(AppMessageHook(), FOldOnMessage);
-  FTwain->DCTerminate();
+  FTwain->EndConversation();
   FTwain.reset();
 }
 

@@ -160,6 +160,22 @@ void TTwain::DCTerminate() {
   DCCloseDSM();
 }
 
+void TTwain::EndConversation() {
+  DCTerminate();
+  LeaveTransferStates();
+  if (State() == TTwainState::SourceEnabled) {
+    TDCUserInterface ui{};
+    ui.hParent = HandleFromValue<TW_HANDLE>(FParentWnd);
+    CallSource(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
+  }
+  if (State() == TTwainState::SourceOpen) CallManager(DAT_IDENTITY, MSG_CLOSEDS, &SourceID);
+  if (State() == TTwainState::ManagerOpen) CallManager(DAT_PARENT, MSG_CLOSEDSM, &FParentWnd);
+  // The flags follow what was closed.
+  if (State() < TTwainState::SourceEnabled) DSEnabled = false;
+  if (State() < TTwainState::SourceOpen) DSOpen = false;
+  if (State() < TTwainState::ManagerOpen) DSMOpen = false;
+}
+
 bool TTwain::DoOpenDS() {
   FOpenedDSM = false;
   FOpenedDS = false;

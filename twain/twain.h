@@ -82,6 +82,11 @@ class TTwain : public TObject {
   // transfers still pending are reset, and the conversation is closed once the loop has
   // returned. Outside the loop it does nothing.
   void StopAcquisition();
+  // Before the engine is freed: DCTerminate, then whatever it could not close (a refused close
+  // leaves the flags saying closed while the manager or the source is still open) is closed
+  // from where the conversation really is, each step once more, so that no session of this
+  // application outlives its engine. Refusals here are not explained again.
+  void EndConversation();
 
   // Fields, in declared order.
   TDCIdentity AppID{};

@@ -223,6 +223,7 @@ class FakeDsm {
 
   // ---- Scripts ----
   FakeAnswer& On(TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG);
+  void ClearScripts() { FScripts.clear(); }
 
   // ---- Transfers and events ----
   void QueueEvent(TW_UINT16 code, TW_UINT16 twMessage);
@@ -237,6 +238,8 @@ class FakeDsm {
   // fails the test and answers 0, so that an engine without a bound ends all the same.
   void ScanEndlessly();
   static constexpr int kEndlessPageLimit = 1000;
+  std::size_t QueuedTransfers() const { return FTransfers.size(); }
+  std::size_t QueuedEvents() const { return FEvents.size(); }
 
   // ---- What crossed the boundary ----
   const std::vector<LoggedTriplet>& Log() const { return FLog; }
