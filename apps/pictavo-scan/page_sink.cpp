@@ -115,8 +115,8 @@ std::string PageFileName(const std::string& pattern, int page) {
   return name;
 }
 
-PageSink::PageSink(std::string pattern, FileFormat format)
-    : FPattern(std::move(pattern)), FFormat(format), FOneFile(!HasPageNumber(FPattern)) {
+PageSink::PageSink(std::string pattern, FileFormat format, Pictavo::Images::TiffCompression compression)
+    : FPattern(std::move(pattern)), FFormat(format), FOneFile(!HasPageNumber(FPattern)), FCompression(compression) {
   if (FPattern != kStandardOutput) {
     if (const auto error = PatternError(FPattern)) throw std::runtime_error(*error);
   }
@@ -141,7 +141,7 @@ void PageSink::WriteOneFile(const std::string& fileName, const RasterImage& imag
       }
       break;
     case FileFormat::Tiff: {
-      TiffWriter tiff(fileName);
+      TiffWriter tiff(fileName, FCompression);
       tiff.AddPage(image);
       break;
     }
@@ -185,7 +185,7 @@ std::string PageSink::Write(const RasterImage& image, std::span<const std::byte>
     if (FTiffFailed) throw std::runtime_error("cannot write " + FPattern + ": an earlier page failed");
     const std::string temporary = TemporaryName(FPattern);
     try {
-      if (!FTiff) FTiff = std::make_unique<TiffWriter>(temporary);
+      if (!FTiff) FTiff = std::make_unique<TiffWriter>(temporary, FCompression);
       FTiff->AddPage(image);
     } catch (const std::exception& e) {
       // libtiff's state after a failure is unknown: the file is given up, not written on.

@@ -34,7 +34,8 @@ std::string PageFileName(const std::string& pattern, int page);
 class PageSink {
  public:
   // `format` is the format of every page; for a file pattern it is the one its name asks for.
-  PageSink(std::string pattern, FileFormat format);
+  PageSink(std::string pattern, FileFormat format,
+           Pictavo::Images::TiffCompression compression = Pictavo::Images::TiffCompression::Lossless);
   ~PageSink();  // a multi-page TIFF not finished is left under its temporary name no more
   PageSink(const PageSink&) = delete;
   PageSink& operator=(const PageSink&) = delete;
@@ -55,6 +56,7 @@ class PageSink {
   std::string FPattern;
   FileFormat FFormat;
   bool FOneFile;
+  Pictavo::Images::TiffCompression FCompression;
   std::unique_ptr<TiffWriter> FTiff;  // the one TIFF file of every page, while it is written
   bool FTiffFailed = false;           // a writer that failed once is not trusted again
   int FPages = 0;

@@ -101,7 +101,13 @@ std::string UsageText() {
          "  --count N              pages to scan (1 to 32767, or -1 for all the feeder holds)\n"
          "  --form FILE            read the settings from a form file (options given override it)\n"
          "  --save-form FILE       write the settings to a form file and exit\n"
-         "  --raw                  receive each page as a raw DIB and write it as received\n"
+         "  --raw                  write each page from the DIB the source delivered, at its own\n"
+         "                         depth (grey, palette, black and white or RGB; a .bmp file\n"
+         "                         takes the DIB as received): the default\n"
+         "  --through-picture      write each page as the component's picture holds it (a device\n"
+         "                         bitmap: black and white, or 24-bit RGB)\n"
+         "  --uncompressed         TIFF pages as they are (default: compressed without loss,\n"
+         "                         CCITT Group 4 for black and white, Deflate otherwise)\n"
          "  -o, --out PATTERN      output files (default scan-%d.png); .png, .bmp or .tif;\n"
          "                         %d is the page number (%03d: 001), %% a percent sign;\n"
          "                         a .tif without %d holds every page; - writes one page to\n"
@@ -124,8 +130,9 @@ std::string UsageText() {
 
 namespace {
 
-// Whether --out, --format and --count agree; the error text, or empty.
+// Whether --out, --format and --count agree, and the roads asked for; the error text, or empty.
 std::string CheckOutput(const ScanOptions& o) {
+  if (o.raw && o.throughPicture) return "--raw and --through-picture ask for two roads; give one";
   const bool toStandardOutput = o.out == kStandardOutput;
   if (!toStandardOutput) {
     if (const auto error = PatternError(o.out)) return "--out: " + *error;
@@ -203,6 +210,7 @@ ParseResult ParseScanOptions(std::span<const std::string_view> args) {
   const std::map<std::string_view, bool*> flags = {
       {"--help", &o.help}, {"--version", &o.version}, {"--list", &o.list},
       {"--select", &o.select}, {"--ui", &o.showUI}, {"--raw", &o.raw},
+      {"--through-picture", &o.throughPicture}, {"--uncompressed", &o.uncompressed},
   };
 
   // The short options scanimage users know, where they fit.

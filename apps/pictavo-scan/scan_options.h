@@ -17,7 +17,9 @@ struct ScanOptions {
   bool list = false;
   bool select = false;
   bool showUI = false;
-  bool raw = false;
+  bool raw = false;             // the pages' DIBs, as the source made them: the default
+  bool throughPicture = false;  // the pages as the component's picture (a device bitmap) holds them
+  bool uncompressed = false;    // TIFF pages stored as they are
   std::optional<std::string> source;
   std::optional<std::string> form;      // settings read from a form file first
   std::optional<std::string> saveForm;  // the settings written to a form file

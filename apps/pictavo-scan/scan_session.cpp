@@ -39,14 +39,17 @@ TScanForm::TScanForm(TComponent* owner, const ScanOptions& options)
     : TForm(owner),
       FOptions(options),
       FScanner(new Pictavo::TPictavo(this)),
-      FSink(options.out, options.OutputFormat()) {
+      FSink(options.out, options.OutputFormat(),
+            options.uncompressed ? Pictavo::Images::TiffCompression::None : Pictavo::Images::TiffCompression::Lossless) {
   FScanner->SetName(kScannerName);
   FScanner->SetOnCaptureCancel(TNotifyEvent::Of<&TScanForm::CaptureCancel>(this));
   FScanner->SetOnCaptureFailure(TNotifyEvent::Of<&TScanForm::CaptureFailure>(this));
-  if (options.raw) {
-    FScanner->SetOnRawData(Pictavo::TPctRawDataEvent::Of<&TScanForm::RawData>(this));
-  } else {
+  // The DIB is the faithful copy of the page, at the depth the source scanned it; the picture
+  // is the component's conversion of it.
+  if (options.throughPicture) {
     FScanner->SetOnCapture(TNotifyEvent::Of<&TScanForm::Capture>(this));
+  } else {
+    FScanner->SetOnRawData(Pictavo::TPctRawDataEvent::Of<&TScanForm::RawData>(this));
   }
 }
 

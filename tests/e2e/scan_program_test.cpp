@@ -4,6 +4,7 @@
 #include "tests/e2e/scan_program.h"
 
 #include <gmock/gmock.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cstring>
@@ -93,16 +94,17 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ShortOptionWithoutValue", {"-o"}, {"--out needs a value"}},
         UsageCase{"UnknownShortOption", {"-x"}, {"unknown option '-x'"}},
         UsageCase{"FlagWithValue", {"--list=yes"}, {"--list takes no value"}},
-        UsageCase{"ArgumentAfterTheOptions", {"--xres", "50", "--", "page.png"}, {"unexpected argument 'page.png'"}}),
+        UsageCase{"ArgumentAfterTheOptions", {"--xres", "50", "--", "page.png"}, {"unexpected argument 'page.png'"}},
+        UsageCase{"TwoRoads", {"--raw", "--through-picture"}, {"--raw", "--through-picture"}}),
     kCaseName);
 
 // Settings whose pages show in every file format, with the PNG each road writes.
 struct FileCase {
   const char* name;
   ScanSettings settings;
-  int rawColorType;  // --raw: the DIB's own format
+  int rawColorType;  // the default road (--raw): the DIB's own format
   int rawBitDepth;
-  int pictureColorType;  // the picture road: what the device bitmap holds
+  int pictureColorType;  // --through-picture: what the device bitmap holds
   int pictureBitDepth;
 };
 
@@ -127,10 +129,12 @@ TEST_P(PngFileTest, EachRoadWritesThePagesTheScannerDelivers) {
   const std::vector<Dib> expected = AcquireRaw(c.settings);
   ASSERT_EQ(expected.size(), static_cast<std::size_t>(c.settings.count));
 
-  const ProgramRun picture = Scan(Plus(ScanArguments(c.settings), {"--out", "picture-%d.png"}));
+  const ProgramRun picture = Scan(Plus(ScanArguments(c.settings), {"--through-picture", "--out", "picture-%d.png"}));
   ASSERT_EQ(picture.exitCode, 0) << picture.err;
-  const ProgramRun raw = Scan(Plus(ScanArguments(c.settings), {"--raw", "--out", "raw-%d.png"}));
+  const ProgramRun raw = Scan(Plus(ScanArguments(c.settings), {"--out", "raw-%d.png"}));
   ASSERT_EQ(raw.exitCode, 0) << raw.err;
+  const ProgramRun rawByName = Scan(Plus(ScanArguments(c.settings), {"--raw", "--out", "named-%d.png"}));
+  ASSERT_EQ(rawByName.exitCode, 0) << rawByName.err;
 
   for (std::size_t page = 0; page < expected.size(); ++page) {
     const std::string number = std::to_string(page + 1);
@@ -143,14 +147,16 @@ TEST_P(PngFileTest, EachRoadWritesThePagesTheScannerDelivers) {
     EXPECT_EQ(fromPicture->bitDepth, c.pictureBitDepth);
     EXPECT_EQ(fromRaw->colorType, c.rawColorType);
     EXPECT_EQ(fromRaw->bitDepth, c.rawBitDepth);
+    EXPECT_EQ(ReadFileBytes(work / ("named-" + number + ".png")), ReadFileBytes(work / ("raw-" + number + ".png")))
+        << "--raw names the default road";
   }
-  EXPECT_EQ(Files().size(), 2 * expected.size()) << "one file a page and road, nothing else";
+  EXPECT_EQ(Files().size(), 3 * expected.size()) << "one file a page and run, nothing else";
 }
 
 INSTANTIATE_TEST_SUITE_P(E2e, PngFileTest, ::testing::ValuesIn(kFileCases), kCaseName);
 
-// A .tif name without %d takes every page: one directory each, the DIB's own format on the raw
-// road, RGB from the picture.
+// A .tif name without %d takes every page: one directory each, the DIB's own format on the
+// default road, RGB from the picture.
 struct TiffCase {
   const char* name;
   ScanSettings settings;
@@ -166,7 +172,7 @@ TEST_P(TiffFileTest, HoldsEveryPageInOrder) {
   const TiffCase& c = GetParam();
   const std::vector<Dib> expected = AcquireRaw(c.settings);
   std::vector<std::string> args = Plus(ScanArguments(c.settings), {"--out", "pages.tif"});
-  if (c.raw) args.push_back("--raw");
+  if (!c.raw) args.push_back("--through-picture");
   const ProgramRun run = Scan(args);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_THAT(Files(), ElementsAre("pages.tif"));
@@ -194,6 +200,38 @@ INSTANTIATE_TEST_SUITE_P(
         TiffCase{"ColourFromThePicture", Changed([](ScanSettings& s) { s.count = 2, s.orientation = orRot270; }), false,
                  8, 3, kTiffRgb}),
     kCaseName);
+
+// TIFF pages are compressed without loss by default, Group 4 for black and white; asked to,
+// they are stored as they are. The pages are the same either way.
+TEST_F(ScanProgramTest, TiffPagesAreCompressedUnlessAskedNotTo) {
+  struct Run {
+    ScanSettings settings;
+    std::vector<std::string> extra;
+    std::uint16_t compression;
+  };
+  const ScanSettings blackAndWhite = Changed([](ScanSettings& s) { s.pixelType = ptBW; });
+  const ScanSettings grey = Changed([](ScanSettings& s) { s.pixelType = ptGray; });
+  for (const Run& r : {Run{blackAndWhite, {}, COMPRESSION_CCITTFAX4}, Run{grey, {}, COMPRESSION_ADOBE_DEFLATE},
+                       Run{grey, {"--uncompressed"}, COMPRESSION_NONE}}) {
+    SCOPED_TRACE(r.compression);
+    const std::vector<Dib> expected = AcquireRaw(r.settings);
+    ASSERT_EQ(expected.size(), 1u);
+    std::vector<std::string> args = Plus(ScanArguments(r.settings), {"--out", "page.tif"});
+    args.insert(args.end(), r.extra.begin(), r.extra.end());
+    const ProgramRun run = Scan(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<TiffPage> pages = ReadTiff(work / "page.tif");
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(SamePicture(expected[0].picture, pages[0].picture));
+    TIFF* tiff = TIFFOpen((work / "page.tif").c_str(), "r");
+    ASSERT_NE(tiff, nullptr);
+    std::uint16_t compression = 0;
+    EXPECT_TRUE(TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression));
+    EXPECT_EQ(compression, r.compression);
+    TIFFClose(tiff);
+    std::filesystem::remove(work / "page.tif");
+  }
+}
 
 // --raw with .bmp: a bitmap file header, then the DIB exactly as the transfer delivered it.
 TEST_F(ScanProgramTest, RawBitmapFilesHoldTheDibByteForByte) {
