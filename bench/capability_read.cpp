@@ -14,6 +14,7 @@
 #include <system_error>
 #include <utility>
 
+#include "bench/private_manager.h"
 #include "bench/run_checks.h"
 #include "component/dsm_library.h"
 #include "dsm/virtual_scanner/virtual_scanner.h"
@@ -27,38 +28,11 @@ namespace {
 
 using namespace Pictavo;
 using Pictavo::Bench::Fail;
+using Pictavo::Bench::PrivateManagerEnvironment;
 using Pictavo::Bench::ResourceBalance;
 
 // The virtual scanner's resolution until an application sets another: what every read must give.
 constexpr auto kScannerDefaultXRes = static_cast<std::int32_t>(Dsm::VirtualScanner::kDefaultResolutionDpi);
-
-// A configuration directory and an empty sources directory of the run's own, removed at its
-// end: the manager never asks at a terminal, reads no user's default source and loads no
-// installed source module, so every run measures the same manager with the same one source.
-class PrivateManagerEnvironment {
- public:
-  PrivateManagerEnvironment() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pictavo-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
-    FDirectory = pattern;
-    const std::filesystem::path sources = FDirectory / "sources";
-    // Only the owner may write there: the manager skips a sources directory others can write to.
-    std::filesystem::create_directory(sources);
-    std::filesystem::permissions(sources, std::filesystem::perms::owner_all);
-    setenv("XDG_CONFIG_HOME", FDirectory.c_str(), 1);
-    setenv("PICTAVO_TWAIN_SOURCES", sources.c_str(), 1);
-    setenv("PICTAVO_DSM_NO_TTY", "1", 1);
-  }
-  ~PrivateManagerEnvironment() {
-    std::error_code ignored;  // a directory left in /tmp is no reason to fail the run
-    std::filesystem::remove_all(FDirectory, ignored);
-  }
-  PrivateManagerEnvironment(const PrivateManagerEnvironment&) = delete;
-  PrivateManagerEnvironment& operator=(const PrivateManagerEnvironment&) = delete;
-
- private:
-  std::filesystem::path FDirectory;
-};
 
 // Counts the engine's error boxes instead of printing them: a box means a read failed, and a
 // figure for failed reads is no figure.
