@@ -235,7 +235,7 @@ TW_UINT16 Manager::CloseDS(TW_UINT32 application, PDCIdentity origin, const TDCI
   if (session == nullptr || session->application != application) {
     return RefuseFor(application, TWCC_SEQERROR);  // not open: state 3 for it
   }
-  if (session->state != SourceState::Open) return RefuseFor(application, TWCC_SEQERROR, session);
+  if (session->state != TSourceState::Open) return RefuseFor(application, TWCC_SEQERROR, session);
   session->refused = TWCC_SUCCESS;
   TDCIdentity given = session->identity;
   const TW_UINT16 rc = CallSource(*session, origin, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &given);

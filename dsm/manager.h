@@ -4,7 +4,7 @@
 // and through their own entry points by the sources (manager_entry_point.h).
 //
 // States: an application is in state 2 until MSG_OPENDSM and in state 3 while the manager is
-// open for it; each source it opened is in state 4 to 7 (dsm/triplet_rules.h). A triplet out
+// open for it; each source it opened is in state 4 to 7 (protocol/triplet_states.h). A triplet out
 // of sequence is refused with TWRC_FAILURE and TWCC_SEQERROR.
 //
 // Conditions for DAT_STATUS: a refusal by the manager is kept where the application will ask
@@ -27,7 +27,7 @@
 #include "dsm/manager_entry_point.h"
 #include "dsm/source_catalogue.h"
 #include "dsm/source_interface.h"
-#include "dsm/triplet_rules.h"
+#include "protocol/triplet_states.h"
 
 namespace Pictavo::Dsm {
 
@@ -46,7 +46,7 @@ struct Session {
   std::size_t source = 0;  // in the catalogue
   std::size_t slot = 0;    // its entry point (manager_entry_point.h)
   TDCIdentity identity{};  // as given to the application, with the Id assigned
-  SourceState state = SourceState::Open;
+  TSourceState state = TSourceState::Open;
   bool enabling = false;                     // inside MSG_ENABLEDS: events wait for its answer
   std::vector<TW_UINT16> eventsWhileEnabling;
   std::deque<TW_UINT16> events;              // waiting for MSG_PROCESSEVENT

@@ -41,7 +41,7 @@ TW_UINT16 Manager::ToSource(TW_UINT32 application, PDCIdentity origin, PDCIdenti
   if (session->application != application) return RefuseFor(application, TWCC_BADDEST);
   // DAT_NULL carries a source's events to the manager; an application has none to send.
   if (DG == DG_CONTROL && DAT == DAT_NULL) return RefuseFor(application, TWCC_BADPROTOCOL, session);
-  if (const TripletRule* rule = FindTripletRule(DG, DAT, MSG)) {
+  if (const TTripletRule* rule = FindTripletRule(DG, DAT, MSG)) {
     if (!AllowsState(*rule, session->state)) return RefuseFor(application, TWCC_SEQERROR, session);
     if (pData == nullptr) return RefuseFor(application, TWCC_BADVALUE, session);
   }
@@ -65,14 +65,14 @@ TW_UINT16 Manager::Route(TW_UINT32 id, PDCIdentity origin, TW_UINT32 DG, TW_UINT
   // The session is looked up again: the call may have run the application's code.
   Session* after = FindSession(id);
   if (after == nullptr) return rc;
-  const SourceState before = after->state;
+  const TSourceState before = after->state;
   after->enabling = false;
   after->state = StateAfter(before, DG, DAT, MSG, rc, pData);
-  if (after->state == SourceState::Open && before != SourceState::Open) after->events.clear();  // disabled: stale
+  if (after->state == TSourceState::Open && before != TSourceState::Open) after->events.clear();  // disabled: stale
   if (enabling) {
     const auto early = std::exchange(after->eventsWhileEnabling, {});
     // Reported while it was being enabled: they count once it is, and are void if it is not.
-    if (after->state == SourceState::Enabled) {
+    if (after->state == TSourceState::Enabled) {
       for (const TW_UINT16 event : early) AcceptEvent(id, event);
     }
   }
@@ -100,8 +100,8 @@ TW_UINT16 Manager::ProcessEvent(TW_UINT32 id, PDCIdentity origin, TDCEvent& even
   if (session == nullptr) return rc;
   // A source may also report a transfer in TWMessage, as Windows sources do: the application
   // is told with this answer.
-  if (rc == TWRC_DSEVENT && event.TWMessage == MSG_XFERREADY && session->state == SourceState::Enabled) {
-    session->state = SourceState::TransferReady;
+  if (rc == TWRC_DSEVENT && event.TWMessage == MSG_XFERREADY && session->state == TSourceState::Enabled) {
+    session->state = TSourceState::TransferReady;
     std::erase(session->events, TW_UINT16{MSG_XFERREADY});
   }
   // An event whose message could not be posted, or was lost: posted again.
@@ -117,7 +117,7 @@ TW_UINT16 Manager::DeliverEvent(TW_UINT32 id, TDCEvent& event) {
     event.TWMessage = session->events.front();
     session->events.pop_front();
     // Told now: the transfer is ready for the application from here on.
-    if (event.TWMessage == MSG_XFERREADY) session->state = SourceState::TransferReady;
+    if (event.TWMessage == MSG_XFERREADY) session->state = TSourceState::TransferReady;
     // One event per message; should the next one's message have been lost, it gets another.
     if (!session->events.empty() && !EventMessageQueued()) PostEventMessage(id);
   }
@@ -132,7 +132,7 @@ TW_UINT16 Manager::FromSource(TW_UINT32 id, PDCIdentity origin, PDCIdentity dest
   if (dest == nullptr || dest->Id != session.application) return TWRC_FAILURE;
   // The only calls a source makes.
   if (DG != DG_CONTROL || DAT != DAT_NULL || !IsSourceEvent(MSG)) return TWRC_FAILURE;
-  if (session.state == SourceState::Open) {
+  if (session.state == TSourceState::Open) {
     if (!session.enabling) return TWRC_FAILURE;
     const auto& early = session.eventsWhileEnabling;
     if (MSG == MSG_XFERREADY && std::find(early.begin(), early.end(), MSG) != early.end()) return TWRC_FAILURE;
@@ -140,7 +140,7 @@ TW_UINT16 Manager::FromSource(TW_UINT32 id, PDCIdentity origin, PDCIdentity dest
     return TWRC_SUCCESS;
   }
   // MSG_XFERREADY only while enabled (state 5) and once until the application has it.
-  if (MSG == MSG_XFERREADY && (session.state != SourceState::Enabled || Waits(session, MSG))) return TWRC_FAILURE;
+  if (MSG == MSG_XFERREADY && (session.state != TSourceState::Enabled || Waits(session, MSG))) return TWRC_FAILURE;
   AcceptEvent(id, MSG);
   return TWRC_SUCCESS;
 }
@@ -153,7 +153,7 @@ void Manager::AcceptEvent(TW_UINT32 id, TW_UINT16 event) {
 
 void Manager::WithdrawUntoldTransfer(TW_UINT32 id, PDCIdentity origin) {
   Session& session = *FindSession(id);
-  if (session.state != SourceState::Enabled || !Waits(session, MSG_XFERREADY)) return;
+  if (session.state != TSourceState::Enabled || !Waits(session, MSG_XFERREADY)) return;
   std::erase(session.events, TW_UINT16{MSG_XFERREADY});
   TDCPendingXfers pending{};
   // Whatever it answers, MSG_DISABLEDS follows; a source that refuses it says so there.

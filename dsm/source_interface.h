@@ -27,7 +27,7 @@
 //      identity with the Id the manager assigned. The source keeps both identities.
 //   4. Every triplet the application addresses to the source, pOrigin the application, in the
 //      states where TWAIN allows it. The manager itself refuses, with TWRC_FAILURE and
-//      TWCC_SEQERROR, the ones sent out of sequence (see dsm/triplet_rules.h), so a source
+//      TWCC_SEQERROR, the ones sent out of sequence (see protocol/triplet_states.h), so a source
 //      sees only triplets valid in its state; it still answers TWRC_FAILURE for what it does
 //      not support, and its own DAT_STATUS.
 //   5. DG_CONTROL / DAT_IDENTITY / MSG_CLOSEDS, pOrigin the application, in state 4. A source

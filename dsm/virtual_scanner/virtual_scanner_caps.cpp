@@ -319,8 +319,6 @@ bool IsCapabilityMessage(TW_UINT16 msg) {
   }
 }
 
-bool ChangesSettings(TW_UINT16 msg) { return msg == MSG_SET || msg == MSG_RESET; }
-
 TripletResult NegotiateCapability(TW_UINT16 msg, TTWCapability& capability, ScannerSettings& settings,
                                   const DeviceFacts& facts) {
   const CapabilityRule* rule = FindRule(capability.Cap);

@@ -25,7 +25,6 @@ struct DeviceFacts {
 const ScannerSettings& DefaultSettings();
 TW_UINT16 DefaultBitDepth(TW_UINT16 pixelType);
 bool IsCapabilityMessage(TW_UINT16 msg);
-bool ChangesSettings(TW_UINT16 msg);  // MSG_SET and MSG_RESET
 
 // Answers the message for capability.Cap. The answering messages store a new container in
 // capability.hContainer (the application frees it) and its type in capability.ConType.

@@ -65,7 +65,7 @@ TripletResult TakeFrame(ScannerSettings& settings, const BedFrame& wanted) {
 }  // namespace
 
 TripletResult ScannerSession::GetImageInfo(TDCImageInfo* info) const {
-  if (!InState(kTransferReady, kTransferring)) return kOutOfSequence;
+  if (!ValidNow(DG_IMAGE, DAT_IMAGEINFO, MSG_GET)) return kOutOfSequence;
   if (!info) return kNoData;
   const ImageGeometry image = ScannedImageGeometry(FSettings);
   *info = TDCImageInfo{};
@@ -90,12 +90,12 @@ TripletResult ScannerSession::ImageLayout(TW_UINT16 msg, TDCImageLayout* layout)
   switch (msg) {
     case MSG_GET:
     case MSG_GETDEFAULT:
-      if (!InState(kOpen, kTransferReady)) return kOutOfSequence;
+      if (!ValidNow(DG_IMAGE, DAT_IMAGELAYOUT, msg)) return kOutOfSequence;
       if (!layout) return kNoData;
       DescribeLayout(*layout, msg == MSG_GET ? FSettings.frame : BedFrame{}, FSettings, FPagesDone + 1);
       return kSucceeded;
     case MSG_SET: {
-      if (FState != kOpen) return kOutOfSequence;
+      if (!ValidNow(DG_IMAGE, DAT_IMAGELAYOUT, msg)) return kOutOfSequence;
       if (!layout) return kNoData;
       const TripletResult result = TakeFrame(FSettings, FrameInInches(layout->Frame, FSettings));
       // The numbers are the scanner's to count; the application learns the frame taken.
@@ -103,7 +103,7 @@ TripletResult ScannerSession::ImageLayout(TW_UINT16 msg, TDCImageLayout* layout)
       return result;
     }
     case MSG_RESET:
-      if (FState != kOpen) return kOutOfSequence;
+      if (!ValidNow(DG_IMAGE, DAT_IMAGELAYOUT, msg)) return kOutOfSequence;
       if (!layout) return kNoData;
       FSettings.frame = BedFrame{};
       DescribeLayout(*layout, FSettings.frame, FSettings, FPagesDone + 1);
@@ -114,7 +114,7 @@ TripletResult ScannerSession::ImageLayout(TW_UINT16 msg, TDCImageLayout* layout)
 }
 
 TripletResult ScannerSession::NativeTransfer(TW_HANDLE* handle) {
-  if (FState != kTransferReady) return kOutOfSequence;
+  if (!ValidNow(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET)) return kOutOfSequence;
   if (!handle) return kNoData;
   const ImageGeometry image = ScannedImageGeometry(FSettings);
   const auto dots = static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.length);
@@ -129,7 +129,7 @@ TripletResult ScannerSession::NativeTransfer(TW_HANDLE* handle) {
   }
   if (!dib) return Refused(TWCC_LOWMEMORY);
   std::memcpy(handle, &dib, sizeof(TW_HANDLE));  // the application's variable need not be aligned
-  FState = kTransferring;
+  Advance(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, TWRC_XFERDONE, handle);
   if (FSettings.indicators) ShowPageProgress(FPagesDone + 1, image.width, image.length);
   return TripletResult{TWRC_XFERDONE, TWCC_SUCCESS};
 }

@@ -25,20 +25,20 @@ TripletResult ScannerSession::GetIdentity(TDCIdentity* identity) const {
 TripletResult ScannerSession::SetEntryPoint(const TDCEntryPoint* entryPoint) {
   // The manager sends its entry point before each opening; while a session runs it belongs to
   // that session's application, and a second one cannot be served.
-  if (FState != kClosed) return Refused(TWCC_MAXCONNECTIONS);
+  if (FState != TSourceState::Closed) return Refused(TWCC_MAXCONNECTIONS);
   if (!entryPoint || entryPoint->Size < sizeof(TDCEntryPoint)) return kNoData;
   FEntryPoint = *entryPoint;
   return kSucceeded;
 }
 
 TripletResult ScannerSession::OpenDS(const TDCIdentity* application, const TDCIdentity* self) {
-  if (FState != kClosed) return Refused(TWCC_MAXCONNECTIONS);
+  if (FState != TSourceState::Closed) return Refused(TWCC_MAXCONNECTIONS);
   if (!application || !self) return kNoData;
   FApplication = *application;
   FSelf = *self;
   FSettings = DefaultSettings();  // every session starts from the scanner's defaults
   FUndeliveredRequest = MSG_NULL;
-  FState = kOpen;
+  FState = TSourceState::Open;
   LoadFeeder();
   return kSucceeded;
 }
@@ -46,8 +46,8 @@ TripletResult ScannerSession::OpenDS(const TDCIdentity* application, const TDCId
 TripletResult ScannerSession::CloseDS() {
   // Accepted in every open state: the manager closes a source whose application went away
   // without disabling it, and nothing of the session may outlive that.
-  if (FState == kClosed) return kOutOfSequence;
-  FState = kClosed;
+  if (FState == TSourceState::Closed) return kOutOfSequence;
+  FState = TSourceState::Closed;
   FUndeliveredRequest = MSG_NULL;
   FEntryPoint.reset();
   return kSucceeded;
@@ -56,17 +56,16 @@ TripletResult ScannerSession::CloseDS() {
 TripletResult ScannerSession::Capability(TW_UINT16 msg, TTWCapability* capability) {
   // Capabilities are negotiated while the source is open and not enabled; they can be read in
   // every state from then on.
-  if (!InState(kOpen, kTransferring)) return kOutOfSequence;
-  if (ChangesSettings(msg) && FState != kOpen) return kOutOfSequence;
+  if (!ValidNow(DG_CONTROL, DAT_CAPABILITY, msg)) return kOutOfSequence;
   if (!capability) return kNoData;
   return NegotiateCapability(msg, *capability, FSettings, DeviceFacts{FSheetsLeft > 0});
 }
 
 TripletResult ScannerSession::EnableDS(const TDCUserInterface* userInterface) {
-  if (FState != kOpen) return kOutOfSequence;
+  if (!ValidNow(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS)) return kOutOfSequence;
   if (!userInterface) return kNoData;
   LoadFeeder();
-  FState = kEnabled;
+  Advance(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, TWRC_SUCCESS, userInterface);
   const bool showDialog = userInterface->ShowUI != 0;
   if (showDialog && RunScanDialog() == DialogChoice::Cancel) {
     RequestFromApplication(MSG_CLOSEDSREQ);
@@ -77,15 +76,16 @@ TripletResult ScannerSession::EnableDS(const TDCUserInterface* userInterface) {
 }
 
 TripletResult ScannerSession::DisableDS() {
-  if (FState != kEnabled) return kOutOfSequence;  // a transfer in progress is ended first
-  FState = kOpen;
+  // A transfer in progress is ended first.
+  if (!ValidNow(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS)) return kOutOfSequence;
+  Advance(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, TWRC_SUCCESS, nullptr);
   FUndeliveredRequest = MSG_NULL;
   return kSucceeded;
 }
 
 TripletResult ScannerSession::ProcessEvent(TDCEvent* event) {
   constexpr TripletResult kNotOurs{TWRC_NOTDSEVENT, TWCC_SUCCESS};
-  if (!InState(kEnabled, kTransferring)) return kOutOfSequence;
+  if (!ValidNow(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT)) return kOutOfSequence;
   if (!event) return kNoData;
   event->TWMessage = MSG_NULL;  // the prompt runs on the terminal: no window message is ours
   if (FUndeliveredRequest == MSG_NULL) return kNotOurs;
@@ -96,7 +96,7 @@ TripletResult ScannerSession::ProcessEvent(TDCEvent* event) {
     return kNotOurs;
   }
   // A manager without callbacks hears of the request the way TWAIN 1 sources tell it.
-  if (request == MSG_XFERREADY) FState = kTransferReady;
+  if (request == MSG_XFERREADY) FState = TSourceState::TransferReady;
   event->TWMessage = request;
   return TripletResult{TWRC_DSEVENT, TWCC_SUCCESS};
 }
@@ -111,32 +111,22 @@ TripletResult ScannerSession::GetStatus(TDCStatus* status) {
 
 TripletResult ScannerSession::PendingXfers(TW_UINT16 msg, TDCPendingXfers* pending) {
   if (!pending) return kNoData;
-  switch (msg) {
-    case MSG_GET:
-      if (!InState(kOpen, kTransferring)) return kOutOfSequence;
-      break;
-    case MSG_ENDXFER:
-      if (!InState(kTransferReady, kTransferring)) return kOutOfSequence;
-      FinishPage();  // in state 6 the page that was not transferred is dropped
-      FState = PendingCount() == 0 ? kEnabled : kTransferReady;
-      break;
-    case MSG_RESET:
-      if (FState != kTransferReady) return kOutOfSequence;
-      FPagesWanted = 0;
-      FState = kEnabled;
-      break;
-    default:
-      return Refused(TWCC_BADPROTOCOL);  // MSG_STOPFEEDER: the feeder runs to the count
+  if (msg != MSG_GET && msg != MSG_ENDXFER && msg != MSG_RESET) {
+    return Refused(TWCC_BADPROTOCOL);  // MSG_STOPFEEDER: the feeder runs to the count
   }
+  if (!ValidNow(DG_CONTROL, DAT_PENDINGXFERS, msg)) return kOutOfSequence;
+  if (msg == MSG_ENDXFER) FinishPage();  // in state 6 the page that was not transferred is dropped
+  if (msg == MSG_RESET) FPagesWanted = 0;
   pending->Count = PendingCount();
   pending->EOJ = 0;
+  Advance(DG_CONTROL, DAT_PENDINGXFERS, msg, TWRC_SUCCESS, pending);
   return kSucceeded;
 }
 
 void ScannerSession::RequestFromApplication(TW_UINT16 msg) {
   // The state moves before the call, so that a manager that answers at once sees it.
-  const State before = FState;
-  if (msg == MSG_XFERREADY) FState = kTransferReady;
+  const TSourceState before = FState;
+  if (msg == MSG_XFERREADY) FState = TSourceState::TransferReady;
   if (!CallManager(msg)) {
     FState = before;
     FUndeliveredRequest = msg;

@@ -9,6 +9,7 @@
 #include "dsm/source_interface.h"
 #include "dsm/virtual_scanner/virtual_scanner_caps.h"
 #include "dsm/virtual_scanner/virtual_scanner_settings.h"
+#include "protocol/triplet_states.h"
 
 namespace Pictavo::Dsm::VirtualScanner {
 
@@ -20,10 +21,13 @@ class ScannerSession {
   TW_UINT16 Handle(PDCIdentity origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data);
 
  private:
-  enum State : int { kClosed = 3, kOpen = 4, kEnabled = 5, kTransferReady = 6, kTransferring = 7 };
-
   TripletResult Dispatch(PDCIdentity origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data);
-  bool InState(State first, State last) const { return FState >= first && FState <= last; }
+  // Whether TWAIN allows the triplet in the session's state (protocol/triplet_states.h).
+  bool ValidNow(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg) const { return ListedAsValidIn(FState, dg, dat, msg); }
+  // The state a successful answer leads to.
+  void Advance(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_UINT16 rc, const void* data) {
+    FState = StateAfter(FState, dg, dat, msg, rc, data);
+  }
 
   // Control triplets (virtual_scanner_session.cpp).
   TripletResult GetIdentity(TDCIdentity* identity) const;
@@ -52,7 +56,7 @@ class ScannerSession {
   void FinishPage();
   TW_UINT16 PendingCount() const;
 
-  State FState = kClosed;
+  TSourceState FState = TSourceState::Closed;
   TDCIdentity FSelf{};         // as the manager identified the scanner at MSG_OPENDS
   TDCIdentity FApplication{};  // the application of the session
   std::optional<TDCEntryPoint> FEntryPoint;

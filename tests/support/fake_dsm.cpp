@@ -376,17 +376,17 @@ TW_UINT16 FakeDsm::Manager(TW_UINT16 DAT, TW_UINT16 MSG, PDCIdentity pOrigin, TW
         if (&FSources[i] == source) FOpenSource = static_cast<int>(i);
       }
       FSourceOwner = pOrigin;
-      FSourceState = 4;
+      FSourceState = TSourceState::Open;
       source->FCurrentLayout = source->FDefaultLayout;
       FCondition = TWCC_SUCCESS;
       return TWRC_SUCCESS;
     }
     case MSG_CLOSEDS:
-      if (FOpenSource < 0 || FSourceState != 4) return Fail(TWCC_SEQERROR);
+      if (FOpenSource < 0 || FSourceState != TSourceState::Open) return Fail(TWCC_SEQERROR);
       if (identity->Id != OpenSource()->Identity.Id) return Fail(TWCC_BADDEST);
       FOpenSource = -1;
       FSourceOwner = nullptr;
-      FSourceState = 0;
+      FSourceState = TSourceState::Closed;
       FCondition = TWCC_SUCCESS;
       return TWRC_SUCCESS;
     default:
@@ -406,30 +406,31 @@ TW_UINT16 FakeDsm::ToSource(const LoggedTriplet& triplet, TW_MEMREF pData) {
     FCondition = TWCC_SUCCESS;
     return code;
   };
+  // A triplet out of sequence is refused as the manager refuses it.
+  if (const TTripletRule* rule = FindTripletRule(DG, DAT, MSG); rule && !AllowsState(*rule, FSourceState)) {
+    return Fail(TWCC_SEQERROR);
+  }
+  // The state a successful answer leads to.
+  auto advance = [&](TW_UINT16 code) {
+    FSourceState = StateAfter(FSourceState, DG, DAT, MSG, code, pData);
+    return succeed(code);
+  };
   if (DG == DG_CONTROL && DAT == DAT_CAPABILITY) return Capability(triplet, pData);
   if (DG == DG_CONTROL && DAT == DAT_USERINTERFACE) {
-    if (MSG == MSG_ENABLEDS && FSourceState == 4) {
-      FSourceState = 5;
-      return succeed();
-    }
-    if (MSG == MSG_DISABLEDS && FSourceState == 5) {
-      FSourceState = 4;
-      return succeed();
-    }
+    if (MSG == MSG_ENABLEDS || MSG == MSG_DISABLEDS) return advance(TWRC_SUCCESS);
     return Fail(TWCC_SEQERROR);
   }
   if (DG == DG_CONTROL && DAT == DAT_EVENT && MSG == MSG_PROCESSEVENT) {
     auto* event = static_cast<TDCEvent*>(pData);
     event->TWMessage = MSG_NULL;
-    if (FSourceState < 5 || FEvents.empty()) return succeed(TWRC_NOTDSEVENT);
+    if (FEvents.empty()) return succeed(TWRC_NOTDSEVENT);
     const auto [code, message] = FEvents.front();
     FEvents.pop_front();
     event->TWMessage = message;
-    if (message == MSG_XFERREADY && FSourceState == 5) FSourceState = 6;
+    if (message == MSG_XFERREADY && FSourceState == TSourceState::Enabled) FSourceState = TSourceState::TransferReady;
     return succeed(code);
   }
   if (DG == DG_IMAGE && DAT == DAT_IMAGEINFO && MSG == MSG_GET) {
-    if (FSourceState < 6) return Fail(TWCC_SEQERROR);
     auto* info = static_cast<TDCImageInfo*>(pData);
     *info = TDCImageInfo{};
     info->XResolution.Whole = 100;
@@ -443,7 +444,6 @@ TW_UINT16 FakeDsm::ToSource(const LoggedTriplet& triplet, TW_MEMREF pData) {
     return succeed();
   }
   if (DG == DG_IMAGE && DAT == DAT_IMAGENATIVEXFER && MSG == MSG_GET) {
-    if (FSourceState != 6) return Fail(TWCC_SEQERROR);
     if (FTransfers.empty() && FEndless) {
       ++FEndlessPages;
       QueueNewImage();
@@ -452,12 +452,10 @@ TW_UINT16 FakeDsm::ToSource(const LoggedTriplet& triplet, TW_MEMREF pData) {
     const Transfer transfer = FTransfers.front();
     FTransfers.pop_front();
     if (transfer.Code == TWRC_XFERDONE) std::memcpy(pData, &transfer.Handle, sizeof transfer.Handle);
-    if (EndsTransfer(transfer.Code)) FSourceState = 7;
     if (transfer.Code == TWRC_FAILURE) return Fail(TWCC_BUMMER);
-    return succeed(transfer.Code);
+    return advance(transfer.Code);
   }
   if (DG == DG_CONTROL && DAT == DAT_PENDINGXFERS && MSG == MSG_ENDXFER) {
-    if (FSourceState < 6) return Fail(TWCC_SEQERROR);
     TW_UINT16 count = 0;
     if (!FPendingCounts.empty()) {
       count = FPendingCounts.front();
@@ -474,12 +472,10 @@ TW_UINT16 FakeDsm::ToSource(const LoggedTriplet& triplet, TW_MEMREF pData) {
     }
     auto* pending = static_cast<TDCPendingXfers*>(pData);
     pending->Count = count;
-    FSourceState = count == 0 ? 5 : 6;
-    return succeed();
+    return advance(TWRC_SUCCESS);
   }
   if (DG == DG_CONTROL && DAT == DAT_PENDINGXFERS && MSG == MSG_RESET) {
     // State 6 only: a transfer under way (7) is ended with MSG_ENDXFER first.
-    if (FSourceState != 6) return Fail(TWCC_SEQERROR);
     // The source drops every page it still holds; images it made for them are its own to free.
     for (const Transfer& transfer : FTransfers) {
       if (transfer.Owned) GlobalFree(HandleFromValue<HGLOBAL>(transfer.Handle));
@@ -487,8 +483,7 @@ TW_UINT16 FakeDsm::ToSource(const LoggedTriplet& triplet, TW_MEMREF pData) {
     FTransfers.clear();
     FPendingCounts.clear();
     static_cast<TDCPendingXfers*>(pData)->Count = 0;
-    FSourceState = 5;
-    return succeed();
+    return advance(TWRC_SUCCESS);
   }
   if (DG == DG_IMAGE && DAT == DAT_IMAGELAYOUT) {
     auto* layout = static_cast<TDCImageLayout*>(pData);
@@ -500,7 +495,6 @@ TW_UINT16 FakeDsm::ToSource(const LoggedTriplet& triplet, TW_MEMREF pData) {
         *layout = source.FCurrentLayout;
         return succeed();
       case MSG_SET:
-        if (FSourceState != 4) return Fail(TWCC_SEQERROR);
         source.FCurrentLayout = *layout;
         return succeed();
       default:
@@ -515,7 +509,6 @@ TW_UINT16 FakeDsm::Capability(const LoggedTriplet& set, TW_MEMREF pData) {
   FakeSource& source = *OpenSource();
   auto* capability = static_cast<TTWCapability*>(pData);
   if (MSG == MSG_SET) {
-    if (FSourceState != 4) return Fail(TWCC_SEQERROR);
     if (!set.Value) return Fail(TWCC_BADVALUE);
     source.FCapabilities[capability->Cap] = FakeContainer::OneValue(set.ItemType, *set.Value);
     FCondition = TWCC_SUCCESS;
@@ -566,7 +559,7 @@ TW_UINT16 FakeDsm::Capability(const LoggedTriplet& set, TW_MEMREF pData) {
 // ---- State ---------------------------------------------------------------------------------
 
 int FakeDsm::TwainState() const {
-  if (FOpenSource >= 0) return FSourceState;
+  if (FOpenSource >= 0) return static_cast<int>(FSourceState);
   const bool open = std::any_of(FOrigins.begin(), FOrigins.end(), [](const auto& o) { return o.second.Open; });
   return open ? 3 : 2;
 }

@@ -45,6 +45,9 @@
 //                                one / records the new one.
 //   STATUS GET                   the condition code of the last answer (then TWCC_SUCCESS again).
 //   A triplet addressed to a source other than the open one: FAILURE, TWCC_BADDEST.
+//   A triplet for the open source outside the states TWAIN allows it in (the one table of
+//   protocol/triplet_states.h, which also gives each answer's next state): FAILURE,
+//   TWCC_SEQERROR, as the manager refuses it.
 //
 // Scripts: On(DG, DAT, MSG) adds an answer. With Return() the fake's own handling is skipped and
 // that code is answered; without it the fake answers as above. Fill() then writes into pData;
@@ -78,6 +81,7 @@
 
 #include "platform/linux/win32_hooks.h"
 #include "protocol/fix32.h"
+#include "protocol/triplet_states.h"
 #include "protocol/twain_records.h"
 #include "twain/dsm_entry.h"
 
@@ -302,7 +306,7 @@ class FakeDsm {
   // State machine.
   bool FManagerOpen = false;
   int FOpenSource = -1;  // index into FSources
-  int FSourceState = 0;  // 4 open, 5 enabled, 6 transfer ready, 7 transferring
+  Pictavo::TSourceState FSourceState = Pictavo::TSourceState::Closed;
   std::size_t FWalk = 0;
   TW_UINT16 FCondition = 0;
   TW_UINT32 FNextAppId = 1;
