@@ -3,8 +3,12 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 WIN_BUILD ?= build-windows
+FUZZ_BUILD ?= build-fuzz
+# How long `make fuzz` runs each fuzz target, and how long `make test` runs each on its seeds.
+FUZZ_SECONDS ?= 60
+FUZZ_SMOKE_SECONDS ?= 3
 
-.PHONY: deps build scan test test-plain test-sanitize windows bench clean
+.PHONY: deps build scan test test-plain test-sanitize test-fuzz fuzz fuzz-build windows bench clean
 
 deps:
 	./scripts/install-deps.sh
@@ -17,7 +21,7 @@ build: deps
 scan: build
 	$(BUILD)/bin/pictavo-scan --source "Pictavo Virtual Scanner" --out scan-%d.png
 
-test: deps test-plain test-sanitize
+test: deps test-plain test-sanitize test-fuzz
 
 test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -27,6 +31,19 @@ test-sanitize: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# The fuzz targets (fuzz/README.md): a build of their own, with clang.
+fuzz-build: deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTAVO_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz-all
+
+fuzz: fuzz-build
+	./fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# A few seconds each, from the seeds: a regression that breaks on them fails the suite.
+test-fuzz: fuzz-build
+	./fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SMOKE_SECONDS)
 
 windows: deps
 	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -39,4 +56,4 @@ bench: build
 	done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN_BUILD) $(FUZZ_BUILD)

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -62,12 +63,46 @@ TW_UINT16 Manager::SourceEntry(std::size_t slot, PDCIdentity pOrigin, PDCIdentit
   }
 }
 
+std::string Manager::BrokenInvariant() {
+  std::lock_guard lock(FMutex);
+  if (FApplications.empty() != !FCatalogue.has_value()) return "the source list does not follow the applications";
+  std::size_t slotsTaken = 0;
+  for (const TW_UINT32 id : FSlots) slotsTaken += id != 0 ? 1 : 0;
+  if (slotsTaken != FSessions.size()) return "slots and sessions differ in number";
+  for (const auto& [id, session] : FSessions) {
+    const std::string which = "source " + std::to_string(id) + ": ";
+    if (!FApplications.contains(session.application)) return which + "its application has closed the manager";
+    if (FApplications.contains(id)) return which + "its Id is an application's too";
+    if (session.slot >= FSlots.size() || FSlots[session.slot] != id) return which + "its slot is not its own";
+    if (!FCatalogue || session.source >= FCatalogue->Size()) return which + "it is not in the source list";
+    if (session.identity.Id != id) return which + "its identity has another Id";
+    const auto state = static_cast<unsigned>(session.state);
+    if (state < 4 || state > 7) return which + "its state is " + std::to_string(state);
+    if (session.state == SourceState::Open && !session.events.empty()) return which + "events wait while disabled";
+    if (session.enabling || !session.eventsWhileEnabling.empty()) return which + "still being enabled";
+    const auto ready = std::count(session.events.begin(), session.events.end(), TW_UINT16{MSG_XFERREADY});
+    if (ready > 1) return which + "MSG_XFERREADY waits twice";
+    if (ready == 1 && session.state != SourceState::Enabled) return which + "MSG_XFERREADY waits outside state 5";
+    for (const auto& [other, otherSession] : FSessions) {
+      if (other != id && otherSession.source == session.source) return which + "its source is open twice";
+    }
+  }
+  return {};
+}
+
+bool Manager::Idle() {
+  std::lock_guard lock(FMutex);
+  return FApplications.empty() && FSessions.empty() && !FCatalogue;
+}
+
 TW_UINT16 Manager::Dispatch(PDCIdentity origin, PDCIdentity dest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
                             TW_MEMREF pData) {
   if (origin == nullptr) return RefuseFor(0, TWCC_BADVALUE);
   // Sources call back through entry points of their own (SourceEntry): whoever calls here is
   // an application, whatever Id it gives.
-  const TW_UINT32 application = FApplications.contains(origin->Id) ? origin->Id : 0;
+  // Copied out: TWAIN records are packed, so the field need not be aligned for a reference.
+  const TW_UINT32 originId = origin->Id;
+  const TW_UINT32 application = FApplications.contains(originId) ? originId : 0;
   if (DG == DG_CONTROL && DAT == DAT_PARENT) {
     if (MSG == MSG_OPENDSM) return OpenDSM(origin, pData);
     if (MSG == MSG_CLOSEDSM) return CloseDSM(application);
@@ -99,7 +134,7 @@ TW_UINT16 Manager::OpenDSM(PDCIdentity origin, const void* parentWindow) {
   origin->Id = NextId();
   if ((origin->SupportedGroups & DF_APP2) != 0) origin->SupportedGroups |= DF_DSM2;
   application.identity = *origin;
-  FApplications.emplace(origin->Id, application);
+  FApplications.emplace(TW_UINT32{origin->Id}, application);
   return TWRC_SUCCESS;
 }
 
@@ -242,7 +277,7 @@ TW_UINT16 Manager::CloseDS(TW_UINT32 application, PDCIdentity origin, const TDCI
   if (rc == TWRC_SUCCESS) {
     // Looked up again: the source may have called back meanwhile.
     if (const Session* closed = FindSession(identity.Id)) FSlots[closed->slot] = 0;
-    FSessions.erase(identity.Id);
+    FSessions.erase(TW_UINT32{identity.Id});
   }
   return rc;
 }

@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,12 @@ class Manager {
   // with the identity it was opened with, is heard.
   TW_UINT16 SourceEntry(std::size_t slot, PDCIdentity pOrigin, PDCIdentity pDest, TW_UINT32 DG, TW_UINT16 DAT,
                         TW_UINT16 MSG, TW_MEMREF pData);
+
+  // Self-checks, for the fuzz targets: the first rule the manager's records break ("" when
+  // they keep every one), and whether it is back where it started (no application, no source,
+  // no modules).
+  std::string BrokenInvariant();
+  bool Idle();
 
  private:
   TW_UINT16 Dispatch(PDCIdentity origin, PDCIdentity dest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,

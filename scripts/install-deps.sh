@@ -9,6 +9,7 @@ packages=(
   libpng-dev libtiff-dev
   libsane-dev libsane1 sane-utils
   g++-mingw-w64-i686 binutils-mingw-w64-i686
+  clang libclang-rt-dev
 )
 
 missing=()

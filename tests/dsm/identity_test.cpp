@@ -75,6 +75,25 @@ TEST_F(DsmIdentityTest, WithoutATerminalUserSelectAnswersTheDefaultSource) {
   EXPECT_FALSE(std::filesystem::exists(ConfigDirectory() / "pictavo")) << "nobody chose, nothing is remembered";
 }
 
+TEST_F(DsmIdentityTest, AnIdentityRecordNeedNotBeAligned) {
+  // TWAIN records are packed to 2 bytes: inside another packed record an identity may start
+  // at any even address.
+#pragma pack(push, 2)
+  struct Packed {
+    TW_UINT16 before;
+    TDCIdentity app;
+  };
+#pragma pack(pop)
+  alignas(8) Packed packed{0, MakeApplication("Packed")};
+  ASSERT_EQ(reinterpret_cast<std::uintptr_t>(&packed.app) % 4, 2u);
+  ASSERT_EQ(OpenManager(packed.app), TWRC_SUCCESS);
+  EXPECT_THAT(ListSources(packed.app), ::testing::Contains(kVirtualScannerName));
+  TDCIdentity scanner = SourceNamed(kVirtualScannerName);
+  ASSERT_EQ(OpenSource(packed.app, scanner), TWRC_SUCCESS);
+  EXPECT_EQ(CloseSource(packed.app, scanner), TWRC_SUCCESS);
+  EXPECT_EQ(CloseManager(packed.app), TWRC_SUCCESS);
+}
+
 struct RememberedCase {
   const char* file;
   const char* expectedDefault;
