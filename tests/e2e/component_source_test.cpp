@@ -2,12 +2,20 @@
 // the selection without a terminal, and which source an acquisition opens by name.
 #include <dlfcn.h>
 #include <gmock/gmock.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
 
 #include "platform/linux/win32_hooks.h"
 #include "tests/e2e/e2e_environment.h"
 #include "tests/e2e/e2e_fixture.h"
 #include "twain/dsm_entry.h"
 #include "tests/e2e/named_cases.h"
+#include "tests/dsm/test_source_probe.h"
+#include "tests/support/message_safety_net.h"
 
 namespace Pictavo::Test::EndToEnd {
 namespace {
@@ -66,6 +74,65 @@ INSTANTIATE_TEST_SUITE_P(E2e, SourceNameTest,
                                            SourceName{"OtherLetterCase", "PICTAVO virtual SCANNER"},
                                            SourceName{"NoSuchSource", "No Such Scanner"}),
                          kCaseName);
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : FName(name) {
+    if (const char* old = getenv(name)) FOld = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnvironment() {
+    if (FOld) {
+      setenv(FName, FOld->c_str(), 1);
+    } else {
+      unsetenv(FName);
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* FName;
+  std::optional<std::string> FOld;
+};
+
+// A source that takes its time before its first page, as a scanner warming up: the application's
+// loop waits in GetMessageA with the programs' own setting (no limit, not the tests' safety net)
+// until the source reports the page from another thread, as a device's driver does, and the
+// page arrives.
+TEST_F(E2eTest, ASourceThatTakesItsTimeStillDeliversItsPage) {
+  const ScopedEnvironment sources("PICTAVO_TWAIN_SOURCES", DSM_TEST_SOURCE_DIR);
+  int pages = 0;
+  auto raw = [&pages](TObject*, std::uint32_t hDIB) {
+    ++pages;
+    GlobalFree(HandleFromValue<HGLOBAL>(hDIB));
+  };
+  pictavo->SetOnRawData(TPctRawDataEvent::OfCallable(raw));
+  pictavo->SetTheSource("Pictavo Test Source");
+  pictavo->acquire(false);
+  ASSERT_TRUE(pictavo->Acquiring());
+  void* module = dlopen(DSM_TEST_SOURCE_MODULE, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(module, nullptr) << "the manager did not load the test source";
+  auto probeOf = reinterpret_cast<TestSourceProbe* (*)()>(dlsym(module, "TestSourceProbe"));
+  ASSERT_NE(probeOf, nullptr);
+  TestSourceProbe* probe = probeOf();
+  ASSERT_STREQ(probe->self.ProductName, "Pictavo Test Source");
+
+  const auto safetyNet = Win32::SetGetMessageTimeout(ProgramMessageTimeout());
+  std::thread warmUp([probe] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    probe->Report(MSG_XFERREADY);
+  });
+  while (pictavo->Acquiring() && !Application->Terminated()) Application->HandleMessage();
+  warmUp.join();
+  Win32::SetGetMessageTimeout(safetyNet);
+  dlclose(module);
+
+  EXPECT_EQ(pages, 1);
+  EXPECT_EQ(failures.calls + cancels.calls, 0);
+  boxes.ExpectNone();
+}
 
 }  // namespace
 }  // namespace Pictavo::Test::EndToEnd
