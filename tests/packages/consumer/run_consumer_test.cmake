@@ -7,7 +7,8 @@
 #  - the installed pictavo-scan lists the sources (also a module put into lib/twain_32/) and
 #    scans a page with no environment variables set.
 #   BUILD_DIR, README, WORK_DIR, CONSUMER_DIR, CMAKE_GENERATOR, CXX_COMPILER, CXX_FLAGS,
-#   SOURCE_MODULE (a built source module, "Pictavo Test Source")
+#   SOURCE_MODULE (a built source module, "Pictavo Test Source"), LSAN_SUPPRESSIONS (sanitized
+#   builds: what SANE's own libraries leak)
 set(prefix "${WORK_DIR}/prefix")
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}/home")
@@ -22,9 +23,16 @@ function(run)
 endfunction()
 
 # Runs a program as a user would, from the folder `dir`: no LD_LIBRARY_PATH, no variable of
-# ours, a home of its own (so no configuration of the machine's user is read).
+# ours, a home of its own (so no configuration of the machine's user is read). The installed
+# SANE module is given a SANE configuration without backends, so that the run does not depend
+# on the scanners of the machine that runs the test.
+file(MAKE_DIRECTORY "${WORK_DIR}/sane")
+set(clean_environment "HOME=${WORK_DIR}/home" "PATH=/usr/bin:/bin" "SANE_CONFIG_DIR=${WORK_DIR}/sane")
+if(LSAN_SUPPRESSIONS)
+  list(APPEND clean_environment "LSAN_OPTIONS=suppressions=${LSAN_SUPPRESSIONS}")
+endif()
 function(run_clean dir)
-  execute_process(COMMAND env -i "HOME=${WORK_DIR}/home" "PATH=/usr/bin:/bin" ${ARGN}
+  execute_process(COMMAND env -i ${clean_environment} ${ARGN}
     WORKING_DIRECTORY "${dir}" RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(failed)
     message(FATAL_ERROR "failed (${failed}) in ${dir}: ${ARGN}\n${out}${err}")
