@@ -78,11 +78,11 @@ std::string Manager::BrokenInvariant() {
     if (session.identity.Id != id) return which + "its identity has another Id";
     const auto state = static_cast<unsigned>(session.state);
     if (state < 4 || state > 7) return which + "its state is " + std::to_string(state);
-    if (session.state == SourceState::Open && !session.events.empty()) return which + "events wait while disabled";
+    if (session.state == TSourceState::Open && !session.events.empty()) return which + "events wait while disabled";
     if (session.enabling || !session.eventsWhileEnabling.empty()) return which + "still being enabled";
     const auto ready = std::count(session.events.begin(), session.events.end(), TW_UINT16{MSG_XFERREADY});
     if (ready > 1) return which + "MSG_XFERREADY waits twice";
-    if (ready == 1 && session.state != SourceState::Enabled) return which + "MSG_XFERREADY waits outside state 5";
+    if (ready == 1 && session.state != TSourceState::Enabled) return which + "MSG_XFERREADY waits outside state 5";
     for (const auto& [other, otherSession] : FSessions) {
       if (other != id && otherSession.source == session.source) return which + "its source is open twice";
     }
