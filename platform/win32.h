@@ -10,6 +10,11 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+#include "platform/windows/message_box_presenter.h"
+// Every box of the system goes through the one presenter (message_box_presenter.h).
+#undef MessageBoxA
+#define MessageBoxA ::Pictavo::Win32::PresentMessageBox
 #else
 #include "platform/linux/win32_api.h"
 #endif

@@ -41,16 +41,18 @@ HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flIn
   // The bitmap takes the DC's format and the size pbmih gives (|height| rows); with CBM_INIT
   // the DIB of pbmi and pjBits is converted into it, all rows of it.
   LockedGdi gdi;
-  const DeviceContext* dc = gdi->Find<DeviceContext>(hdc);
+  // A DC of 0 stands for the screen, as in GDI (the bitmap is a colour one); an unknown DC is
+  // refused.
+  const DeviceContext* dc = hdc != 0 ? gdi->Find<DeviceContext>(hdc) : nullptr;
   const std::optional<Pictavo::Dib::Layout> size = Pictavo::Dib::ReadHeader(Pictavo::Dib::TrustedHeader(pbmih));
-  if (dc == nullptr || !size) return 0;
+  if ((hdc != 0 && dc == nullptr) || !size) return 0;
   std::optional<DibReader> source;
   if ((flInit & CBM_INIT) != 0) {
     source = DibReader::FromInfo(pbmi, iUsage);
     if (!source || pjBits == nullptr) return 0;
   }
   const HBITMAP handle =
-      Pictavo::Gdi::AddBitmap(*gdi, size->width, size->height, Pictavo::Gdi::MakesMonochrome(*gdi, *dc));
+      Pictavo::Gdi::AddBitmap(*gdi, size->width, size->height, dc != nullptr && Pictavo::Gdi::MakesMonochrome(*gdi, *dc));
   if (handle == 0 || !source) return handle;
   const auto height = static_cast<UINT>(source->Layout().height);
   Pictavo::Gdi::CopyDibLines(*gdi->Find<Bitmap>(handle), *source, 0, height, static_cast<const std::byte*>(pjBits));

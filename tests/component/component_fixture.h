@@ -11,7 +11,7 @@
 
 #include "component/pictavo.h"
 #include "platform/framework/vcl.h"
-#include "platform/linux/win32_hooks.h"
+#include "tests/support/win32_test_hooks.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/fake_dsm.h"
 

@@ -70,7 +70,7 @@ TEST_F(DibTest, PaletteEntriesSwapTheTablesBlueFirstOrder) {
   const std::vector<std::byte> dib = BuildDib(spec);
   ASSERT_EQ(dib[40], std::byte{0x10});
   for (const HPALETTE palette : {Pictavo::CreateDibPalette(dib.data()), Pictavo::CreateDibPalette(std::span(dib))}) {
-    ASSERT_NE(palette, 0u);
+    ASSERT_NE(HandleValue(palette), 0u);
     const std::vector<PALETTEENTRY> entries = Entries(palette);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0], (PALETTEENTRY{0x30, 0x20, 0x10, 0}));
@@ -102,8 +102,8 @@ class NoPaletteTest : public DibTest, public ::testing::WithParamInterface<NoPal
 
 TEST_P(NoPaletteTest, GivesNone) {
   const std::vector<std::byte> dib = BuildDib(GetParam().spec);
-  EXPECT_EQ(Pictavo::CreateDibPalette(dib.data()), 0u);
-  EXPECT_EQ(Pictavo::CreateDibPalette(std::span(dib)), 0u);
+  EXPECT_EQ(HandleValue(Pictavo::CreateDibPalette(dib.data())), 0u);
+  EXPECT_EQ(HandleValue(Pictavo::CreateDibPalette(std::span(dib))), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, NoPaletteTest,
@@ -115,10 +115,10 @@ INSTANTIATE_TEST_SUITE_P(Headers, NoPaletteTest,
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(DibTest, CreateDibPaletteOfNothingOrOfACutTableIsNone) {
-  EXPECT_EQ(Pictavo::CreateDibPalette(static_cast<const void*>(nullptr)), 0u);
+  EXPECT_EQ(HandleValue(Pictavo::CreateDibPalette(static_cast<const void*>(nullptr))), 0u);
   const std::vector<std::byte> dib = BuildDib(Header(DibHeaderKind::Info, 8, 0, 256));
-  EXPECT_EQ(Pictavo::CreateDibPalette(std::span(dib).first(40 + 4 * 256 - 1)), 0u);
-  EXPECT_EQ(Pictavo::CreateDibPalette(std::span(dib).first(20)), 0u);
+  EXPECT_EQ(HandleValue(Pictavo::CreateDibPalette(std::span(dib).first(40 + 4 * 256 - 1))), 0u);
+  EXPECT_EQ(HandleValue(Pictavo::CreateDibPalette(std::span(dib).first(20))), 0u);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/linux/win32_hooks.h"
+#include "tests/support/win32_test_hooks.h"
 #include "tests/support/dib_builder.h"
 #include "twain/dib_to_bitmap.h"
 
@@ -15,12 +15,16 @@ namespace Pictavo::Test {
 class DibTest : public ::testing::Test {
  protected:
   void SetUp() override {
+#if !defined(_WIN32)
     FLiveObjects = Win32::LiveGdiObjects();
     FLiveBlocks = Win32::LiveGlobalBlocks();
+#endif
   }
   void TearDown() override {
+#if !defined(_WIN32)  // counted by the Linux stand-in only
     EXPECT_EQ(Win32::LiveGdiObjects(), FLiveObjects) << "a GDI object was left behind";
     EXPECT_EQ(Win32::LiveGlobalBlocks(), FLiveBlocks) << "a global block was left behind";
+#endif
   }
 
   static std::vector<std::uint32_t> Pixels(HBITMAP bitmap) {

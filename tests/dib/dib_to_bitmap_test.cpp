@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::uint32_t kBlack = 0x000000;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr HPALETTE kStalePalette = 0xDEAD;  // what Palette held before the call
+const HPALETTE kStalePalette = HandleFromValue<HPALETTE>(0xDEAD);  // what Palette held before the call
 
 struct Conversion {
   HBITMAP bitmap;
@@ -108,7 +108,7 @@ TEST_P(DibToBitmapTest, ConvertsEveryPixelAndConsumesTheDib) {
   const ConversionCase& c = GetParam();
   const std::vector<std::byte> dib = BuildDib(c.spec);
   const Conversion result = Convert(dib);
-  ASSERT_NE(result.bitmap, 0u);
+  ASSERT_NE(HandleValue(result.bitmap), 0u);
   ASSERT_NE(result.bitmap, Pictavo::UnusableDibBitmap());
   const BITMAP info = Describe(result.bitmap);
   EXPECT_EQ(info.bmWidth, c.spec.width);
@@ -117,7 +117,7 @@ TEST_P(DibToBitmapTest, ConvertsEveryPixelAndConsumesTheDib) {
   EXPECT_EQ(Pixels(result.bitmap), c.expected);
   EXPECT_EQ(GetPaletteEntries(result.palette, 0, 0, nullptr), c.paletteEntries);
   if (c.paletteEntries == 0) {
-    EXPECT_EQ(result.palette, 0u);
+    EXPECT_EQ(HandleValue(result.palette), 0u);
   }
   EXPECT_EQ(GlobalSize(result.block), 0u) << "the DIB is freed";
 
@@ -149,7 +149,7 @@ TEST_F(DibTest, ConvertsOnAWindowsDeviceContext) {
   windowClass.lpszClassName = "PictavoDibTestWindow";
   ASSERT_NE(RegisterClassA(&windowClass), 0);
   const HWND window = CreateWindowExA(0, windowClass.lpszClassName, "dib", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr);
-  ASSERT_NE(window, 0u);
+  ASSERT_NE(HandleValue(window), 0u);
   const Conversion result = Convert(BuildDib(MakeDibDescription(2, 1, 24, {0x123456, 0x654321})), window);
   EXPECT_EQ(Pixels(result.bitmap), (std::vector<std::uint32_t>{0x123456, 0x654321}));
   EXPECT_TRUE(DeleteObject(result.bitmap));
@@ -158,23 +158,26 @@ TEST_F(DibTest, ConvertsOnAWindowsDeviceContext) {
   EXPECT_TRUE(UnregisterClassA(windowClass.lpszClassName, 0));
 }
 
+#if !defined(_WIN32)  // the Linux stand-in's failing GDI
 TEST_F(DibTest, BitmapGdiCannotMakeIsZeroButTheDibIsFreedAndThePaletteHandedOut) {
-  // A window that does not exist has no device context, so CreateDIBitmap fails.
-  const Conversion result = Convert(BuildDib(MakeDibDescription(1, 1, 24, {kWhite})), 0x7777);
-  EXPECT_EQ(result.bitmap, 0u);
+  Win32::FailNextBitmaps(1);
+  const Conversion result = Convert(BuildDib(MakeDibDescription(1, 1, 24, {kWhite})), 0);
+  Win32::FailNextBitmaps(0);
+  EXPECT_EQ(HandleValue(result.bitmap), 0u);
   EXPECT_EQ(GetPaletteEntries(result.palette, 0, 0, nullptr), 256u);
   EXPECT_EQ(GlobalSize(result.block), 0u);
   EXPECT_TRUE(DeleteObject(result.palette));
 }
+#endif
 
 TEST_F(DibTest, HandlesThatCannotBeLockedGiveMinusOneAndNoPalette) {
   const HGLOBAL freed = GlobalAlloc(GMEM_MOVEABLE, 64);
-  ASSERT_EQ(GlobalFree(freed), 0u);
+  ASSERT_EQ(HandleValue(GlobalFree(freed)), 0u);
   for (const HGLOBAL handle : {HGLOBAL{0}, freed}) {
     HPALETTE palette = kStalePalette;
     EXPECT_EQ(Pictavo::DibToBitmap(handle, palette, 0), Pictavo::UnusableDibBitmap());
     EXPECT_EQ(HandleValue(Pictavo::DibToBitmap(handle, palette, 0)), 0xFFFFFFFFu);
-    EXPECT_EQ(palette, 0u);
+    EXPECT_EQ(HandleValue(palette), 0u);
   }
 }
 
@@ -232,12 +235,16 @@ class DibRefusalTest : public DibTest, public ::testing::WithParamInterface<Refu
 TEST_P(DibRefusalTest, RefusedLikeAnUnlockableBlockAndFreed) {
   std::vector<std::byte> dib = BuildDib(GetParam().spec);
   GetParam().damage(dib);
+#if !defined(_WIN32)  // counted by the Linux stand-in only
   const std::size_t liveObjects = Win32::LiveGdiObjects();
+#endif
   const Conversion result = Convert(dib);
   EXPECT_EQ(result.bitmap, Pictavo::UnusableDibBitmap());
-  EXPECT_EQ(result.palette, 0u);
+  EXPECT_EQ(HandleValue(result.palette), 0u);
   EXPECT_EQ(GlobalSize(result.block), 0u) << "a refused DIB is still consumed";
+#if !defined(_WIN32)  // counted by the Linux stand-in only
   EXPECT_EQ(Win32::LiveGdiObjects(), liveObjects) << "nothing was made for it";
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, DibRefusalTest, ::testing::ValuesIn(RefusalCases()),

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/linux/win32_hooks.h"
+#include "tests/support/win32_test_hooks.h"
 #include "tests/dsm/dsm_fixture.h"
 
 namespace Pictavo::Test {

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/linux/win32_hooks.h"
+#include "tests/support/win32_test_hooks.h"
 #include "tests/e2e/e2e_environment.h"
 #include "tests/e2e/e2e_fixture.h"
 #include "twain/dsm_entry.h"

@@ -1,7 +1,7 @@
 #include "tests/e2e/e2e_fixture.h"
 
 #include "platform/framework/forms.h"
-#include "platform/linux/win32_hooks.h"
+#include "tests/support/win32_test_hooks.h"
 #include "protocol/global_memory.h"
 
 namespace Pictavo::Test::EndToEnd {

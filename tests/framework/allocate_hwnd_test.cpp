@@ -5,7 +5,7 @@
 
 #include "message_sink.h"
 #include "platform/framework/forms.h"
-#include "platform/linux/win32_hooks.h"
+#include "tests/support/win32_test_hooks.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ TEST(AllocateHWndTest, SentAndPostedMessagesReachTheMethodWithItsResult) {
   const std::size_t before = LiveWindows();
   {
     MessageSink sink;
-    ASSERT_NE(sink.handle, 0u);
+    ASSERT_NE(HandleValue(sink.handle), 0u);
     EXPECT_EQ(LiveWindows(), before + 1);
     EXPECT_EQ(SendMessageA(sink.handle, WM_USER + 5, 1, 2), static_cast<LRESULT>(WM_USER + 6));
 
@@ -69,7 +69,7 @@ TEST(AllocateHWndTest, MethodMayDeallocateItsOwnWindow) {
 
 TEST(AllocateHWndTest, UnassignedMethodLeavesMessagesToTheDefaultProcedure) {
   const HWND wnd = AllocateHWnd(TWndMethod());
-  ASSERT_NE(wnd, 0u);
+  ASSERT_NE(HandleValue(wnd), 0u);
   EXPECT_EQ(SendMessageA(wnd, WM_USER, 0, 0), DefWindowProcA(wnd, WM_USER, 0, 0));
   DeallocateHWnd(wnd);
   EXPECT_FALSE(IsWindow(wnd));

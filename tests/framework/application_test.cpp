@@ -9,7 +9,7 @@
 #include "box_recorder.h"
 #include "message_sink.h"
 #include "platform/framework/forms.h"
-#include "platform/linux/win32_hooks.h"
+#include "tests/support/win32_test_hooks.h"
 
 namespace {
 
@@ -78,6 +78,7 @@ TEST_F(ApplicationTest, RunDispatchesUntilTerminate) {
   EXPECT_EQ(offered.size(), 2u);  // WM_QUIT is not offered to the hook
 }
 
+#if !defined(_WIN32)  // the Linux stand-in's wait limit on an empty queue
 TEST_F(ApplicationTest, RunStopsWhenTheQueueCannotDeliver) {
   const auto previous = Pictavo::Win32::SetGetMessageTimeout(std::chrono::milliseconds(0));
   Post(WM_USER);
@@ -86,6 +87,7 @@ TEST_F(ApplicationTest, RunStopsWhenTheQueueCannotDeliver) {
   EXPECT_TRUE(app->Terminated());
   EXPECT_EQ(sink.received, (std::vector<UINT>{WM_USER}));
 }
+#endif
 
 // A handler that raises inside Run: the exception is reported and the loop goes on.
 TEST_F(ApplicationTest, RunReportsExceptionsAndContinues) {

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "platform/framework/graphics.h"
-#include "platform/linux/win32_hooks.h"
+#include "tests/support/win32_test_hooks.h"
 #include "tests/support/dib_builder.h"
 
 namespace {
 
+#if !defined(_WIN32)  // counted by the Linux stand-in only
 using Pictavo::Win32::LiveGdiObjects;
+#endif
 
 HPALETTE MakePalette() {
   LOGPALETTE palette{0x300, 1, {{10, 20, 30, 0}}};
@@ -63,38 +65,52 @@ class BitmapTest : public ::testing::Test {
 };
 
 TEST_F(BitmapTest, OwnsItsHandlesAndReleasesTheOnesTheyReplace) {
+#if !defined(_WIN32)  // counted by the Linux stand-in only
   const std::size_t before = LiveGdiObjects();
+#endif
   HBITMAP first = MakeColourBitmap(2, 2);
   HBITMAP second = MakeColourBitmap(3, 1);
   HPALETTE palette1 = MakePalette();
   HPALETTE palette2 = MakePalette();
+#if !defined(_WIN32)  // counted by the Linux stand-in only
   ASSERT_EQ(LiveGdiObjects(), before + 4);
+#endif
 
   bitmap->SetHandle(first);
   bitmap->SetHandle(second);
+#if !defined(_WIN32)  // counted by the Linux stand-in only
   EXPECT_EQ(LiveGdiObjects(), before + 3);  // the first bitmap went
+#endif
   bitmap->SetHandle(second);                // the same handle again is kept
+#if !defined(_WIN32)  // counted by the Linux stand-in only
   EXPECT_EQ(LiveGdiObjects(), before + 3);
+#endif
   EXPECT_EQ(bitmap->Width(), 3);
   EXPECT_EQ(bitmap->Height(), 1);
 
   bitmap->SetPalette(palette1);
   bitmap->SetPalette(palette2);
   bitmap->SetPalette(palette2);
+#if !defined(_WIN32)  // counted by the Linux stand-in only
   EXPECT_EQ(LiveGdiObjects(), before + 2);
+#endif
   EXPECT_EQ(bitmap->Palette(), palette2);
 
   bitmap.reset();
+#if !defined(_WIN32)  // counted by the Linux stand-in only
   EXPECT_EQ(LiveGdiObjects(), before);
+#endif
 }
 
 TEST_F(BitmapTest, EmptyingReleasesAndAForeignHandleIsRefusedWithoutLoss) {
+#if !defined(_WIN32)  // counted by the Linux stand-in only
   const std::size_t before = LiveGdiObjects();
+#endif
   HBITMAP kept = MakeColourBitmap(4, 4);
   bitmap->SetHandle(kept);
   HPALETTE notABitmap = MakePalette();
-  EXPECT_THROW(bitmap->SetHandle(notABitmap), EInvalidGraphic);
-  EXPECT_THROW(bitmap->SetHandle(static_cast<HBITMAP>(0xFFFFFFFF)), EInvalidGraphic);
+  EXPECT_THROW(bitmap->SetHandle(HandleFromValue<HBITMAP>(HandleValue(notABitmap))), EInvalidGraphic);
+  EXPECT_THROW(bitmap->SetHandle(HandleFromValue<HBITMAP>(0xFFFFFFFF)), EInvalidGraphic);
   EXPECT_EQ(bitmap->Handle(), kept);
   EXPECT_EQ(bitmap->Width(), 4);
   DeleteObject(notABitmap);
@@ -102,7 +118,9 @@ TEST_F(BitmapTest, EmptyingReleasesAndAForeignHandleIsRefusedWithoutLoss) {
   bitmap->SetHandle(0);
   EXPECT_TRUE(bitmap->Empty());
   EXPECT_EQ(bitmap->Width(), 0);
+#if !defined(_WIN32)  // counted by the Linux stand-in only
   EXPECT_EQ(LiveGdiObjects(), before);
+#endif
 }
 
 // ---- SaveToFile ------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 // Records every message box shown while it lives, and answers each with a fixed button.
 #include <vector>
 
-#include "platform/linux/win32_hooks.h"
+#include "tests/support/win32_test_hooks.h"
 
 class BoxRecorder {
  public:

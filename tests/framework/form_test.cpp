@@ -4,7 +4,7 @@
 #include "box_recorder.h"
 #include "platform/framework/dialogs.h"
 #include "platform/framework/forms.h"
-#include "platform/linux/win32_hooks.h"
+#include "tests/support/win32_test_hooks.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ TEST(FormTest, BoxesAreOwnedByTheMainForm) {
   ShowMessage("with main form");
   Application->SetMainForm(previous);
   ASSERT_EQ(boxes.boxes.size(), 2u);
-  EXPECT_EQ(boxes.boxes[0].owner, 0u);
+  EXPECT_EQ(HandleValue(boxes.boxes[0].owner), 0u);
   EXPECT_EQ(boxes.boxes[1].owner, form->Handle());
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/ide/package_loader.h"
-#include "platform/linux/win32_hooks.h"
+#include "tests/support/win32_test_hooks.h"
 #include "tests/packages/package_expectations.h"
 
 namespace Pictavo::Ide {

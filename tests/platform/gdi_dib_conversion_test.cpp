@@ -331,8 +331,19 @@ TEST_F(GdiTest, UnknownTargetsAreRefused) {
   EXPECT_EQ(SetDIBits(Screen(), Screen(), 0, 1, Bits(dib, spec), Info(dib), DIB_RGB_COLORS), 0);  // a DC
   const HBITMAP bitmap = CreateCompatibleBitmap(Screen(), 1, 1);
   EXPECT_EQ(SetDIBits(0x1234, bitmap, 0, 1, Bits(dib, spec), Info(dib), DIB_RGB_COLORS), 0);  // unknown DC
-  EXPECT_EQ(CreateDIBitmap(0, &Info(dib)->bmiHeader, CBM_INIT, Bits(dib, spec), Info(dib), DIB_RGB_COLORS), 0u);
+  EXPECT_EQ(CreateDIBitmap(0x1234, &Info(dib)->bmiHeader, CBM_INIT, Bits(dib, spec), Info(dib), DIB_RGB_COLORS), 0u);
   EXPECT_EQ(Pixels(bitmap), std::vector<std::uint32_t>{kBlack});
+  EXPECT_TRUE(DeleteObject(bitmap));
+}
+
+TEST_F(GdiTest, CreateDIBitmapWithoutADcMakesAColourBitmapLikeTheScreen) {
+  // As in GDI: a DC of 0 stands for the screen (GetDC of a window that is gone gives 0, and a
+  // conversion with it still succeeds).
+  const DibDescription spec = MakeDibDescription(1, 1, 24, {0x123456});
+  const std::vector<std::byte> dib = BuildDib(spec);
+  const HBITMAP bitmap = CreateDIBitmap(0, &Info(dib)->bmiHeader, CBM_INIT, Bits(dib, spec), Info(dib), DIB_RGB_COLORS);
+  ASSERT_NE(bitmap, 0u);
+  EXPECT_EQ(Pixels(bitmap), std::vector<std::uint32_t>{0x123456});
   EXPECT_TRUE(DeleteObject(bitmap));
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dsm/virtual_scanner/virtual_scanner.h"
-#include "platform/linux/win32_hooks.h"
+#include "tests/support/win32_test_hooks.h"
 #include "protocol/fix32.h"
 #include "protocol/twain_records.h"
 #include "tests/support/dib_decoder.h"

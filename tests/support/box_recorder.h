@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/win32_hooks.h"
+#include "tests/support/win32_test_hooks.h"
 
 namespace Pictavo::Test {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/linux/win32_hooks.h"
+#include "tests/support/win32_test_hooks.h"
 #include "protocol/global_memory.h"
 #include "protocol/record_string.h"
 #include "tests/support/dib_builder.h"
@@ -94,7 +94,7 @@ FakeDsm::FakeDsm(Options options) : FOptions(options), FPrevious(gCurrent), FPre
   gCurrent = this;
   if (FOptions.RegisterModule) {
     Win32::ModuleExports exports;
-    if (FOptions.ExportEntry) exports.emplace_back("DSM_Entry", reinterpret_cast<FARPROC>(&FakeDsm::Entry));
+    if (FOptions.ExportEntry) exports.emplace_back("DSM_Entry", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&FakeDsm::Entry)));
     Win32::RegisterModule(kModuleName, std::move(exports));
   }
   if (FOptions.BindEntry) DSM_Entry = &FakeDsm::Entry;
@@ -540,7 +540,7 @@ TW_UINT16 FakeDsm::Capability(const LoggedTriplet& set, TW_MEMREF pData) {
       capability->hContainer = 0;
       break;
     case FakeContainer::HandleKind::Unlockable:
-      capability->hContainer = kUnlockableHandle;
+      capability->hContainer = HandleFromValue<TW_HANDLE>(kUnlockableHandle);
       break;
     case FakeContainer::HandleKind::Block: {
       const HGLOBAL block = GlobalAlloc(GHND, container->Bytes.size());

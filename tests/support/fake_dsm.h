@@ -79,7 +79,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/linux/win32_hooks.h"
+#include "tests/support/win32_test_hooks.h"
 #include "protocol/fix32.h"
 #include "protocol/triplet_states.h"
 #include "protocol/twain_records.h"
@@ -322,6 +322,7 @@ class FakeDsm {
   std::vector<Pictavo::TW_HANDLE> FHandedOut;
 };
 
+#if !defined(_WIN32)  // the Linux stand-in's modules only
 // Makes "TWAIN_32.DLL" absent for the length of a scope: no registered module, and the real
 // libtwain_32.so built beside the test programs is not found on disk either.
 class NoManagerInstalled {
@@ -334,5 +335,6 @@ class NoManagerInstalled {
   NoManagerInstalled(const NoManagerInstalled&) = delete;
   NoManagerInstalled& operator=(const NoManagerInstalled&) = delete;
 };
+#endif
 
 }  // namespace Pictavo::Test

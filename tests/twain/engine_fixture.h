@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/win32_hooks.h"
+#include "tests/support/win32_test_hooks.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/fake_dsm.h"
 #include "twain/twain.h"

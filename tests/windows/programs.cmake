@@ -1,0 +1,12 @@
+# The test programs of the Windows suite, run under Wine by the Linux build
+# (tests/windows/CMakeLists.txt). Each: <program> <sources relative to tests/>.
+# Files that need the Linux stand-in's own hooks (live global blocks and GDI objects, failing
+# allocations, module load counts, the message wait limit) stay in the Linux suite only.
+set(PICTAVO_WINDOWS_TEST_PROGRAMS pictavo-win-framework-tests pictavo-win-dib-tests)
+
+set(pictavo-win-framework-tests_SOURCES
+  framework/allocate_hwnd_test.cpp framework/bitmap_test.cpp framework/class_registry_test.cpp
+  framework/component_ownership_test.cpp framework/dialogs_test.cpp framework/form_nesting_test.cpp
+  framework/form_reader_test.cpp framework/form_test.cpp framework/form_writer_test.cpp
+  framework/stream_test_classes.cpp framework/application_test.cpp)
+set(pictavo-win-dib-tests_SOURCES dib/dib_colors_test.cpp dib/dib_default_table_test.cpp dib/dib_to_bitmap_test.cpp)
