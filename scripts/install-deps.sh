@@ -8,8 +8,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libtiff-dev
   libsane-dev libsane1 sane-utils
-  g++-mingw-w64-i686 binutils-mingw-w64-i686
+  g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest
   clang libclang-rt-dev
+  wine wine32:i386 xvfb
 )
 
 missing=()
@@ -26,6 +27,10 @@ fi
 echo "install-deps: installing ${missing[*]}" >&2
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+# The Windows suite runs under 32-bit Wine, whose packages are of the i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo_cmd[@]}" dpkg --add-architecture i386
+fi
 # Another install running at the same time holds the package manager's locks: wait for it
 # (up to INSTALL_DEPS_LOCK_WAIT seconds, 10 minutes by default) instead of failing at once.
 lock_wait=(-o "DPkg::Lock::Timeout=${INSTALL_DEPS_LOCK_WAIT:-600}")

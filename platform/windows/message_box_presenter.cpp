@@ -1,7 +1,11 @@
-#include "platform/windows/message_box_presenter.h"
+// The one presenter of message boxes on Windows (declared in platform/win32.h).
+#include "platform/win32.h"
 
 #include <cstdio>
 #include <utility>
+
+// This file shows the real box when no presenter is installed.
+#undef MessageBoxA
 
 namespace Pictavo::Win32 {
 namespace {
