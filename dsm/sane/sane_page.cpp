@@ -284,8 +284,10 @@ PageResult ReadPage(SaneDevice& device, const PageOptions& options) {
     if (complete) break;
     if (p.last_frame) return {SANE_STATUS_IO_ERROR};  // channels missing
   }
+  // A frame that ended before its first line is no page; one that ended later is padded.
+  if (rows <= 0) return {SANE_STATUS_IO_ERROR};
   const HGLOBAL dib = canvas.Finish(rows);
-  if (dib == HGLOBAL{}) return {rows <= 0 ? SANE_STATUS_IO_ERROR : SANE_STATUS_NO_MEM};
+  if (dib == HGLOBAL{}) return {SANE_STATUS_NO_MEM};
   return {SANE_STATUS_GOOD, dib};
 }
 

@@ -228,6 +228,8 @@ TripletResult SaneSource::PendingXfers(TW_UINT16 msg, TDCPendingXfers* pending) 
 
 void SaneSource::StartPage() {
   FPageFailure.reset();
+  FPageXDpi = ResolutionDpi(*FDevice, Axis::X).value_or(0.0);
+  FPageYDpi = ResolutionDpi(*FDevice, Axis::Y).value_or(0.0);
   const SANE_Status status = FDevice->Start();
   if (status == SANE_STATUS_GOOD) {
     FPageStarted = true;

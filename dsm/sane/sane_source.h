@@ -79,6 +79,10 @@ class SaneSource {
   unsigned FPagesDone = 0;
   bool FPageStarted = false;
   std::optional<SANE_Status> FPageFailure;  // the page could not be started or read
+  // The page's resolution, read before it started: backends refuse their options while they
+  // scan.
+  double FPageXDpi = 0.0;
+  double FPageYDpi = 0.0;
   bool FBatchOver = true;
 };
 

@@ -53,7 +53,7 @@ TripletResult SaneSource::GetImageInfo(TDCImageInfo* info) {
   if (status != SANE_STATUS_GOOD) return FromStatus(status);
   const auto shape = ShapeOf(parameters);
   if (!shape) return Refused(TWCC_OPERATIONERROR);
-  const Dpi dpi = DpiOf(*FDevice);
+  const Dpi dpi{FPageXDpi, FPageYDpi};
   *info = TDCImageInfo{};
   info->XResolution = DoubleToFix32(DpiInUnits(dpi.x, FSettings.units));
   info->YResolution = DoubleToFix32(DpiInUnits(dpi.y, FSettings.units));
@@ -118,7 +118,7 @@ TripletResult SaneSource::NativeTransfer(TW_HANDLE* handle) {
   // A page that failed stays failed: asking again does not feed another sheet.
   if (FPageFailure) return FromStatus(*FPageFailure);
   if (!FPageStarted) return Refused(TWCC_SEQERROR);
-  const Dpi dpi = DpiOf(*FDevice);
+  const Dpi dpi{FPageXDpi, FPageYDpi};
   PageOptions options;
   options.vanilla = FSettings.pixelFlavor == TWPF_VANILLA;
   options.xDpi = dpi.x;

@@ -63,6 +63,7 @@ class SaneSourceTest : public ::testing::Test {
   std::vector<std::string> ListSources();
   Pictavo::TW_UINT16 OpenSource(const char* name = "test:0");
   Pictavo::TW_UINT16 CloseSource();
+  const Pictavo::TDCIdentity& Source() const { return FSource; }  // as the manager opened it
   Pictavo::TW_UINT16 Call(Pictavo::TW_UINT32 DG, Pictavo::TW_UINT16 DAT, Pictavo::TW_UINT16 MSG, void* data);
   Pictavo::TW_UINT16 Condition();
 
