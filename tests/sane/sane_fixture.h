@@ -58,6 +58,10 @@ class SaneSourceTest : public ::testing::Test {
   // One directory for the whole test program: libsane reads SANE_CONFIG_DIR once per
   // process, and the files in it at every sane_init (each manager session).
   static std::filesystem::path ConfigDir();
+ public:
+  static std::filesystem::path ConfigDirectory() { return ConfigDir(); }
+
+ protected:
 
   Pictavo::TW_UINT16 OpenManager();
   std::vector<std::string> ListSources();

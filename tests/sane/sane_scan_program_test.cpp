@@ -14,12 +14,13 @@ using ::testing::HasSubstr;
 
 struct ProgramResult {
   int exitCode;
-  std::string output;
+  std::string output;  // standard output; standard error is in the configuration directory
 };
 
 // Runs pictavo-scan with the fixture's environment (SANE_CONFIG_DIR, no terminal).
 ProgramResult RunScan(const std::string& args) {
-  const std::string command = std::string(PICTAVO_SCAN_PROGRAM) + " " + args + " 2>&1";
+  const auto errors = SaneSourceTest::ConfigDirectory() / "pictavo-scan.err";
+  const std::string command = std::string(PICTAVO_SCAN_PROGRAM) + " " + args + " 2> '" + errors.string() + "'";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return {-1, ""};
   std::string output;
