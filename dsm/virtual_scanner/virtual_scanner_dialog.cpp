@@ -72,7 +72,7 @@ DialogChoice AskScanOrCancel(int inputFd, int outputFd, std::string_view prompt)
   }
 }
 
-DialogChoice RunScanDialog() {
+DialogChoice RunScanDialog(std::uint32_t /*ownerWindow: a terminal has no windows*/) {
   if (!TerminalDialogAvailable()) return DialogChoice::Scan;  // nobody to ask: as if Scan was chosen
   return AskScanOrCancel(STDIN_FILENO, STDERR_FILENO);
 }

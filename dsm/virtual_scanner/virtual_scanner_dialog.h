@@ -13,14 +13,16 @@ constexpr const char kNoTerminalVariable[] = "PICTAVO_DSM_NO_TTY";
 
 enum class DialogChoice { Scan, Cancel };
 
-// Asks on outputFd and reads whole lines from inputFd until one starts with S or C (either
+// Asks on outputFd and reads whole lines (the terminal's; not on Windows) from inputFd until one starts with S or C (either
 // case). The end of the input, or an error reading it, cancels.
 DialogChoice AskScanOrCancel(int inputFd, int outputFd);
 // The same with another source's prompt: other sources of the manager ask the same way.
 DialogChoice AskScanOrCancel(int inputFd, int outputFd, std::string_view prompt);
 
-// The choice of the source's dialog: asked on the terminal, or Scan without one.
-DialogChoice RunScanDialog();
+// The choice of the source's dialog: asked on the terminal, or Scan without one. On Windows a
+// modal dialog with Scan and Cancel, owned by the application's window ownerWindow (the
+// hParent of MSG_ENABLEDS; 0: no owner).
+DialogChoice RunScanDialog(std::uint32_t ownerWindow);
 // "<sourceName>: [S]can or [C]ancel? ", under the same rules.
 DialogChoice RunScanDialog(std::string_view sourceName);
 

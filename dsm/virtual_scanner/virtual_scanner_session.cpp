@@ -67,7 +67,7 @@ TripletResult ScannerSession::EnableDS(const TDCUserInterface* userInterface) {
   LoadFeeder();
   Advance(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, TWRC_SUCCESS, userInterface);
   const bool showDialog = userInterface->ShowUI != 0;
-  if (showDialog && RunScanDialog() == DialogChoice::Cancel) {
+  if (showDialog && RunScanDialog(HandleValue(userInterface->hParent)) == DialogChoice::Cancel) {
     RequestFromApplication(MSG_CLOSEDSREQ);
   } else {
     RequestFromApplication(MSG_XFERREADY);

@@ -49,7 +49,8 @@ TEST_P(WindowsBinaryImportsTest, ImportsOnlyWindowsOwnDllsAndOurs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Binaries, WindowsBinaryImportsTest,
-                         ::testing::Values("PPictavo.dll", "PDPictavo.dll", "libpictavo-platform.dll"),
+                         ::testing::Values("PPictavo.dll", "PDPictavo.dll", "libpictavo-platform.dll",
+                                           "PictavoVirtualScanner.ds"),
                          [](const auto& info) {
                            std::string name = info.param;
                            std::replace_if(name.begin(), name.end(), [](char c) { return c == '.' || c == '-'; }, '_');

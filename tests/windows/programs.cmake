@@ -3,6 +3,9 @@
 # Files that need the Linux stand-in's own hooks (live global blocks and GDI objects, failing
 # allocations, module load counts, the message wait limit) stay in the Linux suite only.
 set(PICTAVO_WINDOWS_TEST_PROGRAMS pictavo-win-framework-tests pictavo-win-dib-tests)
+# Through Wine's own TWAIN_32.DLL, with the virtual scanner's .ds installed for it.
+set(PICTAVO_WINE_MANAGER_TEST_PROGRAMS pictavo-win-wine-manager-tests)
+set(pictavo-win-wine-manager-tests_SOURCES windows/wine_manager_test.cpp)
 
 set(pictavo-win-framework-tests_SOURCES
   framework/allocate_hwnd_test.cpp framework/bitmap_test.cpp framework/class_registry_test.cpp

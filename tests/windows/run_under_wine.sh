@@ -6,6 +6,7 @@
 #   run_under_wine.sh PREFIX PROGRAM ARG...
 # The component's manager is the test manager beside the programs (twain_32=n) unless
 # WINEDLLOVERRIDES says otherwise; Mono and Gecko are not wanted (mscoree, mshtml off).
+# PICTAVO_WINE_SOURCE names a .ds to install as c:\windows\twain_32\sane.ds first.
 set -euo pipefail
 prefix=$1
 shift
@@ -38,6 +39,11 @@ case ${1:-} in
     [ -f "$prefix/display" ] || { echo "no display: run $0 $prefix --boot first" >&2; exit 1; }
     DISPLAY=$(cat "$prefix/display")
     export DISPLAY
+    # A data source for Wine's own manager, which looks only at fixed paths.
+    if [ -n "${PICTAVO_WINE_SOURCE:-}" ]; then
+      mkdir -p "$prefix/drive_c/windows/twain_32"
+      cp "$PICTAVO_WINE_SOURCE" "$prefix/drive_c/windows/twain_32/sane.ds"
+    fi
     program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
     shift
     cd "$(dirname "$program")"

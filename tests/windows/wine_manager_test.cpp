@@ -1,0 +1,113 @@
+// End to end on Windows: the component in an application acquires from the virtual scanner's
+// data source (PictavoVirtualScanner.ds) through Wine's own TWAIN_32.DLL, a TWAIN 1.x manager
+// that hands events over in MSG_PROCESSEVENT. The runner installs the .ds where that manager
+// looks for sources and makes the manager Wine's builtin one (tests/windows/CMakeLists.txt).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "component/pictavo.h"
+#include "platform/framework/forms.h"
+#include "protocol/global_memory.h"
+#include "tests/support/box_recorder.h"
+#include "tests/support/dib_decoder.h"
+
+namespace Pictavo::Test {
+namespace {
+
+constexpr const char kVirtualScanner[] = "Pictavo Virtual Scanner";
+
+class WineManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form = new TForm(nullptr);
+    Application->SetMainForm(form);
+    pictavo = new Pictavo::TPictavo(form);
+    pictavo->SetOnCaptureFailure(TNotifyEvent::Of<&WineManagerTest::Failed>(this));
+    pictavo->SetOnRawData(Pictavo::TPctRawDataEvent::Of<&WineManagerTest::Received>(this));
+  }
+  void Failed(TObject*) { ++failures; }
+  void Received(TObject*, std::uint32_t hDIB) {
+    const Pictavo::TGlobalBlock block(HandleFromValue<HGLOBAL>(hDIB));
+    const Pictavo::TGlobalLock lock(block.Handle());
+    std::optional<DecodedDib> dib = DecodeDib(std::as_bytes(lock.Bytes()));
+    if (dib) {
+      pages.push_back(std::move(*dib));
+    } else {
+      ADD_FAILURE() << "page " << pages.size() + 1 << " is no usable DIB";
+    }
+  }
+  void TearDown() override {
+    Application->SetMainForm(nullptr);
+    form->Free();
+  }
+
+  // The application's loop until the acquisition has ended; a thread timer keeps messages
+  // coming, as a real application's queue does, and bounds the wait.
+  void Acquire() {
+    pictavo->acquire(false);
+    ASSERT_TRUE(pictavo->Acquiring()) << "the acquisition did not start";
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (pictavo->Acquiring() && std::chrono::steady_clock::now() < deadline) Application->HandleMessage();
+    KillTimer(nullptr, timer);
+    ASSERT_FALSE(pictavo->Acquiring()) << "the acquisition never ended";
+  }
+
+  BoxRecorder boxes;
+  TForm* form = nullptr;
+  Pictavo::TPictavo* pictavo = nullptr;
+  std::vector<DecodedDib> pages;
+  int failures = 0;
+};
+
+TEST_F(WineManagerTest, ListsTheVirtualScannerAmongTheManagersSources) {
+  ASSERT_TRUE(pictavo->IsTwainPresent()) << "Wine's TWAIN_32.DLL was not loaded";
+  pictavo->OpenTwain();
+  std::vector<std::string> names;
+  for (int i = 0; i < pictavo->CountDSs(); ++i) names.push_back(pictavo->GetSource(i));
+  EXPECT_THAT(names, ::testing::Contains(kVirtualScanner));
+  boxes.ExpectNone();
+}
+
+// The settings reach the source through the manager and show in every page.
+struct PageCase {
+  const char* name;
+  std::int32_t xres;
+  Pictavo::TPctPixelType pixelType;
+  std::int16_t count;
+  std::uint16_t bitCount;
+};
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+
+class WineManagerPageTest : public WineManagerTest, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(WineManagerPageTest, PagesCarryTheSettings) {
+  const PageCase& c = GetParam();
+  pictavo->SetTheSource(kVirtualScanner);
+  pictavo->SetXRes(c.xres);
+  pictavo->SetYRes(c.xres);
+  pictavo->SetPixelType(c.pixelType);
+  pictavo->SetXFerCount(c.count);
+  Acquire();
+  EXPECT_EQ(failures, 0);
+  boxes.ExpectNone();
+  ASSERT_EQ(pages.size(), static_cast<std::size_t>(c.count));
+  for (const DecodedDib& page : pages) {
+    EXPECT_EQ(page.width, static_cast<std::int32_t>(std::lround(8.5 * c.xres))) << "a letter-wide bed";
+    EXPECT_EQ(page.bitCount, c.bitCount);
+    EXPECT_NEAR(page.xPelsPerMeter, c.xres / 0.0254, 1.0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, WineManagerPageTest,
+                         ::testing::Values(PageCase{"OneGreyPage", 50, Pictavo::ptGray, 1, 8},
+                                           PageCase{"TwoColourPages", 100, Pictavo::ptRGB, 2, 24},
+                                           PageCase{"ThreeLineArtPages", 150, Pictavo::ptBW, 3, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace Pictavo::Test
