@@ -9,10 +9,12 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
-#include <process.h>
 #else
-#include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 #endif
 
 namespace Pictavo::Scan {
@@ -28,9 +30,24 @@ void WakeWatchingThread() { PostThreadMessageA(gWatchingThread.load(), WM_NULL, 
 
 #if defined(_WIN32)
 
-int ProcessId() { return _getpid(); }
-
 void UseBinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
+
+bool ReserveNewFile(const std::string& path) {
+  DeleteFileA(path.c_str());
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+std::string NewTemporaryFile() {
+  char folder[MAX_PATH + 1] = {};
+  char name[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathA(sizeof folder, folder);
+  if (length == 0 || length > MAX_PATH) return {};
+  if (GetTempFileNameA(folder, "psc", 0, name) == 0) return {};  // creates the file
+  return name;
+}
 
 struct TInterruptWatch::Impl {};
 
@@ -54,9 +71,24 @@ TInterruptWatch::~TInterruptWatch() { SetConsoleCtrlHandler(ConsoleHandler, FALS
 
 #else
 
-int ProcessId() { return static_cast<int>(getpid()); }
-
 void UseBinaryStandardOutput() {}
+
+bool ReserveNewFile(const std::string& path) {
+  unlink(path.c_str());  // a link goes, its target stays untouched
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+std::string NewTemporaryFile() {
+  const char* folder = std::getenv("TMPDIR");
+  std::string name = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/pictavo-scan-XXXXXX";
+  const int fd = mkstemp(name.data());  // made with O_EXCL, readable by this user only
+  if (fd < 0) return {};
+  close(fd);
+  return name;
+}
 
 // The signal handler may only write to a pipe; a thread reads it and posts the wake-up, which
 // takes a lock. A byte 'i' is an interruption, 'q' ends the thread.

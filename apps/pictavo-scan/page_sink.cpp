@@ -1,6 +1,8 @@
 #include "apps/pictavo-scan/page_sink.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -51,6 +53,11 @@ std::runtime_error Named(const std::exception& e, const std::string& temporary, 
 }
 
 std::string TemporaryName(const std::string& fileName) { return fileName + ".part"; }
+
+// The temporary file is made afresh as ours before a writer opens it by name (see os_services.h).
+void Reserve(const std::string& temporary) {
+  if (!ReserveNewFile(temporary)) throw std::runtime_error("cannot write " + temporary + ": " + std::strerror(errno));
+}
 
 void Discard(const std::string& fileName) {
   std::error_code ignored;
@@ -151,11 +158,8 @@ void PageSink::WriteOneFile(const std::string& fileName, const RasterImage& imag
 void PageSink::WriteToStandardOutput(const RasterImage& image, std::span<const std::byte> rawDib) {
   // The writers write files; the page goes through a private temporary one, so that nothing
   // reaches standard output unless the whole page was encoded.
-  std::error_code error;
-  const auto folder = std::filesystem::temp_directory_path(error);
-  const std::string temporary =
-      ((error ? std::filesystem::path(".") : folder) / ("pictavo-scan-" + std::to_string(ProcessId()) + ".page"))
-          .string();
+  const std::string temporary = NewTemporaryFile();
+  if (temporary.empty()) throw std::runtime_error("cannot write standard output: no temporary file can be made");
   std::vector<char> bytes;
   try {
     WriteOneFile(temporary, image, rawDib);
@@ -185,7 +189,10 @@ std::string PageSink::Write(const RasterImage& image, std::span<const std::byte>
     if (FTiffFailed) throw std::runtime_error("cannot write " + FPattern + ": an earlier page failed");
     const std::string temporary = TemporaryName(FPattern);
     try {
-      if (!FTiff) FTiff = std::make_unique<TiffWriter>(temporary, FCompression);
+      if (!FTiff) {
+        Reserve(temporary);
+        FTiff = std::make_unique<TiffWriter>(temporary, FCompression);
+      }
       FTiff->AddPage(image);
     } catch (const std::exception& e) {
       // libtiff's state after a failure is unknown: the file is given up, not written on.
@@ -203,6 +210,7 @@ std::string PageSink::Write(const RasterImage& image, std::span<const std::byte>
   const std::string fileName = PageFileName(FPattern, page);
   const std::string temporary = TemporaryName(fileName);
   try {
+    Reserve(temporary);
     WriteOneFile(temporary, image, rawDib);
   } catch (const std::exception& e) {
     Discard(temporary);

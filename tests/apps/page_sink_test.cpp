@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace Pictavo::Test {
@@ -119,6 +121,21 @@ TEST_F(PageSinkTest, AFailedPageLeavesNothingAndIsNotCounted) {
   std::filesystem::remove(dir / "page-1.png");
   EXPECT_EQ(sink.Write(Page()), (dir / "page-1.png").string()) << "the failed page's number is used again";
   EXPECT_EQ(sink.Pages(), 1);
+}
+
+// A link planted under the temporary name (in a shared folder, by another user) is replaced,
+// not written through.
+TEST_F(PageSinkTest, ALinkUnderTheTemporaryNameIsNotFollowed) {
+  const auto victim = dir / "victim.txt";
+  std::ofstream(victim) << "keep";
+  std::filesystem::create_symlink(victim, dir / "page-1.png.part");
+  PageSink sink((dir / "page-%d.png").string(), Pictavo::Images::FileFormat::Png);
+  sink.Write(Page());
+  std::ifstream in(victim);
+  const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, "keep");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "page-1.png"));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"page-1.png", "victim.txt"}));
 }
 
 }  // namespace
