@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 
 #include "apps/pictavo-scan/os_services.h"
@@ -30,14 +31,16 @@ TEST(InterruptWatchTest, ASignalWakesTheMessageLoop) {
 class InterruptedScanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    // A directory of its own for each test: ctest runs the tests of this program at the same time.
+    std::string pattern = (std::filesystem::temp_directory_path() / "pictavo-interrupted-scan-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
     fake.AddSource("Flatbed");
     for (int page = 0; page < 4; ++page) fake.QueueNewImage(8, 4);
     fake.QueuePendingCounts({3, 2, 1, 0});
   }
   void TearDown() override {
-    std::filesystem::remove_all(dir);
+    if (!dir.empty()) std::filesystem::remove_all(dir);
     MSG drain{};
     while (PeekMessageA(&drain, 0, 0, 0, PM_REMOVE)) {
     }
@@ -62,7 +65,7 @@ class InterruptedScanTest : public ::testing::Test {
     return names;
   }
 
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "pictavo-interrupted-scan";
+  std::filesystem::path dir;
   FakeDsm fake;
   BoxRecorder boxes;
 };
