@@ -8,6 +8,7 @@
 # consumer's include path, not generic names such as twain/ or platform/.
 set(PICTAVO_PUBLIC_HEADERS
   component/pictavo.h          # the component, and through it the engine and the records
+  component/pictavo_settings.h # the settings' descriptors, for programs that offer every setting
   platform/framework/vcl.h     # the framework an application builds its forms with
   dsm/source_interface.h)      # what a data source module for our manager implements
 if(WIN32)

@@ -135,13 +135,13 @@ class TPictavo : public TComponent {
   // The application asked to close the engine, or to free the component or its owner, while
   // the engine was on the stack: no further event reaches it.
   bool Stopping() const;
-  template <class T>
-  T ReadSetting(T field, T (TTwain::*engineGetter)());
-  template <class T>
-  void StoreSetting(T value, T& field, T TTwain::*engineField);
-  template <class Enum>
-  void WriteSetting(Enum value, Enum& field, Enum TTwain::*engineField);
-  void WriteResolution(std::int32_t value, std::int32_t& field, std::int32_t TTwain::*engineField);
+  // The descriptors of the settings (component/pictavo_settings.h) name the fields below.
+  friend struct TPictavoSettings;
+  // A device setting's read and a setting's write, the same for every setting.
+  template <class Setting>
+  typename Setting::Value ReadSetting(const Setting& setting);
+  template <class Setting>
+  void WriteSetting(const Setting& setting, typename Setting::Value value);
   void DeliverImage(WPARAM wParam);
   void DeliverPicture(std::uint32_t hDIB);
   HWND ParentWindow() const;
@@ -153,24 +153,25 @@ class TPictavo : public TComponent {
   std::string FManufacturer = "Vardel";
   std::string FProductFamily = "TSolvaneComponents";
   std::string FProductName = "TPictavo";
-  TBitDepth FBitDepth = bdDefault;
-  TBDReduction FBDReduction = bdrDefault;
-  bool FFastUI = true;
-  TPctBoolean FIndicators = pctbDefault;
-  TPctLightPath FLightPath = lpDefault;
-  TPctOrientation FOrientation = orDefault;
-  TPctPixelFlavor FPixelFlavor = pfDefault;
-  TPctPixelType FPixelType = ptDefault;
-  TPctUnits FUnits = pctuDefault;
-  std::int32_t FXRes = 0;
-  std::int32_t FYRes = 0;
+  // The settings start at their descriptors' defaults (the constructor sets them).
+  TBitDepth FBitDepth;
+  TBDReduction FBDReduction;
+  bool FFastUI;
+  TPctBoolean FIndicators;
+  TPctLightPath FLightPath;
+  TPctOrientation FOrientation;
+  TPctPixelFlavor FPixelFlavor;
+  TPctPixelType FPixelType;
+  TPctUnits FUnits;
+  std::int32_t FXRes;
+  std::int32_t FYRes;
   TNotifyEvent FOnCapture;
   TNotifyEvent FOnCaptureCancel;
   TNotifyEvent FOnCaptureFailure;
   TPctLayoutEvent FOnLayout;
   TPctRawDataEvent FOnRawData;
   char FSourceName[34] = {};
-  std::int16_t FXferCount = 1;
+  std::int16_t FXferCount;
   TOwned<TTwain> FTwain;
   TMessageEvent FOldOnMessage;
   TDsmLibrary FDSMLib;

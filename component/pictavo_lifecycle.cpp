@@ -1,6 +1,7 @@
 // TPictavo's life: construction, loading, destruction, and the engine it creates on demand.
 #include "component/message_hook_chain.h"
 #include "component/pictavo.h"
+#include "component/pictavo_settings.h"
 #include "protocol/record_string.h"
 
 #include <cstring>
@@ -27,8 +28,10 @@ struct TIdentityString {
 
 }  // namespace
 
-// The settings and identity fields start at their defaults through their initialisers.
+// The identity fields start at their defaults through their initialisers, the settings at
+// their descriptors' defaults.
 TPictavo::TPictavo(TComponent* AOwner) : TComponent(AOwner) {
+  TPictavoSettings::StartAtDefaults(*this);
   FDSMLib.Bind();
   FWindow.Allocate(TWndMethod::Of<&TPictavo::WndProc>(this));
   picture.reset(new TBitmap());
@@ -83,18 +86,7 @@ void TPictavo::OpenTwain() {
   MessageHookChain::Link(AppMessageHook(), FOldOnMessage);
 
   TTwain& engine = *FTwain;
-  engine.FBDReduction = FBDReduction;
-  engine.FBitDepth = FBitDepth;
-  engine.FFastUI = FFastUI;
-  engine.FPixelType = FPixelType;
-  engine.FPixelFlavor = FPixelFlavor;
-  engine.FIndicators = FIndicators;
-  engine.FLightPath = FLightPath;
-  engine.FOrientation = FOrientation;
-  engine.FUnits = FUnits;
-  engine.FXRes = FXRes;
-  engine.FYRes = FYRes;
-  engine.FXferCount = FXferCount;
+  TPictavoSettings::CopyToEngine(*this, engine);
   engine.FOwner = this;
   engine.FOnLayout = FOnLayout;
   std::memcpy(engine.FSourceName, FSourceName, sizeof FSourceName);

@@ -1,13 +1,28 @@
-// TPictavo's published properties, as form files store them and the designer shows them.
-// Enumerations are stored by the member names of the settings' tables.
+// TPictavo's published properties, as form files store them and the designer shows them:
+// the identity and the events, then the settings as their descriptors publish them.
+#include <algorithm>
+#include <array>
+
 #include "component/pictavo.h"
+#include "component/pictavo_settings.h"
 #include "platform/framework/typinfo.h"
-#include "protocol/setting_tables.h"
 
 namespace Pictavo {
+namespace {
+
+template <std::size_t N, std::size_t M>
+constexpr std::array<TPropInfo, N + M> Joined(const std::array<TPropInfo, N>& first,
+                                              const std::array<TPropInfo, M>& second) {
+  std::array<TPropInfo, N + M> all{};
+  std::copy(first.begin(), first.end(), all.begin());
+  std::copy(second.begin(), second.end(), all.begin() + N);
+  return all;
+}
+
+}  // namespace
 
 const TClassInfo& TPictavo::ClassInfo() {
-  static constexpr TPropInfo kProperties[] = {
+  static constexpr std::array kIdentityAndEvents = {
       StringProperty<&TPictavo::FProductFamily>("ProductFamily"),
       StringProperty<&TPictavo::FProductName>("ProductName"),
       StringProperty<&TPictavo::FManufacturer>("Manufacturer"),
@@ -16,23 +31,8 @@ const TClassInfo& TPictavo::ClassInfo() {
       EventProperty<&TPictavo::FOnCaptureFailure>("OnCaptureFailure"),
       EventProperty<&TPictavo::FOnLayout, &TPictavo::SetOnLayout>("OnLayout"),
       EventProperty<&TPictavo::FOnRawData, &TPictavo::SetOnRawData>("OnRawData"),
-      EnumProperty<&TPictavo::GetBDReduction, &TPictavo::SetBDReduction>("BDReduction", kBDReductionTable.Names,
-                                                                           bdrDefault),
-      EnumProperty<&TPictavo::GetBitDepth, &TPictavo::SetBitDepth>("BitDepth", kBitDepthTable.Names, bdDefault),
-      BooleanProperty<&TPictavo::FFastUI, &TPictavo::SetFastUI>("FastUI", true),
-      EnumProperty<&TPictavo::GetIndicators, &TPictavo::SetIndicators>("Indicators", kIndicatorsTable.Names,
-                                                                         pctbDefault),
-      EnumProperty<&TPictavo::GetLightPath, &TPictavo::SetLightPath>("LightPath", kLightPathTable.Names, lpDefault),
-      EnumProperty<&TPictavo::GetOrientation, &TPictavo::SetOrientation>("orientation", kOrientationTable.Names,
-                                                                           orDefault),
-      EnumProperty<&TPictavo::GetPixelFlavor, &TPictavo::SetPixelFlavor>("PixelFlavor", kPixelFlavorTable.Names,
-                                                                           pfDefault),
-      EnumProperty<&TPictavo::GetPixelType, &TPictavo::SetPixelType>("PixelType", kPixelTypeTable.Names, ptDefault),
-      EnumProperty<&TPictavo::GetUnits, &TPictavo::SetUnits>("Units", kUnitsTable.Names, pctuDefault),
-      IntegerProperty<&TPictavo::FXferCount, &TPictavo::SetXFerCount>("XFerCount", 1),
-      IntegerProperty<&TPictavo::GetXRes, &TPictavo::SetXRes>("XRes", 0),
-      IntegerProperty<&TPictavo::GetYRes, &TPictavo::SetYRes>("YRes", 0),
   };
+  static constexpr auto kProperties = Joined(kIdentityAndEvents, TPictavoSettings::Published());
   static constexpr TClassInfo kInfo = PublishClass<TPictavo>("TPictavo", &TComponent::ClassInfo, kProperties);
   return kInfo;
 }

@@ -2,6 +2,7 @@
 // Sending one setting to the source through its table.
 #include "protocol/setting_tables.h"
 #include "twain/twain.h"
+#include "twain/twain_settings.h"
 
 namespace Pictavo {
 
@@ -13,6 +14,12 @@ void SendSetting(TTwain& twain, const TSettingTable<Enum>& table, Enum member) {
   if (const auto value = table.ToTwain(member)) {
     twain.SetCapaOneValue(table.Cap, table.ItemType, static_cast<std::int32_t>(*value));
   }
+}
+
+// The value the engine holds for the setting, sent through the setting's table.
+template <class Enum>
+void SendStoredSetting(TTwain& twain, const TEngineSetting<Enum>& setting) {
+  SendSetting(twain, *setting.Table, twain.*setting.Field);
 }
 
 }  // namespace Pictavo

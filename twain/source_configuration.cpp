@@ -21,13 +21,14 @@ void TTwain::DCConfigureDS() {
   }
 
   SetCapaOneValue(CAP_XFERCOUNT, TWTY_INT16, FXferCount);  // always sent, whatever its value
-  SendSetting(*this, kIndicatorsTable, FIndicators);
-  SendSetting(*this, kPixelTypeTable, FPixelType);
-  SendSetting(*this, kBitDepthTable, FBitDepth);
-  SendSetting(*this, kBDReductionTable, FBDReduction);
-  SendSetting(*this, kOrientationTable, FOrientation);
-  SendSetting(*this, kPixelFlavorTable, FPixelFlavor);
-  SendSetting(*this, kLightPathTable, FLightPath);
+  // Each stored field goes straight through its table.
+  SendStoredSetting(*this, TTwainSettings::Indicators);
+  SendStoredSetting(*this, TTwainSettings::PixelType);
+  SendStoredSetting(*this, TTwainSettings::BitDepth);
+  SendStoredSetting(*this, TTwainSettings::BDReduction);
+  SendStoredSetting(*this, TTwainSettings::Orientation);
+  SendStoredSetting(*this, TTwainSettings::PixelFlavor);
+  SendStoredSetting(*this, TTwainSettings::LightPath);
 }
 
 namespace {

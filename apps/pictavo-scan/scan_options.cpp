@@ -1,83 +1,59 @@
 #include "apps/pictavo-scan/scan_options.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <functional>
-#include <limits>
 #include <map>
 #include <vector>
 
 #include "apps/pictavo-scan/command_line.h"
 #include "apps/pictavo-scan/page_sink.h"
-#include "protocol/setting_tables.h"
+#include "component/pictavo_settings.h"
 
 namespace Pictavo::Scan {
 namespace {
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
-// "ptGray" -> "gray", "pctuInches" -> "inches", "bd8" -> "8", "orRot90" -> "rot90".
-std::string ShortName(std::string_view member) {
-  std::size_t i = 0;
-  while (i < member.size() && std::islower(static_cast<unsigned char>(member[i]))) ++i;
-  return Lower(member.substr(i));
-}
-
-template <class Enum>
-bool Offered(Enum member) {
-  const auto& table = Pictavo::SettingTable<Enum>();
-  return !table.Refuses(member);
-}
-
-template <class Int>
-std::optional<Int> ParseInteger(std::string_view text, std::int64_t min, std::int64_t max) {
-  std::int64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max) return std::nullopt;
-  return static_cast<Int>(value);
+// "  --units U              inches, centimeters, ...": the option in a column of its own, the
+// text wrapped at word boundaries below it.
+std::string HelpLine(std::string_view option, std::string_view text) {
+  constexpr std::size_t kTextColumn = 25;
+  constexpr std::size_t kWidth = 92;
+  std::string help = "  " + std::string(option);
+  help.append(help.size() < kTextColumn ? kTextColumn - help.size() : 1, ' ');
+  std::size_t lineStart = 0;
+  while (!text.empty()) {
+    const std::size_t room = kWidth - (help.size() - lineStart);
+    std::size_t cut = text.size();
+    if (cut > room) {
+      cut = text.rfind(' ', room);
+      if (cut == std::string_view::npos || cut == 0) cut = std::min(text.find(' '), text.size());
+    }
+    help += text.substr(0, cut);
+    text.remove_prefix(std::min(cut + 1, text.size()));
+    if (!text.empty()) {
+      help += "\n";
+      lineStart = help.size();
+      help.append(kTextColumn, ' ');
+    }
+  }
+  return help + "\n";
 }
 
 }  // namespace
 
-template <class Enum>
-std::optional<Enum> SettingFromName(std::string_view name) {
-  const auto& table = Pictavo::SettingTable<Enum>();
-  const std::string wanted = Lower(name);
-  for (std::size_t ordinal = 0; ordinal < table.Names.size(); ++ordinal) {
-    const auto member = static_cast<Enum>(ordinal);
-    if (!Offered(member)) continue;
-    if (ShortName(table.Names[ordinal]) == wanted || Lower(table.Names[ordinal]) == wanted) return member;
-  }
-  return std::nullopt;
+std::optional<std::int64_t> ScanOptions::Setting(std::string_view name) const {
+  const auto given = std::find_if(settings.rbegin(), settings.rend(),
+                                  [name](const GivenSetting& setting) { return setting.option->name == name; });
+  if (given == settings.rend()) return std::nullopt;
+  return given->value;
 }
 
-template <class Enum>
-std::string AcceptedNames() {
-  const auto& table = Pictavo::SettingTable<Enum>();
-  std::string names;
-  for (std::size_t ordinal = 0; ordinal < table.Names.size(); ++ordinal) {
-    if (!Offered(static_cast<Enum>(ordinal))) continue;
-    if (!names.empty()) names += ", ";
-    names += ShortName(table.Names[ordinal]);
-  }
-  return names;
-}
-
-template std::optional<Pictavo::TPctUnits> SettingFromName(std::string_view);
-template std::optional<Pictavo::TPctPixelType> SettingFromName(std::string_view);
-template std::optional<Pictavo::TBitDepth> SettingFromName(std::string_view);
-template std::optional<Pictavo::TBDReduction> SettingFromName(std::string_view);
-template std::optional<Pictavo::TPctOrientation> SettingFromName(std::string_view);
-template std::optional<Pictavo::TPctPixelFlavor> SettingFromName(std::string_view);
-template std::optional<Pictavo::TPctLightPath> SettingFromName(std::string_view);
-template std::optional<Pictavo::TPctBoolean> SettingFromName(std::string_view);
+std::optional<std::int64_t> ScanOptions::Count() const { return Setting(TPictavoSettings::XFerCount.Option.Name); }
 
 std::string UsageText() {
+  std::string settings;
+  for (const SettingOption& option : SettingOptions()) {
+    settings += HelpLine("--" + std::string(option.name) + " " + std::string(option.valueName), option.help);
+  }
   return "Usage: pictavo-scan [options] [--]\n"
          "Scans pages from a TWAIN source into image files. A value follows its option as the\n"
          "next argument or after '=' (--xres=300); -- ends the options.\n"
@@ -87,18 +63,8 @@ std::string UsageText() {
          "  -d, --source NAME      the source to scan from (default: the manager's default source)\n"
          "  --ui                   show the source's own dialog (settings given here still apply);\n"
          "                         without --count the source decides how many pages it scans\n"
-         "                         (a feeder may give them all)\n"
-         "  --xres N, --yres N     resolution in pixels per unit of the source's current units\n"
-         "                         (--units; most sources start in inches), 1 to 32767\n"
-         "  --units U              " + AcceptedNames<Pictavo::TPctUnits>() + "\n"
-         "  --pixel-type T         " + AcceptedNames<Pictavo::TPctPixelType>() + "\n"
-         "  --bit-depth B          " + AcceptedNames<Pictavo::TBitDepth>() + "\n"
-         "  --reduction R          " + AcceptedNames<Pictavo::TBDReduction>() + "\n"
-         "  --orientation O        " + AcceptedNames<Pictavo::TPctOrientation>() + "\n"
-         "  --flavor F             " + AcceptedNames<Pictavo::TPctPixelFlavor>() + "\n"
-         "  --light-path L         " + AcceptedNames<Pictavo::TPctLightPath>() + "\n"
-         "  --indicators I         " + AcceptedNames<Pictavo::TPctBoolean>() + "\n"
-         "  --count N              pages to scan (1 to 32767, or -1 for all the feeder holds)\n"
+         "                         (a feeder may give them all)\n" +
+         settings +
          "  --form FILE            read the settings from a form file (options given override it)\n"
          "  --save-form FILE       write the settings to a form file and exit\n"
          "  --raw                  write each page from the DIB the source delivered, at its own\n"
@@ -141,12 +107,12 @@ std::string CheckOutput(const ScanOptions& o) {
     if (o.format && *o.format != *named) return "--out: '" + o.out + "' does not end as --format asks";
   }
   const bool onePage = toStandardOutput || (!HasPageNumber(o.out) && o.OutputFormat() != FileFormat::Tiff);
-  if (onePage && o.count && *o.count != 1) {
+  if (onePage && o.Count() && *o.Count() != 1) {
     return "--out: '" + o.out + "' takes one page; use %d in the name, or one .tif file, for several";
   }
   // Under --ui without --count the source decides how many pages come (a feeder may give
   // them all), so an output of one page must be asked for.
-  if (onePage && o.showUI && !o.count) {
+  if (onePage && o.showUI && !o.Count()) {
     return "--out: '" + o.out + "' takes one page, and under --ui the source decides how many come; add --count 1";
   }
   return {};
@@ -160,28 +126,13 @@ ParseResult ParseScanOptions(std::span<const std::string_view> args) {
 
   // Options that take a value, each with the code that stores it; an empty string is success.
   using Store = std::function<std::string(std::string_view)>;
-  auto setting = [](auto& field, std::string_view option) {
-    return [&field, option](std::string_view value) -> std::string {
-      using Enum = typename std::remove_reference_t<decltype(field)>::value_type;
-      field = SettingFromName<Enum>(value);
-      if (field) return {};
-      return std::string(option) + ": unknown value '" + std::string(value) + "'; accepted: " + AcceptedNames<Enum>();
-    };
-  };
-  auto resolution = [](std::optional<std::int32_t>& field, std::string_view option) {
-    return [&field, option](std::string_view value) -> std::string {
-      field = ParseInteger<std::int32_t>(value, 1, 32767);
-      return field ? std::string() : std::string(option) + ": expected a whole number from 1 to 32767, got '" +
-                                         std::string(value) + "'";
-    };
-  };
   auto text = [](auto& field) {
     return [&field](std::string_view value) -> std::string {
       field = std::string(value);
       return {};
     };
   };
-  const std::map<std::string_view, Store> valued = {
+  std::map<std::string, Store, std::less<>> valued = {
       {"--source", text(o.source)},
       {"--form", text(o.form)},
       {"--save-form", text(o.saveForm)},
@@ -190,23 +141,15 @@ ParseResult ParseScanOptions(std::span<const std::string_view> args) {
          o.format = FormatOfFileName("." + std::string(value));
          return o.format ? std::string() : "--format: expected png, bmp or tiff, got '" + std::string(value) + "'";
        }},
-      {"--xres", resolution(o.xres, "--xres")},
-      {"--yres", resolution(o.yres, "--yres")},
-      {"--units", setting(o.units, "--units")},
-      {"--pixel-type", setting(o.pixelType, "--pixel-type")},
-      {"--bit-depth", setting(o.bitDepth, "--bit-depth")},
-      {"--reduction", setting(o.reduction, "--reduction")},
-      {"--orientation", setting(o.orientation, "--orientation")},
-      {"--flavor", setting(o.flavor, "--flavor")},
-      {"--light-path", setting(o.lightPath, "--light-path")},
-      {"--indicators", setting(o.indicators, "--indicators")},
-      {"--count", [&o](std::string_view value) -> std::string {
-         o.count = ParseInteger<std::int16_t>(value, -1, 32767);
-         if (o.count && *o.count != 0) return {};
-         o.count.reset();
-         return "--count: expected a whole number from 1 to 32767, or -1, got '" + std::string(value) + "'";
-       }},
   };
+  for (const SettingOption& option : SettingOptions()) {
+    valued.emplace("--" + std::string(option.name), [&o, &option](std::string_view value) -> std::string {
+      const std::optional<std::int64_t> parsed = option.parse(value);
+      if (!parsed) return option.Refusal(value);
+      o.settings.push_back({&option, *parsed});
+      return {};
+    });
+  }
   const std::map<std::string_view, bool*> flags = {
       {"--help", &o.help}, {"--version", &o.version}, {"--list", &o.list},
       {"--select", &o.select}, {"--ui", &o.showUI}, {"--raw", &o.raw},

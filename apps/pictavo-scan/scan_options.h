@@ -5,11 +5,18 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "apps/common/image_files.h"
-#include "component/pictavo_types.h"
+#include "apps/pictavo-scan/setting_options.h"
 
 namespace Pictavo::Scan {
+
+// A setting given on the command line: its option and the value it stands for.
+struct GivenSetting {
+  const SettingOption* option;
+  std::int64_t value;
+};
 
 struct ScanOptions {
   bool help = false;
@@ -31,23 +38,16 @@ struct ScanOptions {
     return format ? *format : Pictavo::Images::FormatOfFileName(out).value_or(Pictavo::Images::FileFormat::Png);
   }
 
-  // Settings given on the command line; they override those of --form.
-  std::optional<std::int32_t> xres, yres;
-  std::optional<Pictavo::TPctUnits> units;
-  std::optional<Pictavo::TPctPixelType> pixelType;
-  std::optional<Pictavo::TBitDepth> bitDepth;
-  std::optional<Pictavo::TBDReduction> reduction;
-  std::optional<Pictavo::TPctOrientation> orientation;
-  std::optional<Pictavo::TPctPixelFlavor> flavor;
-  std::optional<Pictavo::TPctLightPath> lightPath;
-  std::optional<Pictavo::TPctBoolean> indicators;
-  std::optional<std::int16_t> count;
+  // Settings given on the command line, in their order; they override those of --form, and
+  // a later one the same option's earlier one.
+  std::vector<GivenSetting> settings;
 
   // Whether any setting was given on the command line.
-  bool HasSettings() const {
-    return xres || yres || units || pixelType || bitDepth || reduction || orientation || flavor || lightPath ||
-           indicators || count;
-  }
+  bool HasSettings() const { return !settings.empty(); }
+  // The value last given for the option of that name, if any.
+  std::optional<std::int64_t> Setting(std::string_view name) const;
+  // The pages asked for with --count, if given.
+  std::optional<std::int64_t> Count() const;
 };
 
 struct ParseResult {
@@ -57,12 +57,5 @@ struct ParseResult {
 
 ParseResult ParseScanOptions(std::span<const std::string_view> args);
 std::string UsageText();
-
-// The names a setting value may be given by: the member's name without its prefix, in lower
-// case ("gray" for ptGray), or the member's full name; "default" leaves the source's value.
-template <class Enum>
-std::optional<Enum> SettingFromName(std::string_view name);
-template <class Enum>
-std::string AcceptedNames();
 
 }  // namespace Pictavo::Scan

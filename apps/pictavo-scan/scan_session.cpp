@@ -71,17 +71,7 @@ bool TScanForm::ApplySettings() {
   }
   const ScanOptions& o = FOptions;
   if (o.source) FScanner->SetTheSource(*o.source);
-  if (o.xres) FScanner->SetXRes(*o.xres);
-  if (o.yres) FScanner->SetYRes(*o.yres);
-  if (o.units) FScanner->SetUnits(*o.units);
-  if (o.pixelType) FScanner->SetPixelType(*o.pixelType);
-  if (o.bitDepth) FScanner->SetBitDepth(*o.bitDepth);
-  if (o.reduction) FScanner->SetBDReduction(*o.reduction);
-  if (o.orientation) FScanner->SetOrientation(*o.orientation);
-  if (o.flavor) FScanner->SetPixelFlavor(*o.flavor);
-  if (o.lightPath) FScanner->SetLightPath(*o.lightPath);
-  if (o.indicators) FScanner->SetIndicators(*o.indicators);
-  if (o.count) FScanner->SetXFerCount(*o.count);
+  for (const GivenSetting& setting : o.settings) setting.option->apply(*FScanner, setting.value);
   // With its own dialog and FastUI a source keeps its settings; settings given on the command
   // line are meant to take effect, also under --ui. Without any, the source's dialog decides,
   // the number of pages included.

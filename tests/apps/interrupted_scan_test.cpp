@@ -79,7 +79,7 @@ TEST_F(InterruptedScanTest, EndsAfterTheCurrentPage) {
     return false;  // the transfer itself goes on as scripted
   });
   Pictavo::Scan::ScanOptions options;
-  options.count = 4;
+  options.settings.push_back({Pictavo::Scan::FindSettingOption("count"), 4});
   options.out = (dir / "page-%d.png").string();
   testing::internal::CaptureStderr();
   const int code = Scan(options);
@@ -97,7 +97,7 @@ TEST_F(InterruptedScanTest, EndsAfterTheCurrentPage) {
 TEST_F(InterruptedScanTest, AWriteFailureEndsAfterThatPage) {
   std::filesystem::create_directory(dir / "page-2.png");
   Pictavo::Scan::ScanOptions options;
-  options.count = 4;
+  options.settings.push_back({Pictavo::Scan::FindSettingOption("count"), 4});
   options.out = (dir / "page-%d.png").string();
   testing::internal::CaptureStderr();
   const int code = Scan(options);

@@ -177,6 +177,14 @@ TEST_F(RunTimePropertiesTest, SettingsMadeBeforeTheEngineAreCopiedIntoIt) {
   EXPECT_THAT(texts, ::testing::Contains("CONTROL/CAPABILITY/SET S ICAP_ORIENTATION=3 (UINT16)"));
 }
 
+// FastUI off reaches the engine too: an acquisition with the source's dialog still configures.
+TEST_F(RunTimePropertiesTest, FastUIMadeBeforeTheEngineDecidesWhetherTheDialogIsConfigured) {
+  pictavo->SetFastUI(false);
+  pictavo->SetXFerCount(2);
+  pictavo->acquire(true);
+  EXPECT_THAT(fake.SourceTexts(), ::testing::Contains("CONTROL/CAPABILITY/SET S CAP_XFERCOUNT=2 (INT16)"));
+}
+
 TEST_F(RunTimePropertiesTest, OnLayoutSetWhileTheEngineExistsIsCalledAtTheNextConfiguration) {
   pictavo->OpenTwain();
   TObject* sender = nullptr;
