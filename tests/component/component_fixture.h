@@ -64,8 +64,12 @@ class ComponentTest : public ::testing::Test {
     Application->OnMessage = baseHook.Event();
     Application->OnException = TExceptionEvent::OfCallable(exceptions);
     baseWindows = Win32::LiveWindows();
+#if !defined(_WIN32)  // counted by the Linux stand-in only
     baseBlocks = Win32::LiveGlobalBlocks();
+#endif
+#if !defined(_WIN32)  // counted by the Linux stand-in only
     baseGdi = Win32::LiveGdiObjects();
+#endif
   }
 
   void TearDown() override {
@@ -83,9 +87,15 @@ class ComponentTest : public ::testing::Test {
   // Everything the component made is gone again.
   void ExpectNothingLeft() const {
     EXPECT_EQ(Win32::LiveWindows(), baseWindows);
+#if !defined(_WIN32)  // counted by the Linux stand-in only
     EXPECT_EQ(Win32::LiveGlobalBlocks(), baseBlocks);
+#endif
+#if !defined(_WIN32)  // counted by the Linux stand-in only
     EXPECT_EQ(Win32::LiveGdiObjects(), baseGdi);
+#endif
+#if !defined(_WIN32)  // counted by the Linux stand-in only
     EXPECT_EQ(Win32::ModuleLoadCount("TWAIN_32.DLL"), 0);
+#endif
   }
 
   // The parent window the last MSG_OPENDSM carried.
@@ -101,7 +111,7 @@ class ComponentTest : public ::testing::Test {
   // parent window, which a capability query hands to the manager.
   HWND HiddenWindowOf(TPictavo& pictavo) {
     pictavo.DeviceOnLine();
-    return LastParentWindow();
+    return HandleFromValue<HWND>(LastParentWindow());
   }
 
   // Lets the source report a transfer and runs the application's loop until the queue is

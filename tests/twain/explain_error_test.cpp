@@ -43,7 +43,7 @@ TEST_P(ExplainErrorTest, ShowsTheTextOfTheConditionCode) {
   EXPECT_EQ(boxes.Boxes()[0].Text, GetParam().text);
   EXPECT_EQ(boxes.Boxes()[0].Caption, "TWAIN Error");
   EXPECT_EQ(boxes.Boxes()[0].Style, MB_OK);
-  EXPECT_EQ(boxes.Boxes()[0].Owner, kParentWnd);
+  EXPECT_EQ(HandleValue(boxes.Boxes()[0].Owner), kParentWnd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Conditions, ExplainErrorTest, ::testing::ValuesIn(kConditionTexts));
@@ -53,7 +53,7 @@ TEST_F(EngineTest, ExplainErrorWithoutStatusSaysSo) {
   engine->ExplainError(99, "<E_CLOSEDS>");
   ASSERT_EQ(boxes.Count(), 1u);
   EXPECT_EQ(boxes.Boxes()[0].Text, "Sorry, could not get detailed error code");
-  EXPECT_EQ(boxes.Boxes()[0].Owner, 99u);
+  EXPECT_EQ(HandleValue(boxes.Boxes()[0].Owner), 99u);
   EXPECT_EQ(boxes.Boxes()[0].Caption, "TWAIN Error");
 }
 

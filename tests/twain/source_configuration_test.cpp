@@ -174,14 +174,18 @@ TEST_F(LayoutEventTest, ARefusedLayoutSetIsIgnoredSilently) {
 TEST_F(SourceConfigurationTest, TestDSWithNothingOpenOpensTheNamedSourceAndClosesAll) {
   fake.AddSource("Camera");
   std::strcpy(engine->FSourceName, "camera");
+#if !defined(_WIN32)  // counted by the Linux stand-in only
   const std::size_t blocksBefore = Win32::LiveGlobalBlocks();
+#endif
   engine->DCTestDS();
   EXPECT_THAT(fake.Texts(), ElementsAre("CONTROL/PARENT/OPENDSM - parent=4711", "CONTROL/IDENTITY/GETFIRST -",
                                         "CONTROL/IDENTITY/GETNEXT -", "CONTROL/IDENTITY/GETNEXT -",
                                         "CONTROL/IDENTITY/OPENDS - \"Camera\"", "CONTROL/CAPABILITY/GET S ICAP_XFERMECH",
                                         "CONTROL/IDENTITY/CLOSEDS - \"Camera\"",
                                         "CONTROL/PARENT/CLOSEDSM - parent=4711"));
+#if !defined(_WIN32)  // counted by the Linux stand-in only
   EXPECT_EQ(Win32::LiveGlobalBlocks(), blocksBefore);  // the answer was released unread
+#endif
   boxes.ExpectNone();
 }
 

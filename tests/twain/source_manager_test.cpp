@@ -90,7 +90,7 @@ TEST_F(SourceManagerTest, OpenDSMRefusalIsExplainedInABoxOwnedByTheParent) {
   fake.On(DG_CONTROL, DAT_PARENT, MSG_OPENDSM).Return(TWRC_FAILURE).Condition(TWCC_LOWMEMORY);
   EXPECT_FALSE(engine->DCOpenDSM());
   ASSERT_EQ(boxes.Count(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].Owner, kParentWnd);
+  EXPECT_EQ(HandleValue(boxes.Boxes()[0].Owner), kParentWnd);
   EXPECT_EQ(boxes.Boxes()[0].Caption, "TWAIN Error");
   EXPECT_EQ(boxes.Boxes()[0].Text, "Sorry, there is not enough memory to acquire");
 }

@@ -2,7 +2,8 @@
 # (tests/windows/CMakeLists.txt). Each: <program> <sources relative to tests/>.
 # Files that need the Linux stand-in's own hooks (live global blocks and GDI objects, failing
 # allocations, module load counts, the message wait limit) stay in the Linux suite only.
-set(PICTAVO_WINDOWS_TEST_PROGRAMS pictavo-win-framework-tests pictavo-win-dib-tests)
+set(PICTAVO_WINDOWS_TEST_PROGRAMS pictavo-win-framework-tests pictavo-win-dib-tests pictavo-win-twain-tests
+  pictavo-win-component-tests)
 # Through Wine's own TWAIN_32.DLL, with the virtual scanner's .ds installed for it.
 set(PICTAVO_WINE_MANAGER_TEST_PROGRAMS pictavo-win-wine-manager-tests)
 set(pictavo-win-wine-manager-tests_SOURCES windows/wine_manager_test.cpp)
@@ -13,3 +14,11 @@ set(pictavo-win-framework-tests_SOURCES
   framework/form_reader_test.cpp framework/form_test.cpp framework/form_writer_test.cpp
   framework/stream_test_classes.cpp framework/application_test.cpp)
 set(pictavo-win-dib-tests_SOURCES dib/dib_colors_test.cpp dib/dib_default_table_test.cpp dib/dib_to_bitmap_test.cpp)
+set(pictavo-win-twain-tests_SOURCES
+  twain/capability_properties_test.cpp twain/engine_fixture.cpp twain/explain_error_test.cpp
+  twain/image_transfer_test.cpp twain/setting_tables_test.cpp twain/source_configuration_test.cpp
+  twain/source_manager_test.cpp twain/transfer_faults_test.cpp twain/twain_state_test.cpp)
+# The component loads TWAIN_32.DLL: the test manager beside the programs, forwarding to the fake.
+set(pictavo-win-component-tests_SOURCES
+  component/fault_injection_test.cpp component/form_file_test.cpp component/hook_chain_test.cpp
+  component/operations_test.cpp component/source_faults_test.cpp)
