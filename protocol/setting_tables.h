@@ -190,18 +190,6 @@ inline constexpr TSettingTable<TBDReduction> kBDReductionTable{
     ICAP_BITDEPTHREDUCTION, TWTY_UINT16, bdrNotSupported, bdrUnknown, st::kBDReductionNames,
     st::kBDReductionValues, st::kBDReductionValues, st::kBDReductionRefused, "Invalid BitDepthReduction type."};
 
-// The table of each setting enumeration, for code that is written once for all of them.
-template <class Enum>
-constexpr const TSettingTable<Enum>& SettingTable();
-template <> constexpr const TSettingTable<TPctBoolean>& SettingTable<TPctBoolean>() { return kIndicatorsTable; }
-template <> constexpr const TSettingTable<TPctLightPath>& SettingTable<TPctLightPath>() { return kLightPathTable; }
-template <> constexpr const TSettingTable<TPctPixelType>& SettingTable<TPctPixelType>() { return kPixelTypeTable; }
-template <> constexpr const TSettingTable<TPctOrientation>& SettingTable<TPctOrientation>() { return kOrientationTable; }
-template <> constexpr const TSettingTable<TPctPixelFlavor>& SettingTable<TPctPixelFlavor>() { return kPixelFlavorTable; }
-template <> constexpr const TSettingTable<TPctUnits>& SettingTable<TPctUnits>() { return kUnitsTable; }
-template <> constexpr const TSettingTable<TBitDepth>& SettingTable<TBitDepth>() { return kBitDepthTable; }
-template <> constexpr const TSettingTable<TBDReduction>& SettingTable<TBDReduction>() { return kBDReductionTable; }
-
 // Resolutions: a value from 1 to kMaxResolutionSent is sent as the whole part of a TW_FIX32
 // (fraction 0). Larger values do not fit its signed 16-bit whole part and are not sent.
 inline constexpr std::int32_t kMaxResolutionSent = kFix32LargestWhole;

@@ -7,10 +7,11 @@ namespace {
 
 // "--pixel-type ptGray", unless the member leaves the source's own value alone.
 template <class Enum>
-void AddSetting(std::vector<std::string>& args, const char* option, Enum member, Enum leaveAlone) {
+void AddSetting(std::vector<std::string>& args, const char* option, const Pictavo::TSettingTable<Enum>& table,
+                Enum member, Enum leaveAlone) {
   if (member == leaveAlone) return;
   args.emplace_back(option);
-  args.emplace_back(Pictavo::SettingTable<Enum>().Name(member));
+  args.emplace_back(table.Name(member));
 }
 
 }  // namespace
@@ -37,13 +38,13 @@ void ApplySettings(Pictavo::TPictavo& pictavo, const ScanSettings& settings) {
 std::vector<std::string> ScanArguments(const ScanSettings& settings) {
   std::vector<std::string> args{"--xres",  std::to_string(settings.xres), "--yres", std::to_string(settings.yres),
                                 "--count", std::to_string(settings.count)};
-  AddSetting(args, "--units", settings.units, Pictavo::pctuDefault);
-  AddSetting(args, "--pixel-type", settings.pixelType, Pictavo::ptDefault);
-  AddSetting(args, "--bit-depth", settings.bitDepth, Pictavo::bdDefault);
-  AddSetting(args, "--reduction", settings.reduction, Pictavo::bdrDefault);
-  AddSetting(args, "--orientation", settings.orientation, Pictavo::orDefault);
-  AddSetting(args, "--flavor", settings.flavor, Pictavo::pfDefault);
-  AddSetting(args, "--light-path", settings.lightPath, Pictavo::lpDefault);
+  AddSetting(args, "--units", Pictavo::kUnitsTable, settings.units, Pictavo::pctuDefault);
+  AddSetting(args, "--pixel-type", Pictavo::kPixelTypeTable, settings.pixelType, Pictavo::ptDefault);
+  AddSetting(args, "--bit-depth", Pictavo::kBitDepthTable, settings.bitDepth, Pictavo::bdDefault);
+  AddSetting(args, "--reduction", Pictavo::kBDReductionTable, settings.reduction, Pictavo::bdrDefault);
+  AddSetting(args, "--orientation", Pictavo::kOrientationTable, settings.orientation, Pictavo::orDefault);
+  AddSetting(args, "--flavor", Pictavo::kPixelFlavorTable, settings.flavor, Pictavo::pfDefault);
+  AddSetting(args, "--light-path", Pictavo::kLightPathTable, settings.lightPath, Pictavo::lpDefault);
   return args;
 }
 
