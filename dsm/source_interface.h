@@ -22,7 +22,8 @@
 //      application opens the manager, the list being made afresh for each such session.
 //   2. DG_CONTROL / DAT_ENTRYPOINT / MSG_SET, pOrigin the application, pData a TDCEntryPoint:
 //      sent before every MSG_OPENDS, so that the source can call back (see below). Its
-//      DSM_Entry is this session's own: keep the record of the latest MSG_SET.
+//      DSM_Entry is this session's own: keep it with the source it was sent for (for
+//      DS_MultiEntry, the one pDest names), and take the new one at each MSG_SET.
 //   3. DG_CONTROL / DAT_IDENTITY / MSG_OPENDS, pOrigin the application, pData the source's
 //      identity with the Id the manager assigned. The source keeps both identities.
 //   4. Every triplet the application addresses to the source, pOrigin the application, in the

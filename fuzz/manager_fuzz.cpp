@@ -99,7 +99,10 @@ void Forge(App& app, App& other, FuzzInput& in) {
 
 void Step(App& app, App& other, FuzzInput& in) {
   HWND parent = 0;  // events go to this thread's queue
-  TDCUserInterface ui{static_cast<TW_BOOL>(0), static_cast<TW_BOOL>(in.Byte() & 1), 0};
+  // The scanner's own dialog never asks here (PICTAVO_DSM_NO_TTY): ShowUI is safe to vary.
+  const std::uint8_t uiChoice = in.Byte();
+  TDCUserInterface ui{static_cast<TW_BOOL>(uiChoice & 1), static_cast<TW_BOOL>((uiChoice >> 1) & 1), 0};
+  const TW_UINT16 enable = (uiChoice & 4) != 0 ? MSG_ENABLEDSUIONLY : MSG_ENABLEDS;
   TDCPendingXfers pending{};
   TDCImageInfo info{};
   TDCImageLayout layout{};
@@ -117,7 +120,7 @@ void Step(App& app, App& other, FuzzInput& in) {
     case 5: Call(app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &listed); break;
     case 6: OpenSource(app, in); break;
     case 7: Call(app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &app.source); break;
-    case 8: Call(app, &app.source, DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui); break;
+    case 8: Call(app, &app.source, DG_CONTROL, DAT_USERINTERFACE, enable, &ui); break;
     case 9: Call(app, &app.source, DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui); break;
     case 10: ProcessEvent(app, in); break;
     case 11: Call(app, &app.source, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info); break;
