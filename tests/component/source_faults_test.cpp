@@ -59,6 +59,15 @@ class SourceFaultTest : public ComponentTest {
     ASSERT_EQ(fake.TwainState(), 2) << fake.Dump();
   }
 
+  // After a fault the same component acquires a good page as usual.
+  void ExpectAcquiresAgain() {
+    events.clear();
+    fake.ClearLog();
+    fake.QueueNewImage();
+    Acquire();
+    EXPECT_EQ(events, std::vector<std::string>{"capture"});
+  }
+
   int Transfers() const { return fake.Count(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET); }
   int Resets() const { return fake.Count(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET); }
 
@@ -149,6 +158,7 @@ TEST_F(SourceFaultTest, APageThatCannotBeUsedFiresOnCaptureFailureInItsPlace) {
   EXPECT_NE(afterFirst, HBITMAP{}) << "picture keeps the last good page while the failure fires";
   EXPECT_THAT(PixelsOf(*pictavo->picture), ElementsAre(0x778899u, 0xAABBCCu));
   boxes.ExpectNone();
+  ExpectAcquiresAgain();
   // Every DIB is freed, the refused one included (checked in TearDown).
 }
 
@@ -159,6 +169,7 @@ TEST_F(SourceFaultTest, AGreyPageWithoutColourTableArrivesInGrey) {
   Acquire();
   EXPECT_EQ(events, Captures(1));
   EXPECT_THAT(PixelsOf(*pictavo->picture), ElementsAre(0x000000u, 0x404040u, 0xC8C8C8u, 0xFFFFFFu));
+  ExpectAcquiresAgain();
 }
 
 // ---- SF-5: a manager that compares source names exactly -----------------------------------
@@ -174,6 +185,9 @@ TEST_F(SourceFaultTest, ANameTypedInAnotherCaseOpensTheSourceAsListed) {
   EXPECT_THAT(fake.Texts(), ::testing::Contains("CONTROL/IDENTITY/OPENDS - \"Document Feeder\""));
   EXPECT_THAT(fake.Texts(), ::testing::Contains("CONTROL/IDENTITY/CLOSEDS - \"Document Feeder\""));
   boxes.ExpectNone();
+  ExpectAcquiresAgain();
+  EXPECT_EQ(fake.OpenSourceName(), "");
+  EXPECT_THAT(fake.Texts(), ::testing::Contains("CONTROL/IDENTITY/OPENDS - \"Document Feeder\""));
 }
 
 // ---- SF-6 and SF-8: capability answers as real sources send them ---------------------------
@@ -219,6 +233,7 @@ TEST_F(SourceFaultTest, ARefusedCapabilityRequestThatHandsOutAContainerFreesIt) 
   ASSERT_EQ(fake.HandedOutContainers().size(), 2u);
   EXPECT_EQ(fake.LiveHandedOutContainers(), 0u) << "a refused request's container was left behind";
   boxes.ExpectNone();
+  ExpectAcquiresAgain();
 }
 
 // ---- Stops from the application's handlers, against the endless source ---------------------
