@@ -1,53 +1,42 @@
 #include "twain/twain_state.h"
 
+#include "protocol/triplet_states.h"
+
 namespace Pictavo {
 
 void TTwainStateModel::Observe(const TTriplet& triplet, TW_UINT16 result, const void* pData) {
   using enum TTwainState;
   const bool success = result == TWRC_SUCCESS;
-  // A request outside the states it belongs to is refused by the manager and changes nothing;
-  // each transition below names the state it leaves.
-  auto move = [this](TTwainState from, TTwainState to) {
-    if (FState == from) FState = to;
-  };
   switch (triplet.DAT) {
+    // The manager's own requests: an accepted one is where the manager now is.
     case DAT_PARENT:
       if (!success) return;
-      if (triplet.MSG == MSG_OPENDSM) move(ManagerLoaded, ManagerOpen);
-      if (triplet.MSG == MSG_CLOSEDSM) move(ManagerOpen, ManagerLoaded);
+      if (triplet.MSG == MSG_OPENDSM && FState == ManagerLoaded) FState = ManagerOpen;
+      if (triplet.MSG == MSG_CLOSEDSM && FState == ManagerOpen) FState = ManagerLoaded;
       return;
     case DAT_IDENTITY:
       if (!success) return;
-      if (triplet.MSG == MSG_OPENDS) move(ManagerOpen, SourceOpen);
-      if (triplet.MSG == MSG_CLOSEDS) move(SourceOpen, ManagerOpen);
-      return;
-    case DAT_USERINTERFACE:
-      // TWRC_CHECKSTATUS leaves the source where it was, as the engine takes it as a refusal.
-      if (!success) return;
-      if (triplet.MSG == MSG_ENABLEDS) move(SourceOpen, SourceEnabled);
-      if (triplet.MSG == MSG_DISABLEDS) move(SourceEnabled, SourceOpen);
+      if (triplet.MSG == MSG_OPENDS && FState == ManagerOpen) FState = SourceOpen;
+      if (triplet.MSG == MSG_CLOSEDS && FState >= SourceOpen) FState = ManagerOpen;
       return;
     case DAT_EVENT:
       // The source's request counts whatever the return code says.
-      if (triplet.MSG == MSG_PROCESSEVENT && pData != nullptr &&
+      if (triplet.MSG == MSG_PROCESSEVENT && pData != nullptr && FState == SourceEnabled &&
           static_cast<const TDCEvent*>(pData)->TWMessage == MSG_XFERREADY) {
-        move(SourceEnabled, TransferReady);
-      }
-      return;
-    case DAT_IMAGENATIVEXFER:
-      // A transfer that ended, with an image or cancelled, waits for MSG_ENDXFER.
-      if (result == TWRC_XFERDONE || result == TWRC_CANCEL) move(TransferReady, Transferring);
-      return;
-    case DAT_PENDINGXFERS:
-      if (!success || !(FState == TransferReady || FState == Transferring)) return;
-      if (triplet.MSG == MSG_RESET) FState = SourceEnabled;
-      if (triplet.MSG == MSG_ENDXFER && pData != nullptr) {
-        FState = static_cast<const TDCPendingXfers*>(pData)->Count == 0 ? SourceEnabled : TransferReady;
+        FState = TransferReady;
       }
       return;
     default:
-      return;
+      break;
   }
+  // The source's requests move it as the one triplet-state table says; one sent out of the
+  // states it belongs to was refused and moved nothing.
+  if (FState < SourceOpen) return;
+  const auto source = static_cast<TSourceState>(FState);
+  const TTripletRule* rule = FindTripletRule(triplet.DG, triplet.DAT, triplet.MSG);
+  if (rule != nullptr && !AllowsState(*rule, source)) return;
+  if (triplet.DAT == DAT_PENDINGXFERS && pData == nullptr) return;  // no count to read
+  FState = static_cast<TTwainState>(StateAfter(source, triplet.DG, triplet.DAT, triplet.MSG, result, pData));
 }
 
 }  // namespace Pictavo

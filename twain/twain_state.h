@@ -3,7 +3,9 @@
 //
 // Every request the engine sends passes Observe with the answer it got, so the state follows
 // what the manager and the source have accepted, never what the engine hoped for: a refused
-// request changes nothing. The transfer loop, its bounds, a stop asked for by the application
+// request changes nothing. The source's states 4 to 7 move by the one triplet-state table
+// (protocol/triplet_states.h); the manager's 2 and 3, and the transfer a source announces in
+// its event, are the engine's own to follow. The transfer loop, its bounds, a stop asked for by the application
 // and the way down after a failure are all decided on this state.
 //
 // The flags DSMOpen, DSOpen and DSEnabled stay the engine's documented view of states 2 to 5.
@@ -16,8 +18,9 @@
 
 namespace Pictavo {
 
-// The states of the TWAIN standard. State 1 (no manager library) is the component's
-// business: no engine talks then, so an engine starts in state 2.
+// The states of the TWAIN standard, numbered as TSourceState numbers 4 to 7. State 1 (no
+// manager library) is the component's business: no engine talks then, so an engine starts in
+// state 2.
 enum class TTwainState : std::uint8_t {
   PreSession = 1,
   ManagerLoaded = 2,
