@@ -1,7 +1,9 @@
 #include "apps/common/image_files.h"
 
+#if PICTAVO_PNG_AND_TIFF
 #include <png.h>
 #include <tiffio.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -39,6 +41,7 @@ std::optional<FileFormat> FormatOfFileName(const std::string& fileName) {
   return std::nullopt;
 }
 
+#if PICTAVO_PNG_AND_TIFF
 // ---- PNG ---------------------------------------------------------------------------------
 namespace {
 
@@ -107,6 +110,12 @@ void WritePng(const std::string& fileName, const RasterImage& image) {
   if (std::fflush(file.get()) != 0) throw WriteError(fileName, std::strerror(errno));
 }
 
+#else
+void WritePng(const std::string& fileName, const RasterImage&) {
+  throw WriteError(fileName, "this build writes no PNG files (no libpng for Windows): name a .bmp file");
+}
+#endif
+
 // ---- BMP ---------------------------------------------------------------------------------
 namespace {
 
@@ -165,6 +174,7 @@ void WriteDibAsBmp(const std::string& fileName, std::span<const std::byte> dib) 
   WriteBytes(fileName, header.data(), header.size(), dib.data(), size);
 }
 
+#if PICTAVO_PNG_AND_TIFF
 // ---- TIFF --------------------------------------------------------------------------------
 struct TiffWriter::Impl {
   TIFF* tiff = nullptr;
@@ -247,5 +257,18 @@ void TiffWriter::AddPage(const RasterImage& image) {
   if (!TIFFWriteDirectory(tiff)) throw WriteError(FFileName, "libtiff failed");
   ++FPages;
 }
+
+#else
+struct TiffWriter::Impl {};
+
+TiffWriter::TiffWriter(const std::string& fileName, TiffCompression compression)
+    : FFileName(fileName), FCompression(compression) {
+  throw WriteError(fileName, "this build writes no TIFF files (no libtiff for Windows): name a .bmp file");
+}
+
+TiffWriter::~TiffWriter() = default;
+
+void TiffWriter::AddPage(const RasterImage&) {}
+#endif
 
 }  // namespace Pictavo::Images

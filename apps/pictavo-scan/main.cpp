@@ -1,4 +1,5 @@
 // pictavo-scan: scans pages from a TWAIN source with the TPictavo component.
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -6,10 +7,21 @@
 #include "apps/pictavo-scan/scan_options.h"
 #include "apps/pictavo-scan/scan_session.h"
 #include "platform/framework/forms.h"
+#include "platform/win32.h"
 
 int main(int argc, char** argv) {
   using namespace Pictavo::Scan;
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+#if defined(_WIN32)
+  // A console program must not block a script on a modal box: the component's boxes go to
+  // standard error as "caption: text", as on Linux, unless --message-boxes asks for real ones.
+  const auto realBoxes = std::find(args.begin(), args.end(), "--message-boxes");
+  if (realBoxes != args.end()) {
+    args.erase(realBoxes);
+  } else {
+    Pictavo::Win32::SetMessageBoxPresenter(&Pictavo::Win32::DefaultMessageBoxPresenter);
+  }
+#endif
   const ParseResult parsed = ParseScanOptions(args);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "pictavo-scan: %s\n", parsed.error.c_str());

@@ -30,7 +30,11 @@ struct ScanOptions {
   std::optional<std::string> source;
   std::optional<std::string> form;      // settings read from a form file first
   std::optional<std::string> saveForm;  // the settings written to a form file
+#if defined(_WIN32)
+  std::string out = "scan-%d.bmp";  // the Windows build writes BMP files only
+#else
   std::string out = "scan-%d.png";  // "-": standard output
+#endif
   std::optional<Pictavo::Images::FileFormat> format;  // --format; otherwise the --out name's
 
   // The format the pages are written in.

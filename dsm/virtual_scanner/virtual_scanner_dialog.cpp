@@ -82,6 +82,8 @@ DialogChoice RunScanDialog(std::string_view sourceName) {
   return AskScanOrCancel(STDIN_FILENO, STDERR_FILENO, std::string(sourceName) + ": [S]can or [C]ancel? ");
 }
 
+void WakeApplication(std::uint32_t /*ownerWindow: the manager posts its own message*/) {}
+
 void ShowPageProgress(std::uint32_t pageNumber, std::int32_t width, std::int32_t length) {
   if (!ProgressVisible()) return;
   WriteAll(STDERR_FILENO, "Pictavo Virtual Scanner: page " + std::to_string(pageNumber) + " scanned, " +

@@ -26,6 +26,13 @@ DialogChoice RunScanDialog(std::uint32_t ownerWindow);
 // "<sourceName>: [S]can or [C]ancel? ", under the same rules.
 DialogChoice RunScanDialog(std::string_view sourceName);
 
+// A request waits for the application's next MSG_PROCESSEVENT (a manager without callbacks).
+// On Windows the scanner posts WM_NULL to the application's window (ownerWindow; 0: the
+// thread's queue) so that a message comes, as Windows sources do: an application whose queue
+// stays empty would otherwise wait for ever. Our Linux manager posts its own event message, so
+// there it does nothing.
+void WakeApplication(std::uint32_t ownerWindow);
+
 // "Pictavo Virtual Scanner: page <n> scanned, <width> x <length> dots" on standard error, when
 // it is a terminal and PICTAVO_DSM_NO_TTY is unset.
 void ShowPageProgress(std::uint32_t pageNumber, std::int32_t width, std::int32_t length);

@@ -104,6 +104,10 @@ DialogChoice RunScanDialog(std::uint32_t ownerWindow) {
 
 DialogChoice RunScanDialog(std::string_view) { return RunScanDialog(0); }
 
+void WakeApplication(std::uint32_t ownerWindow) {
+  PostMessageA(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(ownerWindow)), WM_NULL, 0, 0);
+}
+
 void ShowPageProgress(std::uint32_t, std::int32_t, std::int32_t) {}
 
 }  // namespace Pictavo::Dsm::VirtualScanner

@@ -65,6 +65,7 @@ TripletResult ScannerSession::EnableDS(const TDCUserInterface* userInterface) {
   if (!ValidNow(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS)) return kOutOfSequence;
   if (!userInterface) return kNoData;
   LoadFeeder();
+  FParentWindow = HandleValue(userInterface->hParent);
   Advance(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, TWRC_SUCCESS, userInterface);
   const bool showDialog = userInterface->ShowUI != 0;
   if (showDialog && RunScanDialog(HandleValue(userInterface->hParent)) == DialogChoice::Cancel) {
@@ -130,6 +131,7 @@ void ScannerSession::RequestFromApplication(TW_UINT16 msg) {
   if (!CallManager(msg)) {
     FState = before;
     FUndeliveredRequest = msg;
+    WakeApplication(FParentWindow);  // so that a MSG_PROCESSEVENT comes to take it
   }
 }
 

@@ -65,6 +65,7 @@ class ScannerSession {
   std::int32_t FPagesWanted = 0;  // -1: until the feeder is empty
   std::uint32_t FPagesDone = 0;
   TW_UINT16 FUndeliveredRequest = MSG_NULL;
+  std::uint32_t FParentWindow = 0;  // the application's window of MSG_ENABLEDS
   TW_UINT16 FConditionCode = TWCC_SUCCESS;
 };
 

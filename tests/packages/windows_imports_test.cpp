@@ -50,7 +50,7 @@ TEST_P(WindowsBinaryImportsTest, ImportsOnlyWindowsOwnDllsAndOurs) {
 
 INSTANTIATE_TEST_SUITE_P(Binaries, WindowsBinaryImportsTest,
                          ::testing::Values("PPictavo.dll", "PDPictavo.dll", "libpictavo-platform.dll",
-                                           "PictavoVirtualScanner.ds"),
+                                           "PictavoVirtualScanner.ds", "pictavo-scan.exe", "pictavo-designer.exe"),
                          [](const auto& info) {
                            std::string name = info.param;
                            std::replace_if(name.begin(), name.end(), [](char c) { return c == '.' || c == '-'; }, '_');
