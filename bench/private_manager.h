@@ -10,6 +10,8 @@
 #include <string>
 #include <system_error>
 
+#include "dsm/terminal.h"
+
 namespace Pictavo::Bench {
 
 class PrivateManagerEnvironment {
@@ -24,7 +26,7 @@ class PrivateManagerEnvironment {
     std::filesystem::permissions(sources, std::filesystem::perms::owner_all);
     setenv("XDG_CONFIG_HOME", FDirectory.c_str(), 1);
     setenv("PICTAVO_TWAIN_SOURCES", sources.c_str(), 1);
-    setenv("PICTAVO_DSM_NO_TTY", "1", 1);
+    setenv(Pictavo::Dsm::kNoTerminalVariable, "1", 1);
   }
   ~PrivateManagerEnvironment() {
     std::error_code ignored;  // a directory left in /tmp is no reason to fail the run

@@ -22,6 +22,22 @@ bool WriteAll(int fd, std::string_view text) {
   return true;
 }
 
+std::optional<TLine> ReadLine(int fd, std::size_t longest) {
+  TLine line;
+  for (;;) {
+    char c = 0;
+    const ssize_t got = ::read(fd, &c, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return line.FText.empty() && !line.FCut ? std::nullopt : std::optional(line);
+    if (c == '\n') return line;
+    if (line.FText.size() < longest) {
+      line.FText.push_back(c);
+    } else {
+      line.FCut = true;
+    }
+  }
+}
+
 std::string_view TrimBlanks(std::string_view line) {
   constexpr std::string_view kBlanks = " \t\r";
   const auto first = line.find_first_not_of(kBlanks);

@@ -12,8 +12,9 @@
 #include "dsm/builtin_sources.h"
 #include "dsm/default_source_store.h"
 #include "dsm/manager_entry_point.h"
+#include "dsm/terminal.h"
 #include "dsm/user_select.h"
-#include "platform/linux/kernel_internal.h"
+#include "platform/immortal.h"
 #include "protocol/record_string.h"
 
 namespace Pictavo::Dsm {
@@ -33,7 +34,7 @@ TW_UINT16 ConditionOf(const InstalledSource& source, PDCIdentity origin, const T
 }  // namespace
 
 Manager& TheManager() {
-  static Pictavo::Win32::detail::Immortal<Manager> manager;
+  static Immortal<Manager> manager;
   return manager.Get();
 }
 

@@ -5,6 +5,7 @@
 
 #include "dsm/notes.h"
 #include "dsm/source_names.h"
+#include "platform/ascii_text.h"
 #include "protocol/record_string.h"
 
 namespace Pictavo::Dsm {

@@ -1,10 +1,6 @@
 #include "dsm/user_select.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <string>
 
 #include "dsm/line_io.h"
@@ -18,28 +14,6 @@ constexpr std::size_t kLongestAnswer = 16;
 
 // The list is a courtesy: a terminal that takes no output still has its answer read.
 void WriteText(int fd, std::string_view text) { static_cast<void>(WriteAll(fd, text)); }
-
-struct Answer {
-  std::string text;  // at most kLongestAnswer characters
-  bool cut = false;  // the line was longer: whatever it said, it is no valid answer
-};
-
-// One line without its end; nothing at the end of the input.
-std::optional<Answer> ReadLine(int fd) {
-  Answer answer;
-  for (;;) {
-    char c = 0;
-    const ssize_t got = ::read(fd, &c, 1);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return answer.text.empty() && !answer.cut ? std::nullopt : std::optional(answer);
-    if (c == '\n') return answer;
-    if (answer.text.size() < kLongestAnswer) {
-      answer.text.push_back(c);
-    } else {
-      answer.cut = true;
-    }
-  }
-}
 
 std::optional<std::size_t> ParseNumber(std::string_view text, std::size_t count) {
   std::size_t number = 0;
@@ -58,10 +32,6 @@ std::string ListText(std::span<const std::string_view> names, std::size_t curren
 
 }  // namespace
 
-bool CanAskUser() {
-  return std::getenv(kNoTerminalVariable) == nullptr && ::isatty(STDIN_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1;
-}
-
 std::optional<std::size_t> AskUserToChoose(std::span<const std::string_view> names, std::size_t current, int input,
                                            int output) {
   if (names.empty()) return std::nullopt;
@@ -71,10 +41,10 @@ std::optional<std::size_t> AskUserToChoose(std::span<const std::string_view> nam
                              std::to_string(current + 1) + ", q to cancel: ";
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     WriteText(output, prompt);
-    const auto line = ReadLine(input);
+    const auto line = ReadLine(input, kLongestAnswer);
     if (!line) break;
-    const std::string_view answer = TrimBlanks(line->text);
-    if (!line->cut) {
+    const std::string_view answer = TrimBlanks(line->FText);
+    if (!line->FCut) {
       if (answer.empty()) return current;
       if (answer == "q" || answer == "Q") return std::nullopt;
       if (const auto chosen = ParseNumber(answer, names.size())) return chosen;

@@ -16,13 +16,4 @@ void StoreRecordString(TW_STR32& field, std::string_view text) {
   if (length > 0) std::memcpy(field, text.data(), length);  // an empty view may have no data at all
 }
 
-namespace {
-constexpr char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-}  // namespace
-
-bool SameTextAscii(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
 }  // namespace Pictavo

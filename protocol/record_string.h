@@ -14,7 +14,4 @@ std::string_view RecordString(const TW_STR32& field);
 // Copies text into the field, cut to 33 characters; the rest of the field is zeroed.
 void StoreRecordString(TW_STR32& field, std::string_view text);
 
-// Compares two names ignoring the case of the ASCII letters only.
-bool SameTextAscii(std::string_view a, std::string_view b);
-
 }  // namespace Pictavo

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ascii_text.h"
 #include "protocol/record_string.h"
 #include "twain/twain.h"
 

@@ -6,6 +6,7 @@
 
 #include "apps/pictavo-scan/manager_queries.h"
 #include "apps/pictavo-scan/scanner_form_text.h"
+#include "platform/ascii_text.h"
 #include "platform/framework/form_stream.h"
 #include "protocol/global_memory.h"
 #include "protocol/record_string.h"

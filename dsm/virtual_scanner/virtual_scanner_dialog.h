@@ -9,7 +9,6 @@
 namespace Pictavo::Dsm::VirtualScanner {
 
 constexpr std::string_view kScanPrompt = "Pictavo Virtual Scanner: [S]can or [C]ancel? ";
-constexpr const char kNoTerminalVariable[] = "PICTAVO_DSM_NO_TTY";
 
 enum class DialogChoice { Scan, Cancel };
 

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/ascii_text.h"
 #include "platform/framework/typinfo.h"
 
-bool SameText(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-    return std::tolower(x) == std::tolower(y);
-  });
-}
+bool SameText(std::string_view a, std::string_view b) { return Pictavo::SameTextAscii(a, b); }
 
 namespace {
 void CheckListIndex(int index, int count) {

@@ -11,7 +11,7 @@
 namespace {
 
 using Pictavo::Win32::detail::HandleTable;
-using Pictavo::Win32::detail::Immortal;
+using Pictavo::Immortal;
 
 // A 32-bit process can never hold a larger block; refusing early also keeps an absurd size
 // from a source or a container from reaching the allocator.

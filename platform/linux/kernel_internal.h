@@ -1,6 +1,6 @@
 #pragma once
-// Building blocks shared by the Linux Win32 stand-in: a never-destroyed holder for process-wide
-// state, ASCII case-insensitive names, and the table that turns objects into 32-bit handles.
+// Building blocks shared by the Linux Win32 stand-in: the table that turns objects into 32-bit
+// handles. (Never-destroyed state: platform/immortal.h; ASCII names: platform/ascii_text.h.)
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -9,41 +9,10 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/ascii_text.h"
+#include "platform/immortal.h"
+
 namespace Pictavo::Win32::detail {
-
-// Holds process-wide state that is never destroyed. Static destructors of other modules (a
-// global form, the application object) may still free blocks or destroy windows while the
-// process exits, so the tables they use must outlive every static destructor.
-template <class T>
-class Immortal {
- public:
-  Immortal() { ::new (static_cast<void*>(&FValue)) T(); }
-  Immortal(const Immortal&) = delete;
-  Immortal& operator=(const Immortal&) = delete;
-  ~Immortal() {}  // deliberately leaves FValue alive
-  T& Get() { return FValue; }
-
- private:
-  union {
-    T FValue;
-  };
-};
-
-constexpr char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-constexpr bool AsciiIEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-
-inline std::string AsciiLowerCopy(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = AsciiLower(c);
-  return out;
-}
 
 // Values below 32 are what Win32 callers read as "no handle" or an error code.
 constexpr std::uint32_t kFirstHandleValue = 32;

@@ -20,10 +20,10 @@
 namespace {
 
 using Pictavo::Win32::ModuleExports;
-using Pictavo::Win32::detail::AsciiIEquals;
-using Pictavo::Win32::detail::AsciiLowerCopy;
+using Pictavo::SameTextAscii;
+using Pictavo::AsciiLowerCopy;
 using Pictavo::Win32::detail::HandleTable;
-using Pictavo::Win32::detail::Immortal;
+using Pictavo::Immortal;
 
 // What LoadLibraryA returns for a module it cannot find: a value below 32 (the old "file not
 // found" code), never a usable handle.
@@ -72,21 +72,21 @@ std::string ModuleKey(std::string_view name) {
 // The caller holds the mutex.
 std::optional<HMODULE> FindLoaded(ModuleTable& table, std::string_view key) {
   for (auto& [handle, module] : table.loaded) {
-    if (AsciiIEquals(module.name, key)) return handle;
+    if (SameTextAscii(module.name, key)) return handle;
   }
   return std::nullopt;
 }
 
 const ModuleExports* FindRegistered(ModuleTable& table, std::string_view key) {
   for (const auto& [name, exports] : table.registered) {
-    if (AsciiIEquals(name, key)) return &exports;
+    if (SameTextAscii(name, key)) return &exports;
   }
   return nullptr;
 }
 
 bool IsMissing(ModuleTable& table, std::string_view key) {
   return std::any_of(table.missing.begin(), table.missing.end(),
-                     [key](const std::string& name) { return AsciiIEquals(name, key); });
+                     [key](const std::string& name) { return SameTextAscii(name, key); });
 }
 
 std::filesystem::path ExecutableDirectory() {
@@ -143,7 +143,7 @@ void RegisterModule(std::string_view name, ModuleExports exports) {
   std::lock_guard lock(table.mutex);
   const std::string key = ModuleKey(name);
   for (auto& [registeredName, registeredExports] : table.registered) {
-    if (AsciiIEquals(registeredName, key)) {
+    if (SameTextAscii(registeredName, key)) {
       // Later loads see the new exports; a module already loaded keeps the ones it was loaded with.
       registeredExports = std::move(exports);
       return;
@@ -156,14 +156,14 @@ void UnregisterModule(std::string_view name) {
   ModuleTable& table = Modules();
   std::lock_guard lock(table.mutex);
   const std::string key = ModuleKey(name);
-  std::erase_if(table.registered, [&](const auto& entry) { return AsciiIEquals(entry.first, key); });
+  std::erase_if(table.registered, [&](const auto& entry) { return SameTextAscii(entry.first, key); });
 }
 
 void SetModuleMissing(std::string_view name, bool missing) {
   ModuleTable& table = Modules();
   std::lock_guard lock(table.mutex);
   const std::string key = ModuleKey(name);
-  std::erase_if(table.missing, [&](const std::string& entry) { return AsciiIEquals(entry, key); });
+  std::erase_if(table.missing, [&](const std::string& entry) { return SameTextAscii(entry, key); });
   if (missing) table.missing.push_back(key);
 }
 

@@ -9,7 +9,7 @@
 namespace {
 
 using Pictavo::Win32::MessageBoxPresenter;
-using Pictavo::Win32::detail::Immortal;
+using Pictavo::Immortal;
 
 struct PresenterSlot {
   std::mutex mutex;

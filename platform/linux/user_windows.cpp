@@ -33,7 +33,7 @@ WindowClass* FindClass(UserState& user, LPCSTR name) {
   const bool byAtom = IsAtomName(name);
   const auto atom = static_cast<ATOM>(reinterpret_cast<std::uintptr_t>(name));
   for (WindowClass& windowClass : user.classes) {
-    if (byAtom ? windowClass.atom == atom : AsciiIEquals(windowClass.name, name)) return &windowClass;
+    if (byAtom ? windowClass.atom == atom : Pictavo::SameTextAscii(windowClass.name, name)) return &windowClass;
   }
   return nullptr;
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "dsm/terminal.h"
+
 namespace Pictavo::Test {
 
 using namespace Pictavo;
@@ -38,7 +40,7 @@ void DsmTest::SetUp() {
   ASSERT_NE(mkdtemp(pattern), nullptr);
   FConfigHome = pattern;
   setenv("XDG_CONFIG_HOME", pattern, 1);
-  setenv("PICTAVO_DSM_NO_TTY", "1", 1);
+  setenv(Pictavo::Dsm::kNoTerminalVariable, "1", 1);
   setenv("PICTAVO_TWAIN_SOURCES", DSM_TEST_SOURCE_DIR, 1);
   FModule = LoadLibraryA("TWAIN_32.DLL");
   ASSERT_GE(FModule, 32u) << "bin/libtwain_32.so did not load";

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "dsm/terminal.h"
 #include "tests/dsm/dsm_fixture.h"
 
 namespace Pictavo::Test {
@@ -75,7 +76,7 @@ TEST_P(DsmUserSelectTest, TheUserChoosesFromANumberedList) {
   const SelectCase& c = GetParam();
   TDCIdentity app = MakeApplication("App");
   ASSERT_EQ(OpenManager(app), TWRC_SUCCESS);
-  unsetenv("PICTAVO_DSM_NO_TTY");
+  unsetenv(Pictavo::Dsm::kNoTerminalVariable);
   TW_UINT16 rc = 0;
   TDCIdentity chosen = SourceNamed(kVirtualScannerName);
   std::string screen;
@@ -86,7 +87,7 @@ TEST_P(DsmUserSelectTest, TheUserChoosesFromANumberedList) {
     rc = Call(app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &chosen);
     screen = terminal.Screen();
   }
-  setenv("PICTAVO_DSM_NO_TTY", "1", 1);
+  setenv(Pictavo::Dsm::kNoTerminalVariable, "1", 1);
   EXPECT_EQ(rc, c.rc);
   EXPECT_THAT(screen, HasSubstr("* 1) Pictavo Virtual Scanner\n"));
   EXPECT_THAT(screen, HasSubstr("  2) Pictavo Test Source\n"));
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DsmUserSelectTest, TheChoiceBecomesTheDefaultOfLaterSessions) {
   TDCIdentity app = MakeApplication("App");
   ASSERT_EQ(OpenManager(app), TWRC_SUCCESS);
-  unsetenv("PICTAVO_DSM_NO_TTY");
+  unsetenv(Pictavo::Dsm::kNoTerminalVariable);
   TDCIdentity chosen{};
   {
     TerminalStandIn terminal;
@@ -122,7 +123,7 @@ TEST_F(DsmUserSelectTest, TheChoiceBecomesTheDefaultOfLaterSessions) {
     terminal.Type("2\n");
     ASSERT_EQ(Call(app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &chosen), TWRC_SUCCESS);
   }
-  setenv("PICTAVO_DSM_NO_TTY", "1", 1);
+  setenv(Pictavo::Dsm::kNoTerminalVariable, "1", 1);
   ASSERT_EQ(CloseManager(app), TWRC_SUCCESS);
   TDCIdentity later = MakeApplication("Later");
   ASSERT_EQ(OpenManager(later), TWRC_SUCCESS);

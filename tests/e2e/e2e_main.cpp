@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "dsm/terminal.h"
 #include "tests/e2e/e2e_environment.h"
 
 namespace Pictavo::Test::EndToEnd {
@@ -24,7 +25,7 @@ class E2eEnvironment : public ::testing::Environment {
     const std::filesystem::path sources = gScratchRoot / "sources";
     std::filesystem::create_directories(config);
     std::filesystem::create_directories(sources);
-    setenv("PICTAVO_DSM_NO_TTY", "1", 1);
+    setenv(Pictavo::Dsm::kNoTerminalVariable, "1", 1);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("PICTAVO_TWAIN_SOURCES", sources.c_str(), 1);
   }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "dsm/terminal.h"
 #include "platform/win32.h"
 
 namespace Pictavo::Test {
@@ -156,7 +157,7 @@ void SaneSourceTest::SetUp() {
   Configure({});
   setenv("SANE_CONFIG_DIR", ConfigDir().c_str(), 1);
   setenv("XDG_CONFIG_HOME", FDir.c_str(), 1);
-  setenv("PICTAVO_DSM_NO_TTY", "1", 1);
+  setenv(Pictavo::Dsm::kNoTerminalVariable, "1", 1);
   unsetenv("PICTAVO_TWAIN_SOURCES");  // the module is found beside the manager, by default
   unsetenv("PICTAVO_SANE_NETWORK");
   FModule = LoadLibraryA("TWAIN_32.DLL");

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dsm/terminal.h"
 #include "dsm/virtual_scanner/virtual_scanner_dialog.h"
 #include "protocol/capability_container.h"
 
@@ -112,7 +113,7 @@ std::vector<TW_UINT16> ScannerTest::RequestsToApplication() const {
 
 void ScannerTest::SetUp() {
   // Nobody answers a prompt in a test, even when it runs on a terminal.
-  setenv(Dsm::VirtualScanner::kNoTerminalVariable, "1", 1);
+  setenv(Dsm::kNoTerminalVariable, "1", 1);
   gManagerCalls.clear();
   gManagerAnswer = TWRC_SUCCESS;
   FBlocksBefore = Win32::LiveGlobalBlocks();

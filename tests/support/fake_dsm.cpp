@@ -6,10 +6,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tests/support/win32_test_hooks.h"
+#include "platform/ascii_text.h"
 #include "protocol/global_memory.h"
 #include "protocol/record_string.h"
 #include "tests/support/dib_builder.h"
+#include "tests/support/win32_test_hooks.h"
 
 namespace Pictavo::Test {
 
@@ -23,13 +24,6 @@ constexpr const char* kModuleName = "TWAIN_32.DLL";
 constexpr TW_UINT32 kFirstSourceId = 101;
 // A handle value no block of the platform carries: GlobalLock refuses it.
 constexpr TW_UINT32 kUnlockableHandle = 0x7FFFFFF1;
-
-bool SameAscii(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(x) == lower(y);
-  });
-}
 
 std::string FieldText(const TW_STR32& field) { return std::string(Pictavo::RecordString(field)); }
 
@@ -292,7 +286,7 @@ void FakeDsm::CheckOrigin(const LoggedTriplet& triplet, PDCIdentity pOrigin) {
 FakeSource* FakeDsm::FindSource(std::string_view name, bool ignoreCase) {
   for (FakeSource& source : FSources) {
     const std::string own = source.Name();
-    if (ignoreCase ? SameAscii(own, name) : own == name) return &source;
+    if (ignoreCase ? SameTextAscii(own, name) : own == name) return &source;
   }
   return nullptr;
 }

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "dsm/terminal.h"
+
 namespace Pictavo::Test {
 
 PseudoTerminal::PseudoTerminal() {
@@ -47,11 +49,11 @@ TerminalAsStandardStreams::TerminalAsStandardStreams(const PseudoTerminal& termi
     : FSavedInput(dup(STDIN_FILENO)), FSavedError(dup(STDERR_FILENO)) {
   dup2(terminal.Slave(), STDIN_FILENO);
   dup2(terminal.Slave(), STDERR_FILENO);
-  unsetenv("PICTAVO_DSM_NO_TTY");
+  unsetenv(Pictavo::Dsm::kNoTerminalVariable);
 }
 
 TerminalAsStandardStreams::~TerminalAsStandardStreams() {
-  setenv("PICTAVO_DSM_NO_TTY", "1", 1);
+  setenv(Pictavo::Dsm::kNoTerminalVariable, "1", 1);
   for (const auto& [saved, stream] : {std::pair{FSavedInput, STDIN_FILENO}, std::pair{FSavedError, STDERR_FILENO}}) {
     if (saved < 0) continue;
     dup2(saved, stream);
