@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "component/pictavo.h"
@@ -72,6 +73,57 @@ TEST_F(WineManagerTest, ListsTheVirtualScannerAmongTheManagersSources) {
   EXPECT_THAT(names, ::testing::Contains(kVirtualScanner));
   boxes.ExpectNone();
 }
+
+// ShowUI: the source asks in a modal dialog of its own, owned by the application's window. A
+// timer plays the user: it finds the dialog, notes its owner and presses a button.
+struct DialogSeen {
+  HWND dialog = nullptr;
+  HWND owner = nullptr;
+  WORD press = IDOK;
+};
+DialogSeen gDialog;
+
+BOOL CALLBACK FindScanDialog(HWND window, LPARAM) {
+  char title[64] = {}, cls[16] = {};
+  GetWindowTextA(window, title, sizeof title);
+  GetClassNameA(window, cls, sizeof cls);
+  if (std::string_view(cls) != "#32770" || std::string_view(title) != kVirtualScanner) return TRUE;
+  gDialog.dialog = window;
+  return FALSE;
+}
+
+void CALLBACK PlayTheUser(HWND, UINT, UINT_PTR, DWORD) {
+  if (gDialog.dialog != nullptr) return;
+  EnumThreadWindows(GetCurrentThreadId(), &FindScanDialog, 0);
+  if (gDialog.dialog == nullptr) return;
+  gDialog.owner = GetWindow(gDialog.dialog, GW_OWNER);
+  PostMessageA(gDialog.dialog, WM_COMMAND, MAKEWPARAM(gDialog.press, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(gDialog.dialog, gDialog.press)));
+}
+
+class WineManagerDialogTest : public WineManagerTest, public ::testing::WithParamInterface<WORD> {};
+
+TEST_P(WineManagerDialogTest, ShowUIAsksInADialogOwnedByTheApplicationsWindow) {
+  gDialog = DialogSeen{nullptr, nullptr, GetParam()};
+  pictavo->SetTheSource(kVirtualScanner);
+  pictavo->SetXRes(50);
+  const UINT_PTR user = SetTimer(nullptr, 0, 50, &PlayTheUser);
+  pictavo->acquire(true);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (pictavo->Acquiring() && std::chrono::steady_clock::now() < deadline) Application->HandleMessage();
+  KillTimer(nullptr, user);
+  ASSERT_FALSE(pictavo->Acquiring()) << "the acquisition never ended";
+  ASSERT_NE(gDialog.dialog, nullptr) << "no dialog was shown";
+  ASSERT_NE(gDialog.owner, nullptr) << "the dialog has no owner";
+  EXPECT_EQ(GetWindowThreadProcessId(gDialog.owner, nullptr), GetCurrentThreadId()) << "not the application's window";
+  EXPECT_FALSE(IsWindow(gDialog.dialog)) << "the dialog is still open";
+  EXPECT_EQ(pages.size(), GetParam() == IDOK ? 5u : 0u) << "Scan: every sheet of the five-sheet feeder";
+  EXPECT_EQ(failures, 0);
+  boxes.ExpectNone();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, WineManagerDialogTest, ::testing::Values(WORD{IDOK}, WORD{IDCANCEL}),
+                         [](const auto& info) { return std::string(info.param == IDOK ? "Scan" : "Cancel"); });
 
 // The settings reach the source through the manager and show in every page.
 struct PageCase {
