@@ -44,12 +44,27 @@ std::optional<SaneDevice> SaneDevice::Open(const std::string& name, SANE_Status&
   return SaneDevice(handle);
 }
 
-SaneDevice::SaneDevice(SaneDevice&& other) noexcept : FHandle(std::exchange(other.FHandle, nullptr)) {}
+SaneDevice::SaneDevice(SaneDevice&& other) noexcept
+    : FHandle(std::exchange(other.FHandle, nullptr)), FLastValues(std::move(other.FLastValues)) {}
+
+SANE_Status SaneDevice::Get(SANE_Int index, void* value, std::size_t size) const {
+  const SANE_Status status = sane_control_option(FHandle, index, SANE_ACTION_GET_VALUE, value, nullptr);
+  if (status == SANE_STATUS_GOOD) {
+    const auto* bytes = static_cast<const char*>(value);
+    FLastValues[index].assign(bytes, bytes + size);
+    return status;
+  }
+  const auto last = FLastValues.find(index);
+  if (last == FLastValues.end() || last->second.size() != size) return status;
+  std::memcpy(value, last->second.data(), size);
+  return SANE_STATUS_GOOD;
+}
 
 SaneDevice& SaneDevice::operator=(SaneDevice&& other) noexcept {
   if (this != &other) {
     Close();
     FHandle = std::exchange(other.FHandle, nullptr);
+    FLastValues = std::move(other.FLastValues);
   }
   return *this;
 }
@@ -72,7 +87,7 @@ std::optional<SANE_Int> SaneDevice::Find(std::string_view name) const {
   SANE_Int count = 0;
   const SANE_Option_Descriptor* first = Describe(0);
   if (first == nullptr || first->type != SANE_TYPE_INT || first->size != sizeof(SANE_Word)) return std::nullopt;
-  if (sane_control_option(FHandle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD) return std::nullopt;
+  if (Get(0, &count, sizeof(count)) != SANE_STATUS_GOOD) return std::nullopt;
   if (count > kMaxOptions) count = kMaxOptions;
   for (SANE_Int i = 1; i < count; ++i) {
     const SANE_Option_Descriptor* option = Describe(i);
@@ -112,9 +127,7 @@ std::optional<NumericOption> SaneDevice::Numeric(std::string_view name) const {
 
 std::optional<double> SaneDevice::Value(const NumericOption& option) const {
   SANE_Word word = 0;
-  if (sane_control_option(FHandle, option.index, SANE_ACTION_GET_VALUE, &word, nullptr) != SANE_STATUS_GOOD) {
-    return std::nullopt;
-  }
+  if (Get(option.index, &word, sizeof(word)) != SANE_STATUS_GOOD) return std::nullopt;
   return ToDouble(word, option.fixed);
 }
 
@@ -123,6 +136,7 @@ OptionWrite SaneDevice::SetValue(const NumericOption& option, double value) {
   const SANE_Word asked = word;
   SANE_Int info = 0;
   OptionWrite result;
+  FLastValues.clear();  // a setting may change others: each is read afresh
   result.status = sane_control_option(FHandle, option.index, SANE_ACTION_SET_VALUE, &word, &info);
   result.inexact = (info & SANE_INFO_INEXACT) != 0 || word != asked;
   return result;
@@ -149,9 +163,7 @@ std::optional<std::string> SaneDevice::Text(std::string_view name) const {
   const SANE_Option_Descriptor* d = Describe(*index);
   if (d == nullptr || d->type != SANE_TYPE_STRING || d->size <= 0 || d->size > kMaxStringOption) return std::nullopt;
   std::vector<char> buffer(static_cast<std::size_t>(d->size) + 1, '\0');
-  if (sane_control_option(FHandle, *index, SANE_ACTION_GET_VALUE, buffer.data(), nullptr) != SANE_STATUS_GOOD) {
-    return std::nullopt;
-  }
+  if (Get(*index, buffer.data(), static_cast<std::size_t>(d->size)) != SANE_STATUS_GOOD) return std::nullopt;
   return std::string(buffer.data(), strnlen(buffer.data(), static_cast<std::size_t>(d->size)));
 }
 
@@ -168,9 +180,25 @@ OptionWrite SaneDevice::SetText(std::string_view name, const std::string& value)
   std::memcpy(buffer.data(), value.data(), value.size());
   SANE_Int info = 0;
   OptionWrite result;
+  FLastValues.clear();
   result.status = sane_control_option(FHandle, *index, SANE_ACTION_SET_VALUE, buffer.data(), &info);
   result.inexact = (info & SANE_INFO_INEXACT) != 0;
   return result;
+}
+
+void SaneDevice::RememberValues() const {
+  SANE_Int count = 0;
+  if (Get(0, &count, sizeof(count)) != SANE_STATUS_GOOD) return;
+  count = std::min(count, kMaxOptions);
+  for (SANE_Int i = 1; i < count; ++i) {
+    const SANE_Option_Descriptor* d = Describe(i);
+    if (d == nullptr || !SANE_OPTION_IS_ACTIVE(d->cap) || d->type == SANE_TYPE_GROUP || d->type == SANE_TYPE_BUTTON ||
+        d->size <= 0 || d->size > kMaxStringOption) {
+      continue;
+    }
+    std::vector<char> value(static_cast<std::size_t>(d->size));
+    static_cast<void>(Get(i, value.data(), value.size()));
+  }
 }
 
 SANE_Status SaneDevice::Start() { return sane_start(FHandle); }

@@ -4,6 +4,7 @@
 // anyone uses it.
 #include <sane/sane.h>
 
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,6 +52,9 @@ class SaneDevice {
   std::optional<std::string> Text(std::string_view name) const;
   OptionWrite SetText(std::string_view name, const std::string& value);
 
+  // Reads every option's value, so that the values stand in for them while the device scans
+  // (see Get). Called before sane_start.
+  void RememberValues() const;
   SANE_Status Start();
   SANE_Status Parameters(SANE_Parameters& parameters) const;
   SANE_Status Read(std::span<SANE_Byte> buffer, SANE_Int& length);
@@ -63,7 +67,14 @@ class SaneDevice {
   std::optional<SANE_Int> Find(std::string_view name) const;
   const SANE_Option_Descriptor* Describe(SANE_Int index) const;
 
+  // Backends refuse their options while they scan (SANE_STATUS_DEVICE_BUSY, or INVAL for the
+  // test backend): the values read
+  // last stand in for them then. Nothing changes them meanwhile, since a source takes settings
+  // only before it is enabled.
+  SANE_Status Get(SANE_Int index, void* value, std::size_t size) const;
+
   SANE_Handle FHandle = nullptr;
+  mutable std::map<SANE_Int, std::vector<char>> FLastValues;
 };
 
 }  // namespace Pictavo::Dsm::Sane

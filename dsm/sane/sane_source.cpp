@@ -18,10 +18,6 @@ constexpr TripletResult kOutOfSequence = Refused(TWCC_SEQERROR);
 constexpr TripletResult kNoData = Refused(TWCC_BADVALUE);
 constexpr TripletResult kUnknownTriplet = Refused(TWCC_BADPROTOCOL);
 
-TripletResult FromStatus(SANE_Status status) {
-  const TwainOutcome outcome = OutcomeOf(status);
-  return TripletResult{outcome.returnCode, outcome.conditionCode};
-}
 
 }  // namespace
 
@@ -228,8 +224,7 @@ TripletResult SaneSource::PendingXfers(TW_UINT16 msg, TDCPendingXfers* pending) 
 
 void SaneSource::StartPage() {
   FPageFailure.reset();
-  FPageXDpi = ResolutionDpi(*FDevice, Axis::X).value_or(0.0);
-  FPageYDpi = ResolutionDpi(*FDevice, Axis::Y).value_or(0.0);
+  FDevice->RememberValues();  // the device refuses its options while it scans
   const SANE_Status status = FDevice->Start();
   if (status == SANE_STATUS_GOOD) {
     FPageStarted = true;

@@ -17,9 +17,16 @@
 #include "dsm/sane/sane_device.h"
 #include "dsm/sane/sane_options.h"
 #include "dsm/sane/sane_runtime.h"
+#include "dsm/sane/sane_status.h"
 #include "dsm/source_interface.h"
 
 namespace Pictavo::Dsm::Sane {
+
+// A SANE status as a triplet's answer (dsm/sane/sane_status.h).
+inline TripletResult FromStatus(SANE_Status status) {
+  const TwainOutcome outcome = OutcomeOf(status);
+  return TripletResult{outcome.returnCode, outcome.conditionCode};
+}
 
 // The source's identity for the device; the manager adds the Id.
 TDCIdentity IdentityOf(const DeviceInfo& device);
@@ -79,10 +86,6 @@ class SaneSource {
   unsigned FPagesDone = 0;
   bool FPageStarted = false;
   std::optional<SANE_Status> FPageFailure;  // the page could not be started or read
-  // The page's resolution, read before it started: backends refuse their options while they
-  // scan.
-  double FPageXDpi = 0.0;
-  double FPageYDpi = 0.0;
   bool FBatchOver = true;
 };
 

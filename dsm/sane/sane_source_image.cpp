@@ -36,10 +36,6 @@ AreaInches AreaOf(const TDCFrame& frame, TW_UINT16 units, Dpi dpi) {
   return AreaInches{h(frame.Left), v(frame.Top), h(frame.Right), v(frame.Bottom)};
 }
 
-TripletResult FromStatus(SANE_Status status) {
-  const TwainOutcome outcome = OutcomeOf(status);
-  return TripletResult{outcome.returnCode, outcome.conditionCode};
-}
 
 }  // namespace
 
@@ -53,7 +49,7 @@ TripletResult SaneSource::GetImageInfo(TDCImageInfo* info) {
   if (status != SANE_STATUS_GOOD) return FromStatus(status);
   const auto shape = ShapeOf(parameters);
   if (!shape) return Refused(TWCC_OPERATIONERROR);
-  const Dpi dpi{FPageXDpi, FPageYDpi};
+  const Dpi dpi = DpiOf(*FDevice);
   *info = TDCImageInfo{};
   info->XResolution = DoubleToFix32(DpiInUnits(dpi.x, FSettings.units));
   info->YResolution = DoubleToFix32(DpiInUnits(dpi.y, FSettings.units));
@@ -118,7 +114,7 @@ TripletResult SaneSource::NativeTransfer(TW_HANDLE* handle) {
   // A page that failed stays failed: asking again does not feed another sheet.
   if (FPageFailure) return FromStatus(*FPageFailure);
   if (!FPageStarted) return Refused(TWCC_SEQERROR);
-  const Dpi dpi{FPageXDpi, FPageYDpi};
+  const Dpi dpi = DpiOf(*FDevice);
   PageOptions options;
   options.vanilla = FSettings.pixelFlavor == TWPF_VANILLA;
   options.xDpi = dpi.x;

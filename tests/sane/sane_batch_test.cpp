@@ -6,6 +6,7 @@
 
 #include "tests/sane/sane_call_probe.h"
 #include "tests/sane/sane_fixture.h"
+#include "tests/support/pseudo_terminal.h"
 
 namespace Pictavo::Test {
 namespace {
@@ -153,6 +154,31 @@ TEST_F(SaneSourceTest, TheDialogWithoutATerminalScansStraightOn) {
   ASSERT_EQ(Enable(/*showUI=*/true), TWRC_SUCCESS);
   EXPECT_THAT(LastEvents(), ElementsAre(MSG_XFERREADY));
   EXPECT_EQ(TransferOne().rc, TWRC_XFERDONE);
+}
+
+TEST_F(SaneSourceTest, TheDialogOnATerminalAsksByTheDevicesName) {
+  ASSERT_EQ(OpenSource(), TWRC_SUCCESS);
+  struct Case {
+    const char* typed;
+    TW_UINT16 event;
+  };
+  for (const Case c : {Case{"s\n", MSG_XFERREADY}, Case{"c\n", MSG_CLOSEDSREQ}}) {
+    SCOPED_TRACE(c.typed);
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.Opened());
+    ASSERT_TRUE(terminal.Type(c.typed));
+    {
+      const TerminalAsStandardStreams asked(terminal);
+      ASSERT_EQ(Enable(/*showUI=*/true), TWRC_SUCCESS);
+    }
+    EXPECT_THAT(LastEvents(), ElementsAre(c.event));
+    EXPECT_THAT(terminal.Shown(), ::testing::HasSubstr("test:0: [S]can or [C]ancel? "));
+    if (c.event == MSG_XFERREADY) {
+      EXPECT_EQ(TransferOne().rc, TWRC_XFERDONE);
+    }
+    ASSERT_EQ(Disable(), TWRC_SUCCESS);
+  }
+  EXPECT_EQ(DevicesLeftScanning(), 0u);
 }
 
 TEST_F(SaneSourceTest, EachTestDeviceIsListedAfterTheVirtualScannerWithItsVendorAndModel) {

@@ -89,6 +89,19 @@ TEST_F(SaneSourceTest, TheResolutionSetIsTheOneScanned) {
   EXPECT_TRUE(SamePixels(*page.dib, *reference));
 }
 
+TEST_F(SaneSourceTest, CapabilitiesCanBeReadWhileThePageIsScanned) {
+  // The test backend, like real ones, refuses its options between sane_start and the end.
+  ASSERT_EQ(OpenSource(), TWRC_SUCCESS);
+  ASSERT_EQ(SetFix32(ICAP_XRESOLUTION, 40.0), TWRC_SUCCESS);
+  ASSERT_EQ(Enable(), TWRC_SUCCESS);
+  for (const TW_UINT16 cap : {ICAP_XRESOLUTION, ICAP_PIXELTYPE, CAP_FEEDERENABLED}) {
+    SCOPED_TRACE(cap);
+    EXPECT_EQ(GetCapability(cap, MSG_GETCURRENT).rc, TWRC_SUCCESS);
+  }
+  EXPECT_THAT(Fix32At(GetCapability(ICAP_XRESOLUTION, MSG_GETCURRENT).bytes, 2), DoubleNear(40.0, 1e-3));
+  EXPECT_EQ(TransferOne().rc, TWRC_XFERDONE);
+}
+
 TEST_F(SaneSourceTest, TheFrameIsTheScanAreaInTheCurrentUnit) {
   ASSERT_EQ(OpenSource(), TWRC_SUCCESS);
   ASSERT_EQ(SetCapability(ICAP_UNITS, TWTY_UINT16, TWUN_CENTIMETERS), TWRC_SUCCESS);
