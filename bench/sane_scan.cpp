@@ -89,8 +89,10 @@ int main(int, char** argv) {
   std::ofstream(dir / "dll.conf") << "test\n";
   std::ofstream(dir / "test.conf") << "number_of_devices 1\ntest-picture \"Color pattern\"\n"
                                       "tl_x 0.0\ntl_y 0.0\nbr_x 200.0\nbr_y 200.0\n";
+  // LD_BIND_NOW for both: the SANE module sets it for itself (see dsm/sane/sane_runtime.cpp),
+  // and scanimage can hang at its exit without it.
   const std::vector<std::string> environment{"SANE_CONFIG_DIR=" + dir.string(), "PICTAVO_DSM_NO_TTY=1",
-                                             "XDG_CONFIG_HOME=" + dir.string()};
+                                             "XDG_CONFIG_HOME=" + dir.string(), "LD_BIND_NOW=1"};
 
   struct Job {
     const char* name;

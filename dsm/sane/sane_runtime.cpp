@@ -13,6 +13,14 @@
 namespace Pictavo::Dsm::Sane {
 namespace {
 
+// Workaround for SANE backends whose reader thread sane_cancel cancels in the middle of a call:
+// libsane's dll backend opens the backends with lazy binding unless LD_BIND_NOW is set, and a
+// thread cancelled while the dynamic loader binds a symbol for it leaves the loader's lock held
+// for ever, so that the next dlopen or dlclose of the process (sane_exit, the manager loading
+// modules) hangs. Bound at load, the backends never take that lock while they scan. A value
+// the user set is left alone.
+void BindBackendsNow() { setenv("LD_BIND_NOW", "1", 0); }
+
 // libsane: initialised on first use and afresh with each manager session, so that a session
 // sees the configuration and the devices of its time. sane_exit is called only between
 // sessions, never at the end of the process: by then the backends' own static objects are
@@ -23,6 +31,7 @@ struct Runtime {
   int openDevices = 0;  // sane_exit would close them under their sources
 
   bool Init() {
+    BindBackendsNow();
     SANE_Int version = 0;
     ready = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
     if (!ready) Note("libsane did not initialise; no SANE devices are offered");

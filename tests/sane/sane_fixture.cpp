@@ -106,8 +106,10 @@ std::uint32_t ReferenceImage::Colour(int x, int y) const {
 std::optional<ReferenceImage> ScanWithScanimage(const std::filesystem::path& configDir,
                                                 const std::vector<std::string>& args, std::size_t rowBytes) {
   const auto out = configDir / "scanimage.pnm";
-  std::string command = "SANE_CONFIG_DIR=" + Quoted(configDir.string()) + " " + SCANIMAGE_PROGRAM +
-                        " -d test:0 --format=pnm";
+  // Bound at load, and bounded in time: a backend thread cancelled while the loader binds a
+  // symbol for it can leave scanimage hanging at its exit, which must fail the test, not stall it.
+  std::string command = "SANE_CONFIG_DIR=" + Quoted(configDir.string()) + " LD_BIND_NOW=1 timeout 60 " +
+                        SCANIMAGE_PROGRAM + " -d test:0 --format=pnm";
   for (const std::string& arg : args) command += " " + Quoted(arg);
   command += " > " + Quoted(out.string()) + " 2> " + Quoted((configDir / "scanimage.err").string());
   if (std::system(command.c_str()) != 0) return std::nullopt;
