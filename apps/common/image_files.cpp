@@ -13,6 +13,7 @@
 #include <fstream>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "platform/dib_writer.h"
@@ -107,7 +108,8 @@ void WritePng(const std::string& fileName, const RasterImage& image) {
   job.scratch = scratch;
   job.bgr = image.height > 0 && image.BgrRow(0) != nullptr;
   if (!EncodePng(file.get(), &job)) throw WriteError(fileName, "libpng failed");
-  if (std::fflush(file.get()) != 0) throw WriteError(fileName, std::strerror(errno));
+  // The last buffered bytes reach the file only at the close: a full disk shows there.
+  if (std::fclose(file.release()) != 0) throw WriteError(fileName, std::strerror(errno));
 }
 
 #else
@@ -190,6 +192,15 @@ TiffWriter::~TiffWriter() {
   if (FImpl->tiff != nullptr) TIFFClose(FImpl->tiff);
 }
 
+void TiffWriter::Close() {
+  TIFF* tiff = std::exchange(FImpl->tiff, nullptr);
+  if (tiff == nullptr) return;
+  // TIFFClose reports nothing: a flush that fails must not pass for a complete file.
+  const bool flushed = TIFFFlush(tiff) != 0;
+  TIFFClose(tiff);
+  if (!flushed) throw WriteError(FFileName, "libtiff failed");
+}
+
 namespace {
 
 // How a page is compressed: lossless always; CCITT Group 4 for black and white, which is what
@@ -210,6 +221,7 @@ std::uint16_t CompressionOf(const RasterImage& image, TiffCompression wanted) {
 
 void TiffWriter::AddPage(const RasterImage& image) {
   TIFF* tiff = FImpl->tiff;
+  if (tiff == nullptr) throw WriteError(FFileName, "the file is closed");
   const bool indexed = image.kind == RasterImage::Kind::Indexed;
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(image.width));
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(image.height));

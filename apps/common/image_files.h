@@ -33,6 +33,9 @@ class TiffWriter {
   TiffWriter(const TiffWriter&) = delete;
   TiffWriter& operator=(const TiffWriter&) = delete;
   void AddPage(const RasterImage& image);
+  // Writes what is left and closes the file; throws when that fails. The destructor closes a
+  // file not closed yet, silently, for the paths that give the file up.
+  void Close();
   int Pages() const { return FPages; }
 
  private:

@@ -150,6 +150,7 @@ void PageSink::WriteOneFile(const std::string& fileName, const RasterImage& imag
     case FileFormat::Tiff: {
       TiffWriter tiff(fileName, FCompression);
       tiff.AddPage(image);
+      tiff.Close();
       break;
     }
   }
@@ -223,8 +224,16 @@ std::string PageSink::Write(const RasterImage& image, std::span<const std::byte>
 
 void PageSink::Finish() {
   if (!FTiff) return;
-  FTiff.reset();  // closes the file: its last directory is written
-  Publish(TemporaryName(FPattern), FPattern);
+  const std::string temporary = TemporaryName(FPattern);
+  try {
+    FTiff->Close();  // its last directory is written
+  } catch (const std::exception& e) {
+    FTiff.reset();
+    Discard(temporary);
+    throw Named(e, temporary, FPattern);
+  }
+  FTiff.reset();
+  Publish(temporary, FPattern);
 }
 
 }  // namespace Pictavo::Scan

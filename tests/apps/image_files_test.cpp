@@ -178,5 +178,31 @@ TEST_P(ImageFilesTest, TiffHoldsThePageCompressedOrNotWithItsResolution) {
 INSTANTIATE_TEST_SUITE_P(Depths, ImageFilesTest, ::testing::ValuesIn(PageCases()),
                          [](const auto& info) { return info.param.name; });
 
+// A disk that fills up while a page is written: every writer says so instead of leaving a short
+// file that passes for a page. /dev/full takes the open and refuses every write.
+TEST(FullDiskTest, EveryWriterReportsIt) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  const std::vector<std::byte> dib = BuildDib(PageCases().front().dib);
+  const std::optional<Images::RasterImage> image = Images::DecodePackedDib(dib);
+  ASSERT_TRUE(image.has_value());
+  struct Writer {
+    const char* name;
+    void (*write)(const Images::RasterImage&);
+  };
+  for (const Writer w : {
+           Writer{"png", [](const Images::RasterImage& i) { Images::WritePng("/dev/full", i); }},
+           Writer{"bmp", [](const Images::RasterImage& i) { Images::WriteBmp("/dev/full", i); }},
+           Writer{"tiff",
+                  [](const Images::RasterImage& i) {
+                    Images::TiffWriter tiff("/dev/full");
+                    tiff.AddPage(i);
+                    tiff.Close();
+                  }},
+       }) {
+    SCOPED_TRACE(w.name);
+    EXPECT_THROW(w.write(*image), std::runtime_error);
+  }
+}
+
 }  // namespace
 }  // namespace Pictavo::Test
