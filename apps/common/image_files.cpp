@@ -281,6 +281,8 @@ TiffWriter::TiffWriter(const std::string& fileName, TiffCompression compression)
 TiffWriter::~TiffWriter() = default;
 
 void TiffWriter::AddPage(const RasterImage&) {}
+
+void TiffWriter::Close() {}
 #endif
 
 }  // namespace Pictavo::Images
