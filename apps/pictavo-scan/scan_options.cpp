@@ -49,6 +49,17 @@ std::optional<std::int64_t> ScanOptions::Setting(std::string_view name) const {
 
 std::optional<std::int64_t> ScanOptions::Count() const { return Setting(TPictavoSettings::XFerCount.Option.Name); }
 
+// What only the Windows build has (main.cpp reads --message-boxes before the options).
+static std::string WindowsOptions() {
+#if defined(_WIN32)
+  return "  --message-boxes        show the component's boxes as real message boxes (default: on\n"
+         "                         standard error as \"caption: text\"); this build writes BMP\n"
+         "                         files only (default scan-%d.bmp)\n";
+#else
+  return {};
+#endif
+}
+
 std::string UsageText() {
   std::string settings;
   for (const SettingOption& option : SettingOptions()) {
@@ -79,7 +90,8 @@ std::string UsageText() {
          "                         a .tif without %d holds every page; - writes one page to\n"
          "                         standard output\n"
          "  --format F             png, bmp or tiff: the format for --out -\n"
-         "  -h, --help             this text; -V, --version: the version\n"
+         "  -h, --help             this text; -V, --version: the version\n" +
+         WindowsOptions() +
          "\n"
          "Exit codes: 0 every requested page arrived, 1 cancelled or interrupted (Ctrl-C ends\n"
          "the scan after the current page), 2 usage error, 3 no source could be opened, a\n"
