@@ -12,6 +12,9 @@ namespace Pictavo {
 namespace {
 constexpr TW_BOOL kUserInterfaceOn = 0xFFFF;  // all bits set, as sources written for TWAIN 1.x expect
 constexpr TW_BOOL kUserInterfaceOff = 0;
+// Source fault SF-9: the most sources one walk of the manager's list takes. Far more than any
+// machine has installed; a manager that answers GETNEXT with success for ever ends there.
+constexpr int kMostSourcesListed = 1024;
 
 std::string_view OrEmpty(const char* text) { return text ? std::string_view(text) : std::string_view(); }
 }  // namespace
@@ -71,9 +74,11 @@ TW_UINT16 TTwain::DCSelectDS() {
 
 void TTwain::WalkSources(const std::function<void(const TDCIdentity&)>& visit) {
   TDCIdentity identity{};
+  int listed = 0;
   for (TW_UINT16 result = CallManager(DAT_IDENTITY, MSG_GETFIRST, &identity); result == TWRC_SUCCESS;
        result = CallManager(DAT_IDENTITY, MSG_GETNEXT, &identity)) {
     visit(identity);
+    if (++listed == kMostSourcesListed) break;  // the next GETFIRST starts the list afresh
   }
   // Any other answer (TWRC_ENDOFLIST, or a refusal) ends the walk silently.
 }

@@ -201,6 +201,24 @@ TEST_F(SourceManagerTest, CountStopsTheWalkAtAnyOtherAnswer) {
   boxes.ExpectNone();
 }
 
+// A manager whose list never ends (GETNEXT answers success for ever): counting and opening by
+// name both end, and what they took is given back.
+TEST_F(SourceManagerTest, AListThatNeverEndsIsWalkedOnlySoFar) {
+  fake.On(DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT).Return(TWRC_SUCCESS).Fill([](TW_MEMREF data) {
+    std::strcpy(static_cast<TDCIdentity*>(data)->ProductName, "Echo");
+  });
+  TStringList list;
+  EXPECT_EQ(engine->CountDSs(list), 1024);
+  EXPECT_EQ(list[1023], "Echo");
+  EXPECT_EQ(fake.TwainState(), 2);
+
+  std::strcpy(engine->FSourceName, "Camera");
+  ASSERT_TRUE(engine->DCOpenDSM());
+  EXPECT_TRUE(engine->DCOpenDS());
+  EXPECT_EQ(fake.Count(DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT), 2 * 1023);
+  boxes.ExpectNone();
+}
+
 // ---- DCOpenDS -----------------------------------------------------------------------------
 
 struct OpenByName {
