@@ -49,6 +49,13 @@ constexpr double kMiB = 1024.0 * 1024.0;
 
 const PrivateManagerEnvironment* gEnvironment = nullptr;
 
+std::size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
 enum class PageKind { Grey, Colour, Lineart };
 
 Pictavo::TPctPixelType PixelTypeOf(PageKind kind) {
@@ -189,12 +196,6 @@ BENCHMARK(BM_ScanPagePhases)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(6);
 
-std::size_t ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
 
 void BM_HundredGreyPages(benchmark::State& state) {
   const ResourceBalance balance;
@@ -224,56 +225,70 @@ void BM_HundredGreyPages(benchmark::State& state) {
 }
 BENCHMARK(BM_HundredGreyPages)->Unit(benchmark::kSecond)->Iterations(1);
 
-// pictavo-scan beside this program's bin/, run for one grey page; its peak resident size.
-void BM_ScanProgramPeakMemory(benchmark::State& state) {
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / ".." / "bin" /
-                                        "pictavo-scan";
-  const std::filesystem::path out = gEnvironment->Directory() / "program-%d.png";
-  const std::filesystem::path page = gEnvironment->Directory() / "program-1.png";
-  const scanner::ScannerSettings settings = ScannerSettingsOf(PageKind::Grey);
-  const double dibMiB = static_cast<double>(scanner::DibSize(settings)) / kMiB;
-  long peakKiB = 0;
-  for (auto _ : state) {
-    std::error_code ignored;
-    std::filesystem::remove(page, ignored);
-    const std::string dpi = std::to_string(kDpi);
-    std::vector<std::string> args = {program.string(), "--source", "Pictavo Virtual Scanner", "--xres", dpi,
-                                     "--yres", dpi, "--pixel-type", "gray", "--out", out.string()};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-      Fail(state, "pictavo-scan could not be started: " + program.string());
-      break;
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        !std::filesystem::exists(page) || std::filesystem::file_size(page) == 0) {
-      Fail(state, "pictavo-scan wrote no page");
-      break;
-    }
-    peakKiB = usage.ru_maxrss;
+// pictavo-scan beside this program's bin/, run for one grey page: its peak resident size.
+// The child's peak counts the memory of the process it was started from (the kernel carries
+// the parent's high-water mark over the exec), so it is measured first, from a process still
+// small, whose own size is reported beside it.
+struct ProgramPeak {
+  std::string failure;  // empty when the page was written
+  double peakMiB = 0;
+  double parentMiB = 0;  // this process when it started pictavo-scan: the figure's floor
+};
+
+ProgramPeak MeasureScanProgramPeak(const std::filesystem::path& directory) {
+  ProgramPeak result;
+  const std::filesystem::path program =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path() / ".." / "bin" / "pictavo-scan";
+  const std::filesystem::path page = directory / "program-1.png";
+  const std::string dpi = std::to_string(kDpi);
+  std::vector<std::string> args = {program.string(), "--source", "Pictavo Virtual Scanner", "--xres", dpi, "--yres",
+                                   dpi, "--pixel-type", "gray", "--out", (directory / "program-%d.png").string()};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  result.parentMiB = static_cast<double>(ResidentBytes()) / kMiB;
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    result.failure = "pictavo-scan could not be started: " + program.string();
+    return result;
   }
-  const double peakMiB = static_cast<double>(peakKiB) / 1024.0;
-  state.counters["peak_rss_MiB"] = peakMiB;
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      !std::filesystem::exists(page) || std::filesystem::file_size(page) == 0) {
+    result.failure = "pictavo-scan wrote no page";
+    return result;
+  }
+  result.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  return result;
+}
+
+ProgramPeak gProgramPeak;
+
+void BM_ScanProgramPeakMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    if (!gProgramPeak.failure.empty()) Fail(state, gProgramPeak.failure);
+  }
+  const double dibMiB = static_cast<double>(scanner::DibSize(ScannerSettingsOf(PageKind::Grey))) / kMiB;
+  state.counters["peak_rss_MiB"] = gProgramPeak.peakMiB;
+  state.counters["parent_MiB"] = gProgramPeak.parentMiB;
   state.counters["dib_MiB"] = dibMiB;
   state.counters["goal_MiB"] = dibMiB + 10;
-  state.counters["ratio"] = peakMiB / (dibMiB + 10);  // of the goal
+  state.counters["ratio"] = gProgramPeak.peakMiB / (dibMiB + 10);  // of the goal
 }
-BENCHMARK(BM_ScanProgramPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ScanProgramPeakMemory)->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) try {
   const PrivateManagerEnvironment environment;
   gEnvironment = &environment;
+  gProgramPeak = MeasureScanProgramPeak(environment.Directory());
   return Pictavo::Bench::RunBenchmarks(argc, argv);
 } catch (const std::exception& error) {
   std::fprintf(stderr, "pictavo-bench-scan_page: %s\n", error.what());

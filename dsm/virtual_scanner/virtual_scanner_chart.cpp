@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string>
 
 namespace Pictavo::Dsm::VirtualScanner {
@@ -109,8 +108,7 @@ void DrawPageNumber(Canvas& canvas, const Box& area, std::uint32_t pageNumber) {
 }  // namespace
 
 Canvas::Canvas(std::int32_t width, std::int32_t height, Rgb background)
-    : FWidth(std::max(0, width)), FHeight(std::max(0, height)),
-      FPixels(static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight) * 3) {
+    : FWidth(std::max(0, width)), FHeight(std::max(0, height)) {
   Fill(0, 0, FWidth, FHeight, background);
 }
 
@@ -120,18 +118,58 @@ void Canvas::Fill(std::int32_t left, std::int32_t top, std::int32_t right, std::
   top = std::clamp(top, 0, FHeight);
   bottom = std::clamp(bottom, 0, FHeight);
   if (left >= right || top >= bottom) return;
-  const std::size_t rowBytes = static_cast<std::size_t>(right - left) * 3;
-  const auto offset = [&](std::int32_t y) {
-    return (static_cast<std::size_t>(y) * static_cast<std::size_t>(FWidth) + static_cast<std::size_t>(left)) * 3;
-  };
-  // The first row dot by dot, the others copied from it.
-  std::uint8_t* first = FPixels.data() + offset(top);
-  for (std::size_t i = 0; i < rowBytes; i += 3) {
-    first[i] = colour.red;
-    first[i + 1] = colour.green;
-    first[i + 2] = colour.blue;
+  FRectangles.push_back({left, top, right, bottom, colour});
+  FLastBand = -1;
+  FRowEdges.clear();
+  FColumnEdges.clear();
+}
+
+void Canvas::Tint(Rgb tint) {
+  for (Rectangle& r : FRectangles) {
+    r.colour = Rgb{static_cast<std::uint8_t>(r.colour.red * tint.red / 255),
+                   static_cast<std::uint8_t>(r.colour.green * tint.green / 255),
+                   static_cast<std::uint8_t>(r.colour.blue * tint.blue / 255)};
   }
-  for (std::int32_t y = top + 1; y < bottom; ++y) std::memcpy(FPixels.data() + offset(y), first, rowBytes);
+  FLastBand = -1;
+}
+
+// The band of `at` between the rectangles' edges across the line: the number of edges at or
+// before it. Lines of one band cross the same rectangles (no edge lies between them), so the
+// band's first line serves the others.
+std::int32_t Canvas::BandOf(bool row, std::int32_t at) const {
+  std::vector<std::int32_t>& edges = row ? FRowEdges : FColumnEdges;
+  if (edges.empty()) {
+    for (const Rectangle& r : FRectangles) {
+      edges.push_back(row ? r.top : r.left);
+      edges.push_back(row ? r.bottom : r.right);
+    }
+    std::sort(edges.begin(), edges.end());
+  }
+  return static_cast<std::int32_t>(std::upper_bound(edges.begin(), edges.end(), at) - edges.begin());
+}
+
+bool Canvas::ReadRow(std::int32_t y, std::span<Rgb> dots) const { return ReadLine(true, y, dots); }
+bool Canvas::ReadColumn(std::int32_t x, std::span<Rgb> dots) const { return ReadLine(false, x, dots); }
+
+bool Canvas::ReadLine(bool row, std::int32_t at, std::span<Rgb> dots) const {
+  const std::int32_t length = row ? FWidth : FHeight;
+  const std::int32_t band = BandOf(row, at);
+  const bool same = FLastBand == band && FLastWasRow == row && FLastLine.size() == static_cast<std::size_t>(length);
+  if (!same) {
+    FLastLine.assign(static_cast<std::size_t>(length), kBlack);
+    for (const Rectangle& r : FRectangles) {
+      const std::int32_t low = row ? r.top : r.left;
+      const std::int32_t high = row ? r.bottom : r.right;
+      if (at < low || at >= high) continue;
+      const std::int32_t from = row ? r.left : r.top;
+      const std::int32_t to = row ? r.right : r.bottom;
+      std::fill(FLastLine.begin() + from, FLastLine.begin() + to, r.colour);
+    }
+    FLastBand = band;
+    FLastWasRow = row;
+  }
+  std::copy_n(FLastLine.begin(), std::min(dots.size(), FLastLine.size()), dots.begin());
+  return same;
 }
 
 Canvas DrawTestChart(std::uint32_t pageNumber, std::int32_t width, std::int32_t height) {
@@ -153,12 +191,7 @@ Canvas DrawTestChart(std::uint32_t pageNumber, std::int32_t width, std::int32_t 
 
 void ApplyLightPath(Canvas& canvas, TW_UINT16 lightPath) {
   if (lightPath != TWLP_TRANSMISSIVE) return;  // reflected light shows the chart as it is
-  auto pixels = canvas.Pixels();
-  for (std::size_t i = 0; i + 2 < pixels.size(); i += 3) {
-    pixels[i] = static_cast<std::uint8_t>(pixels[i] * kFilmBaseTint.red / 255);
-    pixels[i + 1] = static_cast<std::uint8_t>(pixels[i + 1] * kFilmBaseTint.green / 255);
-    pixels[i + 2] = static_cast<std::uint8_t>(pixels[i + 2] * kFilmBaseTint.blue / 255);
-  }
+  canvas.Tint(kFilmBaseTint);
 }
 
 }  // namespace Pictavo::Dsm::VirtualScanner

@@ -1,6 +1,6 @@
 #pragma once
-// The test chart on the virtual scanner's glass: drawn fresh for every page into an RGB canvas
-// of the scanned frame's size, so that each setting shows in the image.
+// The test chart on the virtual scanner's glass: drawn fresh for every page onto a canvas of
+// the scanned frame's size, so that each setting shows in the image.
 //
 // From the top: an asymmetric "F" in the top-left corner (rotation and mirroring show), the
 // colour bars red, green, blue, cyan, magenta, yellow, black and white on a black band, a grey
@@ -24,22 +24,44 @@ struct Rgb {
 constexpr Rgb kWhite{255, 255, 255};
 constexpr Rgb kBlack{0, 0, 0};
 
+// The chart as the rectangles it is drawn with, each filled over the ones before it. Lines
+// through it, a row or a column, are made when they are read: a page never lies in memory whole,
+// so a page costs its DIB, not three bytes a dot more.
 class Canvas {
  public:
-  Canvas(std::int32_t width, std::int32_t height, Rgb background);  // throws std::bad_alloc when memory is short
+  Canvas(std::int32_t width, std::int32_t height, Rgb background);
 
   std::int32_t Width() const { return FWidth; }
   std::int32_t Height() const { return FHeight; }
   // Fills the half-open rectangle [left, right) x [top, bottom), clipped to the canvas.
   void Fill(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom, Rgb colour);
-  // Red, green and blue per dot, rows top down without padding.
-  std::span<std::uint8_t> Pixels() { return FPixels; }
-  std::span<const std::uint8_t> Pixels() const { return FPixels; }
+  // Gives every colour drawn so far, and the background, as `tint` lets it through.
+  void Tint(Rgb tint);
+  // The dots of row y, left to right (Width() of them), and of column x, top to bottom
+  // (Height() of them). Lines between the same rectangle edges are made once; true when the
+  // line read is the same as the one read before it.
+  bool ReadRow(std::int32_t y, std::span<Rgb> dots) const;
+  bool ReadColumn(std::int32_t x, std::span<Rgb> dots) const;
 
  private:
+  struct Rectangle {
+    std::int32_t left, top, right, bottom;
+    Rgb colour;
+  };
+  // A line along one axis: the rectangles crossing it, painted in order.
+  bool ReadLine(bool row, std::int32_t at, std::span<Rgb> dots) const;
+
   std::int32_t FWidth;
   std::int32_t FHeight;
-  std::vector<std::uint8_t> FPixels;
+  std::vector<Rectangle> FRectangles;  // the first covers the canvas with its background
+  // The rectangles' edges across each axis, sorted, made when first needed: a line's band.
+  std::int32_t BandOf(bool row, std::int32_t at) const;
+  mutable std::vector<std::int32_t> FRowEdges;     // tops and bottoms
+  mutable std::vector<std::int32_t> FColumnEdges;  // lefts and rights
+  // The last line made, for the next one between the same edges.
+  mutable std::vector<Rgb> FLastLine;
+  mutable std::int32_t FLastBand = -1;  // the band of edges it lies in; -1: none
+  mutable bool FLastWasRow = true;
 };
 
 Canvas DrawTestChart(std::uint32_t pageNumber, std::int32_t width, std::int32_t height);

@@ -99,49 +99,35 @@ std::vector<Rgb> ColourTable(const ScannerSettings& settings) {
 }
 
 // The chart as the delivered image shows it, turned clockwise by the orientation's angle: each
-// row of the image is a line through the chart, walked from a first dot with a fixed step.
+// row of the image is a row or a column of the chart, read one way or the other.
 class TurnedChart {
  public:
-  TurnedChart(const Canvas& chart, TW_UINT16 orientation)
-      : FDots(chart.Pixels().data()), FWidth(chart.Width()), FHeight(chart.Height()), FOrientation(orientation) {}
+  TurnedChart(const Canvas& chart, TW_UINT16 orientation) : FChart(chart), FOrientation(orientation) {}
 
-  void ReadRow(std::int32_t y, std::vector<Rgb>& row) const {
-    const std::ptrdiff_t width = FWidth;
-    const std::ptrdiff_t lastX = FWidth - 1;
-    const std::ptrdiff_t lastY = FHeight - 1;
-    std::ptrdiff_t first;  // in dots
-    std::ptrdiff_t step;
+  // True when the row is the same as the one read before it.
+  bool ReadRow(std::int32_t y, std::vector<Rgb>& row) const {
+    bool same = false;
     switch (FOrientation) {
       case TWOR_ROT90:  // up the chart's column y
-        first = lastY * width + y;
-        step = -width;
+        same = FChart.ReadColumn(y, row);
+        std::reverse(row.begin(), row.end());
         break;
       case TWOR_ROT180:  // the chart's row from the bottom, right to left
-        first = (lastY - y) * width + lastX;
-        step = -1;
+        same = FChart.ReadRow(FChart.Height() - 1 - y, row);
+        std::reverse(row.begin(), row.end());
         break;
       case TWOR_ROT270:  // down the chart's column from the right
-        first = lastX - y;
-        step = width;
+        same = FChart.ReadColumn(FChart.Width() - 1 - y, row);
         break;
       default:
-        first = static_cast<std::ptrdiff_t>(y) * width;
-        step = 1;
+        same = FChart.ReadRow(y, row);
         break;
     }
-    // Stepped as an index: a pointer stepped past the row's last dot would leave the canvas.
-    std::ptrdiff_t at = first;
-    for (Rgb& colour : row) {
-      const std::uint8_t* dot = FDots + at * 3;
-      colour = Rgb{dot[0], dot[1], dot[2]};
-      at += step;
-    }
+    return same;
   }
 
  private:
-  const std::uint8_t* FDots;
-  std::int32_t FWidth;
-  std::int32_t FHeight;
+  const Canvas& FChart;
   TW_UINT16 FOrientation;
 };
 
@@ -151,6 +137,12 @@ class DibRows {
   DibRows(std::span<std::uint8_t> bits, const Dib::Layout& layout) : FBits(bits), FLayout(layout) {}
 
   std::span<std::uint8_t> Row(std::int32_t y) const { return FBits.subspan(FLayout.RowOffset(y), FLayout.stride); }
+  // Row y made a copy of row y - 1: a chart row like the one before gives the same pixels
+  // wherever the pixels depend on the colours alone.
+  void RepeatRow(std::int32_t y) const {
+    const auto previous = Row(y - 1);
+    std::copy(previous.begin(), previous.end(), Row(y).begin());
+  }
 
  private:
   std::span<std::uint8_t> FBits;
@@ -193,7 +185,10 @@ class ErrorDiffusion {
 void WriteTrueColour(const TurnedChart& chart, const DibRows& rows, const ImageGeometry& image) {
   std::vector<Rgb> colours(static_cast<std::size_t>(image.width));
   for (std::int32_t y = 0; y < image.length; ++y) {
-    chart.ReadRow(y, colours);
+    if (chart.ReadRow(y, colours) && y > 0) {
+      rows.RepeatRow(y);
+      continue;
+    }
     std::uint8_t* dot = rows.Row(y).data();
     for (const Rgb& colour : colours) {
       *dot++ = colour.blue;
@@ -208,7 +203,10 @@ void WriteGrey(const TurnedChart& chart, const DibRows& rows, const ImageGeometr
   const int top = (1 << bits) - 1;
   std::vector<Rgb> colours(static_cast<std::size_t>(image.width));
   for (std::int32_t y = 0; y < image.length; ++y) {
-    chart.ReadRow(y, colours);
+    if (chart.ReadRow(y, colours) && y > 0) {
+      rows.RepeatRow(y);
+      continue;
+    }
     const auto row = rows.Row(y);
     for (std::int32_t x = 0; x < image.width; ++x) {
       const int level = (Luminance(colours[static_cast<std::size_t>(x)]) * top + 127) / 255;
@@ -238,7 +236,11 @@ void WriteBlackAndWhite(const TurnedChart& chart, const DibRows& rows, const Ima
   if (reduction == TWBR_DIFFUSION) diffusion.emplace(image.width);
   std::vector<Rgb> colours(static_cast<std::size_t>(image.width));
   for (std::int32_t y = 0; y < image.length; ++y) {
-    chart.ReadRow(y, colours);
+    const bool same = chart.ReadRow(y, colours);
+    if (same && y > 0 && reduction != TWBR_HALFTONE && reduction != TWBR_DIFFUSION) {  // threshold: colours alone
+      rows.RepeatRow(y);
+      continue;
+    }
     const auto row = rows.Row(y);
     const auto luminance = [&colours](std::int32_t x) { return Luminance(colours[static_cast<std::size_t>(x)]); };
     switch (reduction) {
@@ -268,7 +270,10 @@ void WritePalette(const TurnedChart& chart, const DibRows& rows, const ImageGeom
   Rgb last = kBlack;
   std::uint8_t lastIndex = nearest(last);
   for (std::int32_t y = 0; y < image.length; ++y) {
-    chart.ReadRow(y, colours);
+    if (chart.ReadRow(y, colours) && y > 0) {
+      rows.RepeatRow(y);
+      continue;
+    }
     const auto row = rows.Row(y);
     for (std::int32_t x = 0; x < image.width; ++x) {
       const Rgb colour = colours[static_cast<std::size_t>(x)];

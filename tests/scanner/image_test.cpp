@@ -347,6 +347,45 @@ TEST_F(ImageTest, AHalfTurnIsNotAMirrorImage) {
   EXPECT_EQ(same, upright.values.size()) << "every dot went round the centre";
 }
 
+// Every turn is the upright page turned, dot for dot, in every pixel type whose dots depend on
+// the chart's colours alone: the rows of a turned page are the chart's columns read one way or
+// the other, and rows like the ones before them are repeated, not made again.
+TEST_F(ImageTest, EveryTurnIsTheUprightPageTurnedDotForDot) {
+  struct Format {
+    TW_UINT16 pixelType, bitDepth, lightPath;
+  };
+  ASSERT_EQ(SetFrame(0, 0, 2, 3), TWRC_SUCCESS);
+  for (const Format f : {Format{TWPT_BW, 1, TWLP_REFLECTIVE}, Format{TWPT_GRAY, 8, TWLP_REFLECTIVE},
+                         Format{TWPT_PALETTE, 4, TWLP_REFLECTIVE}, Format{TWPT_RGB, 24, TWLP_TRANSMISSIVE}}) {
+    SCOPED_TRACE(f.pixelType);
+    Choose(f.pixelType, f.bitDepth);
+    ASSERT_EQ(SetUInt16(ICAP_LIGHTPATH, f.lightPath), TWRC_SUCCESS);
+    TDCUserInterface ui{};
+    ASSERT_EQ(SetUInt16(ICAP_ORIENTATION, TWOR_ROT0), TWRC_SUCCESS);
+    const DecodedDib upright = ScanOnePage().dib;
+    ASSERT_EQ(Call(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
+    const std::int32_t w = upright.width, h = upright.height;
+    ASSERT_GT(w * h, 0);
+    for (const TW_UINT16 turn : {TWOR_ROT90, TWOR_ROT180, TWOR_ROT270}) {
+      SCOPED_TRACE(turn);
+      ASSERT_EQ(SetUInt16(ICAP_ORIENTATION, turn), TWRC_SUCCESS);
+      const DecodedDib turned = ScanOnePage().dib;
+      ASSERT_EQ(Call(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
+      const bool quarter = turn != TWOR_ROT180;
+      ASSERT_EQ(turned.width, quarter ? h : w);
+      ASSERT_EQ(turned.height, quarter ? w : h);
+      for (std::int32_t y = 0; y < turned.height; ++y) {
+        for (std::int32_t x = 0; x < turned.width; ++x) {
+          const std::uint32_t expected = turn == TWOR_ROT90    ? upright.Value(y, h - 1 - x)
+                                         : turn == TWOR_ROT180 ? upright.Value(w - 1 - x, h - 1 - y)
+                                                               : upright.Value(w - 1 - y, x);
+          ASSERT_EQ(turned.Value(x, y), expected) << "dot " << x << ", " << y;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ImageTest, TransmissiveLightTintsTheWhitePaperAmber) {
   const std::uint32_t reflective = ScanOnePage().dib.Colour(0, 0);
   TDCUserInterface ui{};
