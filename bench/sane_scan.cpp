@@ -4,6 +4,8 @@
 // (user + system) and peak resident memory, and pictavo-scan's ratio to scanimage. Goals:
 // within 1.1x of scanimage's wall and CPU time, and peak memory no more than one page's DIB
 // above scanimage's. The figures are reported, not asserted: a missed goal shows in the table.
+// A last pair lists the devices with the machine's own SANE configuration.
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@ struct Run {
   double cpuSeconds = 0;
   long peakKb = 0;
   bool ok = false;
+  bool hung = false;  // killed after the time limit
 };
 
 // Runs the program with its arguments and the environment given; measured by wait4.
@@ -46,7 +49,20 @@ Run Measure(const std::vector<std::string>& argv, const std::vector<std::string>
   if (pid < 0) return run;
   int status = 0;
   struct rusage usage {};
-  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  // scanimage may hang in sane_exit once it has written its image (the test backend's reader
+  // thread, cancelled, can leave the loader's lock held): such a run is killed and not counted.
+  constexpr auto kLimit = std::chrono::seconds(30);
+  pid_t done = 0;
+  while ((done = wait4(pid, &status, WNOHANG, &usage)) == 0) {
+    if (std::chrono::steady_clock::now() - start > kLimit) {
+      kill(pid, SIGKILL);
+      wait4(pid, &status, 0, &usage);
+      run.hung = true;
+      return run;
+    }
+    usleep(1000);
+  }
+  if (done != pid) return run;
   run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
   run.peakKb = usage.ru_maxrss;
@@ -54,7 +70,12 @@ Run Measure(const std::vector<std::string>& argv, const std::vector<std::string>
   return run;
 }
 
-Run Median(std::vector<Run> runs) {
+Run Median(std::vector<Run> all) {
+  std::vector<Run> runs;
+  for (const Run& run : all) {
+    if (!run.hung) runs.push_back(run);
+  }
+  if (runs.empty()) return Run{};
   const auto middle = [&](auto field) {
     std::sort(runs.begin(), runs.end(), [&](const Run& a, const Run& b) { return a.*field < b.*field; });
     return runs[runs.size() / 2].*field;
@@ -132,6 +153,22 @@ int main(int, char** argv) {
                   "pictavo", b.wallSeconds, b.cpuSeconds, b.peakKb / 1024.0, b.wallSeconds / a.wallSeconds,
                   b.cpuSeconds / a.cpuSeconds, overMb, pageDibMb, b.ok ? "" : "   FAILED");
     }
+  }
+  // Listing with the machine's own SANE configuration (Debian enables every backend): what a
+  // user without scanners waits for. pictavo-scan looks for local devices only by default.
+  {
+    const std::vector<std::string> machine{"PICTAVO_DSM_NO_TTY=1", "XDG_CONFIG_HOME=" + dir.string(), "LD_BIND_NOW=1"};
+    std::vector<Run> reference, ours;
+    for (int i = 0; i < 3; ++i) {
+      reference.push_back(Measure({scanimage, "-L"}, machine));
+      ours.push_back(Measure({pictavoScan.string(), "--list"}, machine));
+    }
+    const Run a = Median(reference);
+    const Run b = Median(ours);
+    std::printf("%-12s %-10s %9.3f %9.3f %9.1f\n", "list", "scanimage", a.wallSeconds, a.cpuSeconds, a.peakKb / 1024.0);
+    std::printf("%-12s %-10s %9.3f %9.3f %9.1f   %.2fx wall\n", "list", "pictavo", b.wallSeconds, b.cpuSeconds,
+                b.peakKb / 1024.0, b.wallSeconds / a.wallSeconds);
+    allOk = allOk && b.ok;  // scanimage -L fails when it finds nothing; only its time counts
   }
   std::error_code error;
   fs::remove_all(dir, error);
