@@ -1,5 +1,6 @@
 #include "dsm/sane/sane_runtime.h"
 
+#include <pthread.h>
 #include <sane/sane.h>
 
 #include <cstdlib>
@@ -21,6 +22,17 @@ namespace {
 // the user set is left alone.
 void BindBackendsNow() { setenv("LD_BIND_NOW", "1", 0); }
 
+// The same hazard at the end of a thread: glibc loads libgcc_s, under the loader's lock, for
+// the first thread of the process that is cancelled or exits by unwinding, and SANE cancels
+// its reader threads asynchronously. One thread of ours that exits so first has it loaded, so
+// no reader thread of a backend takes that lock as it dies.
+void* ExitByUnwinding(void*) { pthread_exit(nullptr); }
+
+void LoadThreadUnwinder() {
+  pthread_t thread{};
+  if (pthread_create(&thread, nullptr, &ExitByUnwinding, nullptr) == 0) pthread_join(thread, nullptr);
+}
+
 // libsane: initialised on first use and afresh with each manager session, so that a session
 // sees the configuration and the devices of its time. sane_exit is called only between
 // sessions, never at the end of the process: by then the backends' own static objects are
@@ -32,6 +44,8 @@ struct Runtime {
 
   bool Init() {
     BindBackendsNow();
+    static const bool unwinderLoaded = (LoadThreadUnwinder(), true);
+    static_cast<void>(unwinderLoaded);
     SANE_Int version = 0;
     ready = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
     if (!ready) Note("libsane did not initialise; no SANE devices are offered");
