@@ -12,8 +12,8 @@ namespace {
 // The application's TWAIN identity, as every engine presents it to the manager.
 constexpr TW_UINT16 AppVersionMajor = 1;
 constexpr TW_UINT16 AppVersionMinor = 1;
-constexpr TW_UINT16 AppLanguage = 8;  // TWLG_ITN
-constexpr TW_UINT16 AppCountry = 1;   // TWCY_USA
+constexpr TW_UINT16 AppLanguage = TWLG_ITN;
+constexpr TW_UINT16 AppCountry = TWCY_USA;
 constexpr const char* AppVersionInfo = "1.1";
 constexpr TW_UINT16 AppProtocolMajor = 1;  // TWAIN 1.6
 constexpr TW_UINT16 AppProtocolMinor = 6;

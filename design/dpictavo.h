@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/ide/design_intf.h"
+#include "protocol/pictavo_version.h"
 
 #if defined(_WIN32)
 #define PICTAVO_DESIGN_EXPORT __declspec(dllexport)
@@ -16,7 +17,7 @@ namespace Pictavo {
 
 // The palette page and the component version the editor names.
 inline constexpr std::string_view kPalettePage = "Vardel";
-inline constexpr std::string_view kComponentVersion = "2.10";
+inline constexpr std::string_view kComponentVersion = kPictavoVersionText;
 
 class TPictavoEditor : public TComponentEditor {
  public:

@@ -127,7 +127,7 @@ TW_UINT16 Manager::OpenDSM(PDCIdentity origin, const void* parentWindow) {
   if (FindApplication(origin->Id) != nullptr) return RefuseFor(origin->Id, TWCC_SEQERROR);
   if (parentWindow == nullptr) return RefuseFor(0, TWCC_BADVALUE);
   if (FApplications.empty()) FCatalogue = SourceCatalogue::Discover(BuiltinSources(), FindSourceModuleDirectory());
-  Application application;
+  ApplicationSession application;
   std::uint32_t window = 0;  // a 32-bit window handle; the caller's variable need not be aligned
   std::memcpy(&window, parentWindow, sizeof(window));
   application.window = window;
@@ -283,7 +283,7 @@ TW_UINT16 Manager::CloseDS(TW_UINT32 application, PDCIdentity origin, const TDCI
   return rc;
 }
 
-Application* Manager::FindApplication(TW_UINT32 id) {
+ApplicationSession* Manager::FindApplication(TW_UINT32 id) {
   const auto it = FApplications.find(id);
   return it == FApplications.end() ? nullptr : &it->second;
 }
@@ -301,7 +301,7 @@ TW_UINT16 Manager::CallSource(const Session& session, PDCIdentity origin, TW_UIN
 }
 
 TW_UINT16 Manager::RefuseFor(TW_UINT32 application, TW_UINT16 code, Session* only) {
-  Application* caller = FindApplication(application);
+  ApplicationSession* caller = FindApplication(application);
   if (caller == nullptr) return Refuse(FUnknownCallerCondition, code);
   caller->condition = code;
   for (auto& [id, session] : FSessions) {
@@ -311,7 +311,7 @@ TW_UINT16 Manager::RefuseFor(TW_UINT32 application, TW_UINT16 code, Session* onl
 }
 
 TW_UINT16& Manager::ManagerCondition(TW_UINT32 application) {
-  Application* caller = FindApplication(application);
+  ApplicationSession* caller = FindApplication(application);
   return caller != nullptr ? caller->condition : FUnknownCallerCondition;
 }
 

@@ -32,7 +32,7 @@
 
 namespace Pictavo::Dsm {
 
-struct Application {
+struct ApplicationSession {
   TDCIdentity identity{};
   HWND window = 0;     // the parent window given at MSG_OPENDSM: events are posted to it
   DWORD thread = 0;    // the thread that opened the manager: events go to its queue without a window
@@ -102,7 +102,7 @@ class Manager {
   // believes it is.
   void WithdrawUntoldTransfer(TW_UINT32 session, PDCIdentity origin);
 
-  Application* FindApplication(TW_UINT32 id);
+  ApplicationSession* FindApplication(TW_UINT32 id);
   Session* FindSession(TW_UINT32 id);
   TW_UINT16 CallSource(const Session& session, PDCIdentity origin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
                        TW_MEMREF pData) const;
@@ -116,7 +116,7 @@ class Manager {
   // triplet the manager passed it, on the same thread.
   std::recursive_mutex FMutex;
   std::optional<SourceCatalogue> FCatalogue;  // while any application has the manager open
-  std::map<TW_UINT32, Application> FApplications;
+  std::map<TW_UINT32, ApplicationSession> FApplications;
   std::map<TW_UINT32, Session> FSessions;
   std::array<TW_UINT32, kSourceCallbackSlots> FSlots{};  // the session in each slot, 0 for none
   std::size_t FNextSlot = 0;  // slots are taken in turn, so a closed source's slot rests a while

@@ -162,7 +162,7 @@ void Manager::WithdrawUntoldTransfer(TW_UINT32 id, PDCIdentity origin) {
 
 bool Manager::PostEventMessage(TW_UINT32 id) {
   Session& session = *FindSession(id);
-  const Application& application = FApplications.at(session.application);
+  const ApplicationSession& application = FApplications.at(session.application);
   // No window, or one that is gone: the queue of the thread that opened the manager.
   const bool posted = (application.window != 0 && PostMessageA(application.window, kDsmEventMessage, id, 0)) ||
                       PostThreadMessageA(application.thread, kDsmEventMessage, id, 0);

@@ -28,13 +28,6 @@ class SharedObject {
 
   void* Get() const { return FHandle; }
   explicit operator bool() const { return FHandle != nullptr; }
-  // Gives the reference up without closing it: the code stays mapped for good, and its file
-  // stays open for good.
-  void KeepLoaded() {
-    FHandle = nullptr;
-    FFd = -1;
-  }
-
  private:
   void Close();
 

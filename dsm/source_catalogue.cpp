@@ -94,10 +94,4 @@ std::optional<std::size_t> SourceCatalogue::FindByName(std::string_view name) co
   return static_cast<std::size_t>(it - FSources.begin());
 }
 
-void SourceCatalogue::KeepModulesLoaded() {
-  for (auto& source : FSources) {
-    if (source.module) source.module->KeepLoaded();
-  }
-}
-
 }  // namespace Pictavo::Dsm

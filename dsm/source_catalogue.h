@@ -44,9 +44,6 @@ class SourceCatalogue {
   // names, and no two installed names differ in case only.
   std::optional<std::size_t> FindByName(std::string_view name) const;
 
-  // Leaves the modules mapped for good (a source still open must not lose its code).
-  void KeepModulesLoaded();
-
  private:
   void AddSingle(TDSEntryProc entry, std::shared_ptr<SharedObject> module, std::string_view origin);
   void AddListed(TDSMEntryProc entry, const std::shared_ptr<SharedObject>& module, std::string_view origin);

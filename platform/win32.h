@@ -59,6 +59,10 @@ constexpr std::uint32_t HandleValue(Handle h) noexcept {
   }
 }
 
+// Module handles below 32 are Win32's load errors (HINSTANCE_ERROR), and our Linux tables hand
+// out no handle below it either.
+constexpr std::uint32_t kLowestHandleValue = 32;
+
 template <class Handle>
 inline Handle HandleFromValue(std::uint32_t value) noexcept {
   if constexpr (std::is_pointer_v<Handle>) {

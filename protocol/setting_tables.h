@@ -66,13 +66,6 @@ struct TSettingTable {
     return ordinal < Names.size() ? Names[ordinal] : std::string_view();
   }
 
-  // The member of that name (exact spelling), or nothing.
-  constexpr std::optional<Enum> FromName(std::string_view name) const {
-    const auto found = std::find(Names.begin(), Names.end(), name);
-    if (found == Names.end()) return std::nullopt;
-    return static_cast<Enum>(found - Names.begin());
-  }
-
   constexpr bool Refuses(Enum member) const {
     return std::find(Refused.begin(), Refused.end(), member) != Refused.end();
   }

@@ -308,6 +308,8 @@ constexpr TW_INT32 TWQC_RESET = 0x0010;
 
 // ---- Capabilities ----------------------------------------------------------------------
 constexpr TW_UINT16 CAP_XFERCOUNT = 0x0001;
+// CAP_XFERCOUNT is a TW_INT16: -1 asks for every page, 1 to this many for that many.
+constexpr TW_INT16 kLargestXferCount = 32767;
 constexpr TW_UINT16 ICAP_COMPRESSION = 0x0100;
 constexpr TW_UINT16 ICAP_PIXELTYPE = 0x0101;
 constexpr TW_UINT16 ICAP_UNITS = 0x0102;
@@ -360,6 +362,7 @@ constexpr TW_UINT16 TWBR_THRESHOLD = 0;
 constexpr TW_UINT16 TWBR_HALFTONE = 1;
 constexpr TW_UINT16 TWBR_CUSTHALFTONE = 2;
 constexpr TW_UINT16 TWBR_DIFFUSION = 3;
+constexpr TW_UINT16 TWCP_NONE = 0;
 constexpr TW_UINT16 TWSX_NATIVE = 0;
 constexpr TW_UINT16 TWSX_FILE = 1;
 constexpr TW_UINT16 TWSX_MEMORY = 2;

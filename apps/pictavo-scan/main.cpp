@@ -7,6 +7,7 @@
 #include "apps/pictavo-scan/scan_options.h"
 #include "apps/pictavo-scan/scan_session.h"
 #include "platform/framework/forms.h"
+#include "protocol/pictavo_version.h"
 #include "platform/win32.h"
 
 int main(int argc, char** argv) {
@@ -33,7 +34,9 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   if (options.version) {
-    std::printf("pictavo-scan 2.10 (TPictavo 2.10)\n");
+    const int length = static_cast<int>(Pictavo::kPictavoVersionText.size());
+    std::printf("pictavo-scan %.*s (TPictavo %.*s)\n", length, Pictavo::kPictavoVersionText.data(), length,
+                Pictavo::kPictavoVersionText.data());
     return kExitOk;
   }
 

@@ -68,7 +68,7 @@ std::optional<std::int64_t> Integer(const IncomingValue& value) { return Virtual
 constexpr SourceSettings kDefaults{};
 constexpr std::array<TW_UINT16, 6> kUnits{TWUN_INCHES, TWUN_CENTIMETERS, TWUN_PICAS, TWUN_POINTS, TWUN_TWIPS, TWUN_PIXELS};
 constexpr std::array<TW_UINT16, 2> kPixelFlavors{TWPF_CHOCOLATE, TWPF_VANILLA};
-constexpr std::array<TW_UINT16, 1> kCompressions{0};  // TWCP_NONE
+constexpr std::array<TW_UINT16, 1> kCompressions{TWCP_NONE};
 constexpr std::array<TW_UINT16, 1> kXferMechs{TWSX_NATIVE};
 
 template <TW_UINT16 SourceSettings::*Field, const auto& Values>
@@ -119,7 +119,7 @@ TripletResult SetXferCount(CapabilityContext& c, const IncomingValue& value) {
   auto wanted = Integer(value);
   // An INT16 item arrives zero-extended: 0xFFFF is -1.
   if (wanted && value.itemType == TWTY_INT16) wanted = static_cast<TW_INT16>(static_cast<TW_UINT16>(*wanted));
-  if (!wanted || (*wanted != -1 && (*wanted < 1 || *wanted > 32767))) return kBadValue;
+  if (!wanted || (*wanted != -1 && (*wanted < 1 || *wanted > kLargestXferCount))) return kBadValue;
   c.settings.xferCount = static_cast<TW_INT16>(*wanted);
   return kSucceeded;
 }

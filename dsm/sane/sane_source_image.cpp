@@ -62,7 +62,7 @@ TripletResult SaneSource::GetImageInfo(TDCImageInfo* info) {
   info->BitsPerPixel = static_cast<TW_INT16>(colour ? 24 : bits);
   info->Planar = 0;
   info->PixelType = static_cast<TW_INT16>(colour ? TWPT_RGB : (bits == 1 ? TWPT_BW : TWPT_GRAY));
-  info->Compression = 0;  // TWCP_NONE
+  info->Compression = TWCP_NONE;
   return kSucceeded;
 }
 

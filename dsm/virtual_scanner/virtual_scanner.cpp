@@ -4,6 +4,7 @@
 #include <new>
 
 #include "dsm/virtual_scanner/virtual_scanner_session.h"
+#include "protocol/pictavo_version.h"
 #include "protocol/record_string.h"
 
 namespace Pictavo::Dsm {
@@ -12,11 +13,11 @@ namespace VirtualScanner {
 
 TDCIdentity ScannerIdentity() {
   TDCIdentity identity{};
-  identity.Version.MajorNum = 2;
-  identity.Version.MinorNum = 10;
+  identity.Version.MajorNum = kPictavoMajorVersion;
+  identity.Version.MinorNum = kPictavoMinorVersion;
   identity.Version.Language = TWLG_USA;
   identity.Version.Country = TWCY_USA;
-  StoreRecordString(identity.Version.Info, "2.10");
+  StoreRecordString(identity.Version.Info, kPictavoVersionText);
   identity.ProtocolMajor = 2;
   identity.ProtocolMinor = 1;
   identity.SupportedGroups = DG_CONTROL | DG_IMAGE | DF_DS2;

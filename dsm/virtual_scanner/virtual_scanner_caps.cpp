@@ -73,7 +73,6 @@ constexpr std::array<TW_UINT16, 3> kReductions{TWBR_THRESHOLD, TWBR_HALFTONE, TW
 constexpr std::array<TW_UINT16, 4> kOrientations{TWOR_ROT0, TWOR_ROT90, TWOR_ROT180, TWOR_ROT270};
 constexpr std::array<TW_UINT16, 2> kPixelFlavors{TWPF_CHOCOLATE, TWPF_VANILLA};
 constexpr std::array<TW_UINT16, 2> kLightPaths{TWLP_REFLECTIVE, TWLP_TRANSMISSIVE};
-constexpr TW_UINT16 TWCP_NONE = 0;
 constexpr std::array<TW_UINT16, 1> kCompressions{TWCP_NONE};
 constexpr std::array<TW_UINT16, 1> kXferMechs{TWSX_NATIVE};
 
@@ -181,7 +180,7 @@ TCapabilityValues DescribeXferCount(const ScannerView& view) {
 TripletResult SetXferCount(ScannerSettings& settings, const IncomingValue& value) {
   const auto wanted = IntegerValue(value);
   // -1 asks for every page the feeder holds; 0 and other negative counts mean nothing.
-  if (!wanted || (*wanted != -1 && (*wanted < 1 || *wanted > 32767))) return kBadValue;
+  if (!wanted || (*wanted != -1 && (*wanted < 1 || *wanted > kLargestXferCount))) return kBadValue;
   settings.xferCount = static_cast<TW_INT16>(*wanted);
   return kSucceeded;
 }

@@ -82,7 +82,7 @@ TripletResult ScannerSession::GetImageInfo(TDCImageInfo* info) const {
   info->BitsPerPixel = static_cast<TW_INT16>(bitsPerPixel);
   info->Planar = 0;  // samples are interleaved
   info->PixelType = static_cast<TW_INT16>(FSettings.pixelType);
-  info->Compression = 0;  // TWCP_NONE
+  info->Compression = TWCP_NONE;
   return kSucceeded;
 }
 

@@ -14,8 +14,7 @@ namespace {
 
 using TRegisterProc = void (*)();
 
-// Module handles below 32 are Win32's load errors.
-bool Loaded(HMODULE module) { return HandleValue(module) >= 32; }
+bool Loaded(HMODULE module) { return HandleValue(module) >= kLowestHandleValue; }
 
 std::vector<TPackageId>& InstalledPackages() {
   static std::vector<TPackageId> installed;

@@ -11,11 +11,12 @@
 
 #include "platform/ascii_text.h"
 #include "platform/immortal.h"
+#include "platform/win32.h"
 
 namespace Pictavo::Win32::detail {
 
-// Values below 32 are what Win32 callers read as "no handle" or an error code.
-constexpr std::uint32_t kFirstHandleValue = 32;
+// Values below it are what Win32 callers read as "no handle" or an error code.
+constexpr std::uint32_t kFirstHandleValue = kLowestHandleValue;
 
 // Maps 32-bit handle values to entries. Values are handed out in increasing order and are not
 // reused until the counter wraps, so a stale handle stays invalid instead of naming a newer

@@ -27,11 +27,9 @@ void CheckMembers(const TSettingTable<Enum>& table, std::initializer_list<Member
     SCOPED_TRACE(c.name);
     EXPECT_EQ(static_cast<int>(c.member), ordinal++) << "cases in ordinal order";
     EXPECT_EQ(table.Name(c.member), c.name);
-    EXPECT_EQ(table.FromName(c.name), c.member);
     EXPECT_EQ(table.ToTwain(c.member), c.sent);
   }
   EXPECT_EQ(table.Name(static_cast<Enum>(cases.size())), "");
-  EXPECT_EQ(table.FromName("nonsense"), std::nullopt);
 }
 
 TEST(SettingTables, PixelTypeMembers) {
