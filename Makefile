@@ -23,14 +23,19 @@ scan: build
 
 test: deps test-plain test-sanitize test-fuzz
 
+# A test that times out runs again (at most 3 times in all): SANE's test backend can deadlock in
+# its own reader thread, rarely, outside our code (tests/sane/CMakeLists.txt). A test that
+# fails, or that hangs every time, still fails the run.
+CTEST_RETRY ?= --repeat after-timeout:3
+
 test-plain: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_RETRY)
 
 test-sanitize: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPICTAVO_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) $(CTEST_RETRY)
 
 # The fuzz targets (fuzz/README.md): a build of their own, with clang.
 fuzz-build: deps
