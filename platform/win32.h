@@ -11,28 +11,12 @@
 #endif
 #include <windows.h>
 
-#include <functional>
-#include <string>
-
-// Message boxes on Windows go through one presenter, as on Linux (platform/linux/win32_hooks.h):
+// Message boxes on Windows go through one presenter, as on Linux (platform/message_box_presenter.h):
 // MessageBoxA is mapped onto PresentMessageBox, which hands the box to the installed presenter,
-// or shows the real MessageBoxA when none is installed. A console program installs
-// DefaultMessageBoxPresenter so that no modal box ever blocks a script; tests install recorders.
-// (Declared here rather than in a header of its own: this is the one header that maps the name.)
-namespace Pictavo::Win32 {
+// or shows the real MessageBoxA when none is installed.
+#include "platform/message_box_presenter.h"
 
-struct MessageBoxRequest {
-  HWND owner;
-  std::string text;
-  std::string caption;
-  UINT style;
-};
-// Answers a box with IDOK, IDCANCEL, ...
-using MessageBoxPresenter = std::function<int(const MessageBoxRequest&)>;
-// Installs a presenter and returns the one it replaces; an empty one brings back real boxes.
-MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
-// Prints "caption: text" on standard error and answers IDOK.
-int DefaultMessageBoxPresenter(const MessageBoxRequest& request);
+namespace Pictavo::Win32 {
 
 int PresentMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
 

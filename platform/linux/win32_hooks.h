@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/linux/win32_api.h"
+#include "platform/message_box_presenter.h"
 
 namespace Pictavo::Win32 {
 
@@ -54,19 +55,7 @@ void FailNextGlobalAllocs(int count);
 inline constexpr std::chrono::milliseconds kNoMessageTimeout = std::chrono::milliseconds::max();
 std::chrono::milliseconds SetGetMessageTimeout(std::chrono::milliseconds limit);
 
-// ---- Message boxes ---------------------------------------------------------------------
-struct MessageBoxRequest {
-  HWND owner;
-  std::string text;
-  std::string caption;
-  UINT style;
-};
-// Answers a box with IDOK, IDCANCEL, ... The default presenter prints "caption: text" on
-// standard error and answers IDOK.
-using MessageBoxPresenter = std::function<int(const MessageBoxRequest&)>;
-// Installs a presenter and returns the one it replaces; an empty one restores the default.
-MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
-int DefaultMessageBoxPresenter(const MessageBoxRequest& request);
+// ---- Message boxes: the presenter is declared in platform/message_box_presenter.h ---------
 
 // ---- Device bitmaps --------------------------------------------------------------------
 // The pixels of a device bitmap as 0x00RRGGBB, row 0 at the top (for tests).
