@@ -1,6 +1,9 @@
 // Decoding and encoding DIB pixels for the GDI stand-in, a row at a time.
 #include "platform/linux/gdi_dib_pixels.h"
 
+#include "platform/linux/gdi_output_palettes.h"
+#include "platform/linux/gdi_pixel_rows_avx2.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -14,10 +17,6 @@ namespace {
 // Colour rows are kept as 0x00RRGGBB words, which little-endian memory holds as the B, G, R, 0
 // bytes of a 32-bit DIB: such rows are copied as they are.
 static_assert(std::endian::native == std::endian::little, "colour rows are copied as BGRX bytes");
-
-constexpr std::uint32_t Rgb(unsigned red, unsigned green, unsigned blue) noexcept {
-  return (red << 16) | (green << 8) | blue;
-}
 
 // MonoBitOf without the division: the luminance (299 R + 587 G + 114 B) / 1000 is 128 or more.
 constexpr bool BrightChannels(unsigned red, unsigned green, unsigned blue) noexcept {
@@ -81,221 +80,118 @@ void PackMono(int width, std::uint8_t* mono, FlagOf flag) noexcept {
   }
 }
 
-// ---- The palettes GetDIBits describes its indexed output with -----------------------------
+// ---- Writing rows for GetDIBits -----------------------------------------------------------
 
-constexpr std::array<std::uint32_t, 2> kMonoTable{kBlack, kWhite};
-constexpr std::array<std::uint32_t, 16> kVgaTable{
-    Rgb(0, 0, 0),     Rgb(128, 0, 0),     Rgb(0, 128, 0),     Rgb(128, 128, 0),  Rgb(0, 0, 128), Rgb(128, 0, 128),
-    Rgb(0, 128, 128), Rgb(192, 192, 192), Rgb(128, 128, 128), Rgb(255, 0, 0),    Rgb(0, 255, 0), Rgb(255, 255, 0),
-    Rgb(0, 0, 255),   Rgb(255, 0, 255),   Rgb(0, 255, 255),   Rgb(255, 255, 255)};
-// A 6x6x6 colour cube (blue fastest), then 40 greys between its own six.
-constexpr std::array<std::uint32_t, 256> MakeCubeTable() noexcept {
-  std::array<std::uint32_t, 256> table{};
-  std::size_t at = 0;
-  for (unsigned red = 0; red < 6; ++red)
-    for (unsigned green = 0; green < 6; ++green)
-      for (unsigned blue = 0; blue < 6; ++blue) table[at++] = Rgb(red * 51, green * 51, blue * 51);
-  for (unsigned grey = 1; at < table.size(); ++grey) {
-    const unsigned level = grey * 255 / 41;
-    table[at++] = Rgb(level, level, level);
+// The bytes the eight pixels of a monochrome byte take in a DIB row of BitCount bits, for every
+// byte: BitCount bytes, the pixels of black and white in that format.
+template <int BitCount>
+using MonoExpansion = std::array<std::array<std::uint8_t, BitCount>, 256>;
+
+// `black` and `white` as the format holds a pixel: an index for 4 and 8 bits, 0x00RRGGBB (the
+// B, G, R, 0 bytes) for 24 and 32.
+template <int BitCount>
+constexpr MonoExpansion<BitCount> ExpandMono(std::uint32_t black, std::uint32_t white) noexcept {
+  MonoExpansion<BitCount> table{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    for (unsigned i = 0; i < 8; ++i) {
+      const std::uint32_t pixel = ((byte >> (7 - i)) & 1) != 0 ? white : black;
+      if constexpr (BitCount == 4) {  // two pixels a byte, the first in the top half
+        table[byte][i / 2] = static_cast<std::uint8_t>(table[byte][i / 2] | (i % 2 == 0 ? pixel << 4 : pixel));
+      } else {
+        constexpr unsigned kPixelBytes = BitCount / 8;
+        for (unsigned b = 0; b < kPixelBytes; ++b) {
+          table[byte][i * kPixelBytes + b] = static_cast<std::uint8_t>(pixel >> (8 * b));
+        }
+      }
+    }
   }
   return table;
 }
-constexpr std::array<std::uint32_t, 256> kCubeTable = MakeCubeTable();
 
-constexpr int Square(int value) noexcept { return value * value; }
+constexpr MonoExpansion<4> kMonoAsVga = ExpandMono<4>(NearestVgaEntry(kBlack), NearestVgaEntry(kWhite));
+constexpr MonoExpansion<8> kMonoAsCube = ExpandMono<8>(NearestCubeEntry(kBlack), NearestCubeEntry(kWhite));
+constexpr MonoExpansion<24> kMonoAsRgb = ExpandMono<24>(kBlack, kWhite);
+constexpr MonoExpansion<32> kMonoAsRgbx = ExpandMono<32>(kBlack, kWhite);
 
-// The nearest entry of the cube table (squared distance; the first entry of equal distance),
-// worked out from the table's make-up instead of searching it. The cube is a grid, so its
-// nearest entry takes the nearest level channel by channel (levels 51 apart: never a tie).
-// The nearest grey is the one nearest to the colour's mean, since the distance to grey L is
-// the sum of squares plus 3 (L - mean)^2 (the lower grey where two are as near). The cube
-// entries come first in the table, so a grey wins only when strictly nearer. Every term is
-// looked up by channel or by the channels' sum:
-//   grey distance - cube distance = sum of (v^2 - cube error(v)) + (3 L^2 - 2 L sum).
-class CubeMap {
- public:
-  CubeMap() noexcept {
-    for (int v = 0; v < 256; ++v) {
-      const int level = (v + 25) / 51;
-      FRed[v] = static_cast<std::uint8_t>(level * 36);
-      FGreen[v] = static_cast<std::uint8_t>(level * 6);
-      FBlue[v] = static_cast<std::uint8_t>(level);
-      FSquareLessError[v] = Square(v) - Square(v - level * 51);
-    }
-    for (int sum = 0; sum < kSums; ++sum) {
-      int best = 0;
-      for (int k = 1; k < kGreys; ++k) {
-        if (std::abs(3 * GreyLevel(k) - sum) < std::abs(3 * GreyLevel(best) - sum)) best = k;
-      }
-      const int level = GreyLevel(best);
-      FGrey[sum] = static_cast<std::uint8_t>(kCubeEntries + best);
-      FGreyTerm[sum] = 3 * level * level - 2 * level * sum;
-    }
+// A monochrome row, a byte (eight pixels) at a time. In the last byte the pixels beyond the
+// width are taken as black, all zero bits in every format.
+template <int BitCount>
+void WriteExpandedMonoRow(const std::uint8_t* mono, int width, const MonoExpansion<BitCount>& table,
+                          std::uint8_t* out) noexcept {
+  const int whole = width / 8;
+  for (int at = 0; at < whole; ++at) {
+    std::memcpy(out + static_cast<std::size_t>(at) * BitCount, table[mono[at]].data(), BitCount);
   }
-  unsigned Nearest(std::uint32_t rgb) const noexcept {
-    const unsigned red = (rgb >> 16) & 0xFF, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
-    const unsigned sum = red + green + blue;
-    const int greyLessCube = FSquareLessError[red] + FSquareLessError[green] + FSquareLessError[blue] + FGreyTerm[sum];
-    return greyLessCube < 0 ? FGrey[sum] : static_cast<unsigned>(FRed[red] + FGreen[green] + FBlue[blue]);
-  }
-
- private:
-  static constexpr int kCubeEntries = 216;
-  static constexpr int kGreys = 40;
-  static constexpr int kSums = 3 * 255 + 1;
-  static constexpr int GreyLevel(int k) noexcept { return static_cast<int>(kCubeTable[kCubeEntries + k] & 0xFF); }
-  std::uint8_t FRed[256];
-  std::uint8_t FGreen[256];
-  std::uint8_t FBlue[256];
-  int FSquareLessError[256];
-  std::uint8_t FGrey[kSums];  // the grey entry nearest to a colour of this channel sum
-  int FGreyTerm[kSums];
-};
-
-// The nearest entry of the VGA table, from its make-up: the eight colours of levels 0 and 128
-// (a grid, indexes 0 to 6 and 8), the eight of levels 0 and 255 (indexes 0 and 9 to 15), and
-// silver (index 7). Each grid's nearest takes the nearer level channel by channel; at 64 both
-// levels are as near and 0 wins, as its entry comes first. Of the three candidates the nearest
-// wins, the lower index where they are as near. Each channel's share is looked up.
-class VgaMap {
- public:
-  VgaMap() noexcept {
-    for (int v = 0; v < 256; ++v) {
-      const bool half = v > 64, full = v > 127;
-      FHalf[v] = static_cast<unsigned>(Square(v - (half ? 128 : 0)));
-      FFull[v] = static_cast<unsigned>(Square(v - (full ? 255 : 0)));
-      FSilver[v] = static_cast<unsigned>(Square(v - 192));
-      FHalfBit[v] = half ? 1 : 0;
-      FFullBit[v] = full ? 1 : 0;
-    }
-  }
-  unsigned Nearest(std::uint32_t rgb) const noexcept {
-    const unsigned red = (rgb >> 16) & 0xFF, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
-    const unsigned halfBits = FHalfBit[red] | (FHalfBit[green] << 1) | (FHalfBit[blue] << 2);
-    const unsigned fullBits = FFullBit[red] | (FFullBit[green] << 1) | (FFullBit[blue] << 2);
-    // (distance, index) as one number: the smallest is the nearest entry, the lower index
-    // of two as near.
-    const unsigned half = (FHalf[red] + FHalf[green] + FHalf[blue]) << 4 | (halfBits == 7 ? 8 : halfBits);
-    const unsigned full = (FFull[red] + FFull[green] + FFull[blue]) << 4 | (fullBits == 0 ? 0 : 8 + fullBits);
-    const unsigned silver = (FSilver[red] + FSilver[green] + FSilver[blue]) << 4 | 7;
-    return std::min(std::min(half, full), silver) & 0xF;
-  }
-
- private:
-  unsigned FHalf[256];
-  unsigned FFull[256];
-  unsigned FSilver[256];
-  unsigned FHalfBit[256];
-  unsigned FFullBit[256];
-};
-
-// ---- Writing rows for GetDIBits -----------------------------------------------------------
-
-// Indexes of a colour bitmap's row by the map's nearest colour; a monochrome bitmap's two
-// colours are looked up once.
-// The indexes of the eight pixels of a monochrome byte, as the bytes of a row hold them (8 of
-// 8 bits, or 4 of 4 bits, in memory order), for every byte.
-using MonoExpansion = std::array<std::uint64_t, 256>;
-template <class Map>
-MonoExpansion ExpandMono(const Map& map, std::uint16_t bitCount) noexcept {
-  const unsigned indexes[2] = {map.Nearest(kBlack), map.Nearest(kWhite)};
-  MonoExpansion expansion{};
-  for (unsigned byte = 0; byte < 256; ++byte) {
-    std::uint8_t bytes[8] = {};
-    for (unsigned i = 0; i < 8; ++i) {
-      const unsigned index = indexes[(byte >> (7 - i)) & 1];
-      if (bitCount == 8) {
-        bytes[i] = static_cast<std::uint8_t>(index);
-      } else {
-        bytes[i / 2] = static_cast<std::uint8_t>(bytes[i / 2] | (i % 2 == 0 ? index << 4 : index));
-      }
-    }
-    std::memcpy(&expansion[byte], bytes, sizeof bytes);
-  }
-  return expansion;
+  const int rest = width % 8;
+  if (rest == 0) return;
+  const unsigned last = mono[whole] & (0xFF00u >> rest);
+  const auto bytes = static_cast<std::size_t>((rest * BitCount + 7) / 8);
+  std::memcpy(out + static_cast<std::size_t>(whole) * BitCount, table[last].data(), bytes);
 }
 
-template <class Map>
-void WriteIndexedRow(const Bitmap& bitmap, int y, int width, std::uint16_t bitCount, const Map& map,
-                     const MonoExpansion& expanded, std::byte* row) noexcept {
-  auto* out = reinterpret_cast<std::uint8_t*>(row);
-  if (bitmap.Monochrome()) {
-    const std::uint8_t* mono = bitmap.MonoRow(y);
-    // Eight pixels of a monochrome byte at a time: 8 bytes of 8-bit indexes, or 4 of 4-bit.
-    const int whole = width / 8;
-    const std::size_t outBytes = bitCount;  // per 8 pixels
-    for (int at = 0; at < whole; ++at) {
-      std::memcpy(out + static_cast<std::size_t>(at) * outBytes, &expanded[mono[at]], outBytes);
-    }
-    const unsigned indexes[2] = {map.Nearest(kBlack), map.Nearest(kWhite)};
-    for (int x = whole * 8; x < width; ++x) {
-      const unsigned index = indexes[(mono[x / 8] >> (7 - x % 8)) & 1];
-      if (bitCount == 8) {
-        out[x] = static_cast<std::uint8_t>(index);
-      } else if (x % 2 == 0) {
-        out[x / 2] = static_cast<std::uint8_t>(index << 4);
-      } else {
-        out[x / 2] = static_cast<std::uint8_t>(out[x / 2] | index);
-      }
-    }
-    return;
+// The colour rows into indexed and monochrome rows: the AVX2 forms take what they can of the row
+// (a multiple of 16 pixels, so the rest starts on a whole byte), these loops the rest.
+void WriteCubeRow(const std::uint32_t* colours, int width, std::uint8_t* out) noexcept {
+  for (int x = Avx2::WriteCubeRow(colours, width, out); x < width; ++x) {
+    out[x] = static_cast<std::uint8_t>(NearestCubeEntry(colours[x]));
   }
-  const std::uint32_t* colours = bitmap.ColourRow(y);
-  if (bitCount == 8) {
-    for (int x = 0; x < width; ++x) out[x] = static_cast<std::uint8_t>(map.Nearest(colours[x]));
-    return;
-  }
+}
+
+void WriteVgaRow(const std::uint32_t* colours, int width, std::uint8_t* out) noexcept {
+  const int done = Avx2::WriteVgaRow(colours, width, out);
+  colours += done, out += done / 2, width -= done;
   const int pairs = width / 2;
   for (int at = 0; at < pairs; ++at) {
-    const unsigned left = map.Nearest(colours[2 * at]);
-    const unsigned right = map.Nearest(colours[2 * at + 1]);
-    out[at] = static_cast<std::uint8_t>((left << 4) | right);
+    out[at] = static_cast<std::uint8_t>((NearestVgaEntry(colours[2 * at]) << 4) | NearestVgaEntry(colours[2 * at + 1]));
   }
-  if (width % 2 != 0) out[pairs] = static_cast<std::uint8_t>(map.Nearest(colours[width - 1]) << 4);
+  if (width % 2 != 0) out[pairs] = static_cast<std::uint8_t>(NearestVgaEntry(colours[width - 1]) << 4);
 }
 
-void WriteMonoRow(const Bitmap& bitmap, int y, int width, std::byte* row) noexcept {
-  auto* out = reinterpret_cast<std::uint8_t*>(row);
-  if (bitmap.Monochrome()) {  // the same format: the bits as they are, none beyond the width
-    const auto bytes = static_cast<std::size_t>((width + 7) / 8);
-    std::memcpy(out, bitmap.MonoRow(y), bytes);
-    if (width % 8 != 0) out[bytes - 1] &= static_cast<std::uint8_t>(0xFF00u >> (width % 8));
-    return;
-  }
-  const std::uint32_t* colours = bitmap.ColourRow(y);
+void WriteBrightRow(const std::uint32_t* colours, int width, std::uint8_t* out) noexcept {
+  const int done = Avx2::WriteBrightRow(colours, width, out);
+  colours += done, out += done / 8, width -= done;
   if (width % 8 != 0) out[width / 8] = 0;  // PackMono keeps the bits beyond the width: there are none
   PackMono(width, out, [colours](int x) { return Bright(colours[x]); });
 }
 
-void WriteTrueColourRow(const Bitmap& bitmap, int y, int width, std::uint16_t bitCount, std::byte* row) noexcept {
+void WriteRgbRow(const std::uint32_t* colours, int width, std::uint8_t* out) noexcept {
+  for (int x = 0; x < width; ++x) {  // B, G, R
+    const std::uint32_t rgb = colours[x];
+    out[3 * x] = static_cast<std::uint8_t>(rgb);
+    out[3 * x + 1] = static_cast<std::uint8_t>(rgb >> 8);
+    out[3 * x + 2] = static_cast<std::uint8_t>(rgb >> 16);
+  }
+}
+
+void WriteMonoRow(const std::uint8_t* mono, int width, std::uint8_t* out) noexcept {
+  // The same format: the bits as they are, none beyond the width.
+  const auto bytes = static_cast<std::size_t>((width + 7) / 8);
+  std::memcpy(out, mono, bytes);
+  if (width % 8 != 0) out[bytes - 1] &= static_cast<std::uint8_t>(0xFF00u >> (width % 8));
+}
+
+// Row y of the bitmap as the first `width` pixels of a DIB row of `bitCount` bits.
+void WriteRow(const Bitmap& bitmap, int y, int width, std::uint16_t bitCount, std::byte* row) noexcept {
+  auto* out = reinterpret_cast<std::uint8_t*>(row);
   if (bitmap.Monochrome()) {
     const std::uint8_t* mono = bitmap.MonoRow(y);
-    auto* out = reinterpret_cast<std::uint8_t*>(row);
-    if (bitCount == 32) {  // B, G, R, 0
-      auto* pixels = reinterpret_cast<std::uint32_t*>(out);
-      for (int x = 0; x < width; ++x) pixels[x] = ((mono[x / 8] >> (7 - x % 8)) & 1) != 0 ? kWhite : kBlack;
-      return;
+    switch (bitCount) {
+      case 1: return WriteMonoRow(mono, width, out);
+      case 4: return WriteExpandedMonoRow<4>(mono, width, kMonoAsVga, out);
+      case 8: return WriteExpandedMonoRow<8>(mono, width, kMonoAsCube, out);
+      case 24: return WriteExpandedMonoRow<24>(mono, width, kMonoAsRgb, out);
+      default: return WriteExpandedMonoRow<32>(mono, width, kMonoAsRgbx, out);
     }
-    for (int x = 0; x < width; ++x) {  // B, G, R
-      const auto level = static_cast<std::uint8_t>(0u - ((mono[x / 8] >> (7 - x % 8)) & 1u));
-      out[3 * x] = level;
-      out[3 * x + 1] = level;
-      out[3 * x + 2] = level;
-    }
-    return;
   }
   const std::uint32_t* colours = bitmap.ColourRow(y);
-  if (bitCount == 32) {  // B, G, R, 0: the device's own row
-    std::memcpy(row, colours, static_cast<std::size_t>(width) * 4);
-    return;
-  }
-  for (int x = 0; x < width; ++x) {
-    const std::uint32_t rgb = colours[x];
-    std::byte* pixel = row + static_cast<std::size_t>(x) * 3;
-    pixel[0] = static_cast<std::byte>(rgb & 0xFF);
-    pixel[1] = static_cast<std::byte>((rgb >> 8) & 0xFF);
-    pixel[2] = static_cast<std::byte>((rgb >> 16) & 0xFF);
+  switch (bitCount) {
+    case 1: return WriteBrightRow(colours, width, out);
+    case 4: return WriteVgaRow(colours, width, out);
+    case 8: return WriteCubeRow(colours, width, out);
+    case 24: return WriteRgbRow(colours, width, out);
+    default:  // B, G, R, 0: the device's own row
+      std::memcpy(out, colours, static_cast<std::size_t>(width) * 4);
+      return;
   }
 }
 
@@ -320,7 +216,6 @@ DibReader::DibReader(const Dib::Layout& layout, Dib::Bytes info)
   for (std::size_t i = 0; i < FPalette.size(); ++i) FPaletteMono[i] = Bright(FPalette[i]) ? 1 : 0;
   const Dib::ColorMasks plain{0x00FF0000, 0x0000FF00, 0x000000FF};
   FPlainMasks = layout.masks.red == plain.red && layout.masks.green == plain.green && layout.masks.blue == plain.blue;
-  FWideMasks = FRed.Wide() || FGreen.Wide() || FBlue.Wide();
 }
 
 std::optional<DibReader> DibReader::FromInfo(const void* info, UINT usage) {
@@ -335,7 +230,18 @@ std::optional<DibReader> DibReader::FromInfo(const void* info, UINT usage) {
   }
 }
 
-void DibReader::RowColours(const std::byte* row, int width, std::uint32_t* colours) const noexcept {
+std::vector<std::uint32_t> DibReader::WordColours(std::uint64_t pixels) const {
+  constexpr std::uint64_t kWords = 0x10000;
+  // Working out a table entry costs about what converting a pixel does: twice as many pixels
+  // as entries make it worth it, and a caller converting a line at a time does not pay for it.
+  if (FLayout.bitCount != 16 || pixels < 2 * kWords) return {};
+  std::vector<std::uint32_t> colours(kWords);
+  for (std::uint32_t word = 0; word < kWords; ++word) colours[word] = Rgb(FRed.Of(word), FGreen.Of(word), FBlue.Of(word));
+  return colours;
+}
+
+void DibReader::RowColours(const std::byte* row, int width, std::span<const std::uint32_t> wordColours,
+                           std::uint32_t* colours) const noexcept {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(row);
   switch (FLayout.bitCount) {
     case 1: {
@@ -367,6 +273,10 @@ void DibReader::RowColours(const std::byte* row, int width, std::uint32_t* colou
       }
       break;
     case 16:
+      if (!wordColours.empty()) {
+        for (int x = 0; x < width; ++x) colours[x] = wordColours[LoadLittle16(row + static_cast<std::size_t>(x) * 2)];
+        break;
+      }
       for (int x = 0; x < width; ++x) {
         const std::uint32_t pixel = LoadLittle16(row + static_cast<std::size_t>(x) * 2);
         colours[x] = Rgb(FRed.Of(pixel), FGreen.Of(pixel), FBlue.Of(pixel));
@@ -386,7 +296,8 @@ void DibReader::RowColours(const std::byte* row, int width, std::uint32_t* colou
   }
 }
 
-void DibReader::RowMono(const std::byte* row, int width, std::uint8_t* mono) const noexcept {
+void DibReader::RowMono(const std::byte* row, int width, std::span<const std::uint32_t> wordColours,
+                        std::uint8_t* mono) const noexcept {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(row);
   switch (FLayout.bitCount) {
     case 1: {
@@ -423,6 +334,10 @@ void DibReader::RowMono(const std::byte* row, int width, std::uint8_t* mono) con
       });
       break;
     case 16:
+      if (!wordColours.empty()) {
+        PackMono(width, mono, [&](int x) { return Bright(wordColours[LoadLittle16(row + static_cast<std::size_t>(x) * 2)]); });
+        break;
+      }
       PackMono(width, mono, [&](int x) {
         const std::uint32_t pixel = LoadLittle16(row + static_cast<std::size_t>(x) * 2);
         return BrightChannels(FRed.Of(pixel), FGreen.Of(pixel), FBlue.Of(pixel));
@@ -441,14 +356,20 @@ int CopyDibLines(Bitmap& bitmap, const DibReader& dib, UINT start, UINT lines, c
   const Dib::Layout& layout = dib.Layout();
   if (bits == nullptr || lines == 0 || !ScansInside(layout, start, lines)) return 0;
   const int width = std::min(layout.width, bitmap.Width());
+  std::vector<std::uint32_t> wordColours;
+  try {
+    wordColours = dib.WordColours(std::uint64_t{lines} * static_cast<unsigned>(std::max(width, 0)));
+  } catch (const std::bad_alloc&) {
+    // Pixel by pixel then: slower, the same colours.
+  }
   for (UINT line = 0; line < lines; ++line) {
     const int y = BitmapRow(layout, start + line);
     if (y >= bitmap.Height()) continue;
     const std::byte* row = bits + static_cast<std::size_t>(line) * layout.stride;
     if (bitmap.Monochrome()) {
-      dib.RowMono(row, width, bitmap.MonoRow(y));
+      dib.RowMono(row, width, wordColours, bitmap.MonoRow(y));
     } else {
-      dib.RowColours(row, width, bitmap.ColourRow(y));
+      dib.RowColours(row, width, wordColours, bitmap.ColourRow(y));
     }
   }
   return static_cast<int>(lines);
@@ -476,11 +397,6 @@ int CopyBitmapLines(const Bitmap& bitmap, const Dib::Layout& layout, UINT start,
   // What the pixels inside the bitmap take of a row; the rest (padding, and columns beyond the
   // bitmap) is black.
   const std::size_t written = static_cast<std::size_t>((std::uint64_t{static_cast<unsigned>(width)} * bitCount + 7) / 8);
-  static const CubeMap cube;  // made once: the tables never change
-  static const VgaMap vga;
-  static const MonoExpansion cubeExpanded = ExpandMono(cube, 8);
-  static const MonoExpansion vgaExpanded = ExpandMono(vga, 4);
-  const MonoExpansion& expanded = bitCount == 4 ? vgaExpanded : cubeExpanded;
   for (UINT line = 0; line < lines; ++line) {
     std::byte* row = bits + static_cast<std::size_t>(line) * layout.stride;
     const int y = BitmapRow(layout, start + line);
@@ -488,20 +404,7 @@ int CopyBitmapLines(const Bitmap& bitmap, const Dib::Layout& layout, UINT start,
       std::memset(row, 0, layout.stride);
       continue;
     }
-    switch (bitCount) {
-      case 1:
-        WriteMonoRow(bitmap, y, width, row);
-        break;
-      case 4:
-        WriteIndexedRow(bitmap, y, width, bitCount, vga, expanded, row);
-        break;
-      case 8:
-        WriteIndexedRow(bitmap, y, width, bitCount, cube, expanded, row);
-        break;
-      default:
-        WriteTrueColourRow(bitmap, y, width, bitCount, row);
-        break;
-    }
+    WriteRow(bitmap, y, width, bitCount, row);
     std::memset(row + written, 0, layout.stride - written);
   }
   return static_cast<int>(lines);

@@ -46,14 +46,20 @@ class DibReader {
   static std::optional<DibReader> FromInfo(const void* info, UINT usage);
 
   const Dib::Layout& Layout() const noexcept { return FLayout; }
+  // The colour of every 16-bit pixel value, when a call converts enough 16-bit pixels to pay
+  // for working out all 65536 (then a pixel is one look-up instead of three masked channels).
+  // Empty for other depths and for fewer pixels. Throws std::bad_alloc.
+  std::vector<std::uint32_t> WordColours(std::uint64_t pixels) const;
   // The colours of the first `width` pixels of a row, 0x00RRGGBB. An index beyond the colour
-  // table reads as black.
-  void RowColours(const std::byte* row, int width, std::uint32_t* colours) const noexcept;
+  // table reads as black. `wordColours` is WordColours() or empty.
+  void RowColours(const std::byte* row, int width, std::span<const std::uint32_t> wordColours,
+                  std::uint32_t* colours) const noexcept;
   // The first `width` pixels of a row as a monochrome bitmap takes them, 1 (white) where the
   // colour has a luminance of 128 or more, into the top bits of `mono` first; the bits of the
   // last byte beyond `width` are kept. A 1-bit DIB is read through its colour table too, as
   // GDI matches colours, so a table of {white, black} does not come out inverted.
-  void RowMono(const std::byte* row, int width, std::uint8_t* mono) const noexcept;
+  void RowMono(const std::byte* row, int width, std::span<const std::uint32_t> wordColours,
+               std::uint8_t* mono) const noexcept;
 
  private:
   DibReader(const Dib::Layout& layout, Dib::Bytes info);  // throws std::bad_alloc
@@ -65,7 +71,6 @@ class DibReader {
   MaskedChannel FGreen;
   MaskedChannel FBlue;
   bool FPlainMasks = false;  // 32 bits as 0x00RRGGBB: the pixel is its colour
-  bool FWideMasks = false;   // a field too wide for MaskedChannel's table
 };
 
 // Copies `lines` scan lines of the DIB, starting at scan `start` (scan 0 is the bottom row of a

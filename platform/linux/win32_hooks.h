@@ -60,5 +60,9 @@ std::chrono::milliseconds SetGetMessageTimeout(std::chrono::milliseconds limit);
 // ---- Device bitmaps --------------------------------------------------------------------
 // The pixels of a device bitmap as 0x00RRGGBB, row 0 at the top (for tests).
 bool ReadBitmapPixels(HBITMAP bitmap, int& width, int& height, std::vector<std::uint32_t>& pixels);
+// Whether the pixel loops may use the CPU's vector instructions (AVX2) where it has them, the
+// default; false sends every pixel through the plain loops, so tests check both forms.
+// Returns the previous setting.
+bool AllowVectorPixelLoops(bool allow);
 
 }  // namespace Pictavo::Win32

@@ -61,4 +61,10 @@ class GdiTest : public ::testing::Test {
   HDC FScreen = 0;
 };
 
+// The rules GDI matches colours by, worked out plainly for the expected pixels: a colour of
+// luminance 128 or more is white in a monochrome bitmap, and an indexed DIB takes the nearest
+// table colour by squared distance, the first entry where two are as near.
+bool Bright(std::uint32_t rgb);
+unsigned NearestTableIndex(const std::vector<std::uint32_t>& table, std::uint32_t rgb);
+
 }  // namespace Pictavo::Test

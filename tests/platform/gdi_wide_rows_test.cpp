@@ -27,10 +27,6 @@ std::uint32_t Scramble(std::uint32_t n) {  // a colour or index for every n, wit
   return n ^ (n >> 15);
 }
 
-bool Bright(std::uint32_t rgb) {
-  return (299 * ((rgb >> 16) & 0xFF) + 587 * ((rgb >> 8) & 0xFF) + 114 * (rgb & 0xFF)) / 1000 >= 128;
-}
-
 unsigned Widen5(std::uint32_t v) { return (v * 255 + 15) / 31; }
 
 struct DepthCase {
@@ -170,18 +166,6 @@ TEST_P(GdiWideRowsOutTest, GetDIBitsWritesEveryPixelAndBlackBeyondTheBitmap) {
     std::memcpy(&entry, info.data() + sizeof header + i * sizeof entry, sizeof entry);
     table.push_back(std::uint32_t{entry.rgbRed} << 16 | std::uint32_t{entry.rgbGreen} << 8 | entry.rgbBlue);
   }
-  const auto nearest = [&table](std::uint32_t rgb) {
-    std::uint32_t best = 0;
-    int bestDistance = INT32_MAX;
-    for (std::uint32_t i = 0; i < table.size(); ++i) {
-      const int dr = static_cast<int>((rgb >> 16) & 0xFF) - static_cast<int>((table[i] >> 16) & 0xFF);
-      const int dg = static_cast<int>((rgb >> 8) & 0xFF) - static_cast<int>((table[i] >> 8) & 0xFF);
-      const int db = static_cast<int>(rgb & 0xFF) - static_cast<int>(table[i] & 0xFF);
-      const int distance = dr * dr + dg * dg + db * db;
-      if (distance < bestDistance) bestDistance = distance, best = i;
-    }
-    return best;
-  };
   const std::size_t used = (static_cast<std::size_t>(kWidth) * c.bitCount + 7) / 8;
   for (int y = 0; y < kHeight; ++y) {
     const std::byte* row = bits.data() + static_cast<std::size_t>(c.topDown ? y : kHeight - 1 - y) * stride;
@@ -189,7 +173,7 @@ TEST_P(GdiWideRowsOutTest, GetDIBitsWritesEveryPixelAndBlackBeyondTheBitmap) {
       const std::uint32_t colour = x < kDibWidth ? held[static_cast<std::size_t>(y) * kDibWidth + x] : 0;
       std::uint32_t expected, actual;
       if (c.bitCount <= 8) {
-        expected = x < kDibWidth ? (c.bitCount == 1 ? (Bright(colour) ? 1u : 0u) : nearest(colour)) : 0u;
+        expected = x < kDibWidth ? (c.bitCount == 1 ? (Bright(colour) ? 1u : 0u) : NearestTableIndex(table, colour)) : 0u;
         const std::size_t bit = static_cast<std::size_t>(x) * c.bitCount;
         actual = (std::to_integer<std::uint32_t>(row[bit / 8]) >> (8 - c.bitCount - bit % 8)) & ((1u << c.bitCount) - 1);
       } else {

@@ -1,0 +1,26 @@
+#pragma once
+// Colour rows of a device bitmap (0x00RRGGBB words) into 1-, 4- and 8-bit DIB rows with AVX2,
+// 8 or 16 pixels at a time, pixel for pixel what the maps of gdi_output_palettes.h and
+// MonoBitOf give. Each function converts the longest prefix of the row it can and returns its
+// length in pixels (a multiple of 16), so the caller converts the rest one pixel at a time and
+// always starts on a whole byte. On a CPU without AVX2, or a build for another architecture,
+// they convert nothing and return 0.
+//
+// They exist because a nearest-colour search per pixel is the slowest step of reading a page
+// back from a colour bitmap (GetDIBits into 4 or 8 bits), several times a plain copy of it.
+#include <cstdint>
+
+namespace Pictavo::Gdi::Avx2 {
+
+// Whether this CPU (and the system) runs AVX2, and tests have not forbidden it
+// (Win32::AllowVectorPixelLoops).
+bool Available() noexcept;
+
+// Luminance of 128 or more is 1 (white); the first pixel goes into the top bit of out[0].
+int WriteBrightRow(const std::uint32_t* colours, int width, std::uint8_t* out) noexcept;
+// The nearest VGA entry, two pixels a byte, the first in the top half.
+int WriteVgaRow(const std::uint32_t* colours, int width, std::uint8_t* out) noexcept;
+// The nearest cube entry, a byte a pixel.
+int WriteCubeRow(const std::uint32_t* colours, int width, std::uint8_t* out) noexcept;
+
+}  // namespace Pictavo::Gdi::Avx2
