@@ -177,7 +177,10 @@ void WriteRow(const Bitmap& bitmap, int y, int width, std::uint16_t bitCount, st
     const std::uint8_t* mono = bitmap.MonoRow(y);
     switch (bitCount) {
       case 1: return WriteMonoRow(mono, width, out);
-      case 4: return WriteExpandedMonoRow<4>(mono, width, kMonoAsVga, out);
+      case 4: {
+        const int done = Avx2::WriteMonoNibbleRow(mono, width, NearestVgaEntry(kBlack), NearestVgaEntry(kWhite), out);
+        return WriteExpandedMonoRow<4>(mono + done / 8, width - done, kMonoAsVga, out + done / 2);
+      }
       case 8: return WriteExpandedMonoRow<8>(mono, width, kMonoAsCube, out);
       case 24: return WriteExpandedMonoRow<24>(mono, width, kMonoAsRgb, out);
       default: return WriteExpandedMonoRow<32>(mono, width, kMonoAsRgbx, out);

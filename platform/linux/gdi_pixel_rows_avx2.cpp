@@ -12,6 +12,7 @@
 #include <immintrin.h>
 
 #include <array>
+#include <cstring>
 
 #include "platform/linux/gdi_output_palettes.h"
 #endif
@@ -223,6 +224,31 @@ PICTAVO_AVX2 int CubeRow(const std::uint32_t* colours, int width, std::uint8_t* 
   return x;
 }
 
+PICTAVO_AVX2 int MonoNibbleRow(const std::uint8_t* mono, int width, unsigned black, unsigned white,
+                               std::uint8_t* out) noexcept {
+  // Eight monochrome bytes make 32 bytes of 4-bit pixels: output byte 4 i + j holds bits 7 - 2 j
+  // (top half) and 6 - 2 j of byte i. Each byte is copied to its four places, its bits tested
+  // there, and each half takes white where its bit is set, black where not.
+  const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,  //
+                                          4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+  const __m256i topBits = _mm256_set1_epi32(static_cast<int>(0x02082080u));  // 0x80, 0x20, 0x08, 0x02
+  const __m256i lowBits = _mm256_set1_epi32(0x01041040);                      // 0x40, 0x10, 0x04, 0x01
+  const __m256i blacks = _mm256_set1_epi8(static_cast<char>(black << 4 | black));
+  const __m256i change = _mm256_xor_si256(blacks, _mm256_set1_epi8(static_cast<char>(white << 4 | white)));
+  const __m256i topHalf = _mm256_set1_epi8(static_cast<char>(0xF0));
+  int x = 0;
+  for (; x + 64 <= width; x += 64) {
+    std::uint64_t eight;
+    std::memcpy(&eight, mono + x / 8, sizeof eight);
+    const __m256i bytes = _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<long long>(eight)), spread);
+    const __m256i top = _mm256_cmpeq_epi8(_mm256_and_si256(bytes, topBits), topBits);
+    const __m256i low = _mm256_cmpeq_epi8(_mm256_and_si256(bytes, lowBits), lowBits);
+    const __m256i white = _mm256_or_si256(_mm256_and_si256(top, topHalf), _mm256_andnot_si256(topHalf, low));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x / 2), _mm256_xor_si256(blacks, _mm256_and_si256(white, change)));
+  }
+  return x;
+}
+
 }  // namespace
 
 // Built for the baseline: nothing of AVX2 runs before the CPU has said it can.
@@ -242,6 +268,9 @@ int WriteVgaRow(const std::uint32_t* colours, int width, std::uint8_t* out) noex
 int WriteCubeRow(const std::uint32_t* colours, int width, std::uint8_t* out) noexcept {
   return Available() ? CubeRow(colours, width, out) : 0;
 }
+int WriteMonoNibbleRow(const std::uint8_t* mono, int width, unsigned black, unsigned white, std::uint8_t* out) noexcept {
+  return Available() ? MonoNibbleRow(mono, width, black & 0xF, white & 0xF, out) : 0;
+}
 
 #else  // no AVX2 forms for this architecture
 
@@ -249,6 +278,7 @@ bool Available() noexcept { return false; }
 int WriteBrightRow(const std::uint32_t*, int, std::uint8_t*) noexcept { return 0; }
 int WriteVgaRow(const std::uint32_t*, int, std::uint8_t*) noexcept { return 0; }
 int WriteCubeRow(const std::uint32_t*, int, std::uint8_t*) noexcept { return 0; }
+int WriteMonoNibbleRow(const std::uint8_t*, int, unsigned, unsigned, std::uint8_t*) noexcept { return 0; }
 
 #endif
 

@@ -4,7 +4,8 @@
 // colours. The rows are long, as a page's are, so the whole-block and the leftover pixels of a
 // row both count. The expected index comes from a plain search of the table GetDIBits returns:
 // the nearest colour by squared distance, the first entry where two are as near. Each depth is
-// read twice: through the vector loops (where the CPU has them) and through the plain ones.
+// read twice: through the vector loops (where the CPU has them) and through the plain ones. A
+// monochrome bitmap's rows, as long, go the same two ways.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -66,7 +67,45 @@ class VectorLoopsAllowed {
   bool FBefore;
 };
 
-class GdiNearestColourTest : public GdiTest, public ::testing::WithParamInterface<NearestCase> {};
+// A DIB of `bitCount` bits read back from a bitmap: its colour table and each pixel's index,
+// row 0 at the top.
+struct IndexedPage {
+  std::vector<std::uint32_t> table;
+  std::vector<unsigned> indexes;
+};
+
+class GdiNearestColourTest : public GdiTest, public ::testing::WithParamInterface<NearestCase> {
+ protected:
+  IndexedPage ReadBack(HBITMAP bitmap, int width, int height, std::uint16_t bitCount) {
+    IndexedPage page;
+    std::vector<std::byte> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = -height;
+    header.biPlanes = 1;
+    header.biBitCount = bitCount;
+    std::memcpy(info.data(), &header, sizeof header);
+    const std::size_t stride = DibStride(width, bitCount);
+    std::vector<std::byte> bits(stride * static_cast<std::size_t>(height), std::byte{0xEE});
+    EXPECT_EQ(GetDIBits(Screen(), bitmap, 0, static_cast<UINT>(height), bits.data(),
+                        reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS),
+              height);
+    for (std::size_t i = 0; i < (std::size_t{1} << bitCount); ++i) {
+      RGBQUAD entry;
+      std::memcpy(&entry, info.data() + sizeof header + i * sizeof entry, sizeof entry);
+      page.table.push_back(std::uint32_t{entry.rgbRed} << 16 | std::uint32_t{entry.rgbGreen} << 8 | entry.rgbBlue);
+    }
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const std::size_t bit = static_cast<std::size_t>(x) * bitCount;
+        const std::byte held = bits[static_cast<std::size_t>(y) * stride + bit / 8];
+        page.indexes.push_back((std::to_integer<unsigned>(held) >> (8 - bitCount - bit % 8)) & ((1u << bitCount) - 1));
+      }
+    }
+    return page;
+  }
+};
 
 TEST_P(GdiNearestColourTest, EveryPixelTakesTheNearestTableColour) {
   const std::uint16_t bitCount = GetParam().bitCount;
@@ -80,40 +119,49 @@ TEST_P(GdiNearestColourTest, EveryPixelTakesTheNearestTableColour) {
   ASSERT_EQ(SetDIBits(Screen(), bitmap, 0, static_cast<UINT>(height), Bits(dib, spec), Info(dib), DIB_RGB_COLORS),
             height);
   ASSERT_EQ(Pixels(bitmap), colours);  // the colour bitmap holds them as they are
-
-  std::vector<std::byte> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
-  BITMAPINFOHEADER header{};
-  header.biSize = sizeof header;
-  header.biWidth = kRowWidth;
-  header.biHeight = -height;
-  header.biPlanes = 1;
-  header.biBitCount = bitCount;
-  std::memcpy(info.data(), &header, sizeof header);
-  const std::size_t stride = DibStride(kRowWidth, bitCount);
-  std::vector<std::byte> bits(stride * static_cast<std::size_t>(height), std::byte{0xEE});
-  ASSERT_EQ(GetDIBits(Screen(), bitmap, 0, static_cast<UINT>(height), bits.data(),
-                      reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS),
-            height);
+  const IndexedPage page = ReadBack(bitmap, kRowWidth, height, bitCount);
   EXPECT_TRUE(DeleteObject(bitmap));
 
-  std::vector<std::uint32_t> table;
-  for (std::size_t i = 0; i < (std::size_t{1} << bitCount); ++i) {
-    RGBQUAD entry;
-    std::memcpy(&entry, info.data() + sizeof header + i * sizeof entry, sizeof entry);
-    table.push_back(std::uint32_t{entry.rgbRed} << 16 | std::uint32_t{entry.rgbGreen} << 8 | entry.rgbBlue);
-  }
+  ASSERT_EQ(page.indexes.size(), colours.size());
   int wrong = 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < kRowWidth; ++x) {
-      const std::uint32_t colour = colours[static_cast<std::size_t>(y) * kRowWidth + x];
-      const std::size_t bit = static_cast<std::size_t>(x) * bitCount;
-      const std::byte held = bits[static_cast<std::size_t>(y) * stride + bit / 8];
-      const unsigned actual = (std::to_integer<unsigned>(held) >> (8 - bitCount - bit % 8)) & ((1u << bitCount) - 1);
-      const unsigned expected = bitCount == 1 ? (Bright(colour) ? 1u : 0u) : NearestTableIndex(table, colour);
-      if (actual != expected && ++wrong <= 5) {
-        ADD_FAILURE() << "colour " << std::hex << colour << " at " << std::dec << x << ", " << y << ": index "
-                      << actual << ", nearest " << expected;
-      }
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const unsigned expected = bitCount == 1 ? (Bright(colours[i]) ? 1u : 0u) : NearestTableIndex(page.table, colours[i]);
+    if (page.indexes[i] != expected && ++wrong <= 5) {
+      ADD_FAILURE() << "colour " << std::hex << colours[i] << " at " << std::dec << i % kRowWidth << ", "
+                    << i / kRowWidth << ": index " << page.indexes[i] << ", nearest " << expected;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// A monochrome bitmap's two colours take their nearest entries, pixel for pixel.
+TEST_P(GdiNearestColourTest, MonochromePixelsTakeTheEntriesOfBlackAndWhite) {
+  const std::uint16_t bitCount = GetParam().bitCount;
+  const VectorLoopsAllowed vectorLoops(GetParam().vectorLoops);
+  constexpr int kHeight = 9;
+  std::vector<std::uint32_t> bits;
+  std::uint32_t state = 99;
+  for (int i = 0; i < kRowWidth * kHeight; ++i) {
+    state = state * 1664525u + 1013904223u;
+    bits.push_back(state >> 31);
+  }
+  DibDescription spec = MakeDibDescription(kRowWidth, kHeight, 1, bits);
+  spec.table = {0x000000, 0xFFFFFF};
+  const std::vector<std::byte> dib = BuildDib(spec);
+  const HBITMAP bitmap = CreateBitmap(kRowWidth, kHeight, 1, 1, nullptr);
+  ASSERT_NE(bitmap, 0u);
+  ASSERT_EQ(SetDIBits(Screen(), bitmap, 0, kHeight, Bits(dib, spec), Info(dib), DIB_RGB_COLORS), kHeight);
+  const IndexedPage page = ReadBack(bitmap, kRowWidth, kHeight, bitCount);
+  EXPECT_TRUE(DeleteObject(bitmap));
+
+  ASSERT_EQ(page.indexes.size(), bits.size());
+  const unsigned black = NearestTableIndex(page.table, 0x000000), white = NearestTableIndex(page.table, 0xFFFFFF);
+  int wrong = 0;
+  for (std::size_t i = 0; i < bits.size(); ++i) {
+    const unsigned expected = bits[i] != 0 ? white : black;
+    if (page.indexes[i] != expected && ++wrong <= 5) {
+      ADD_FAILURE() << "pixel " << i % kRowWidth << ", " << i / kRowWidth << ": index " << page.indexes[i]
+                    << ", expected " << expected;
     }
   }
   EXPECT_EQ(wrong, 0);
