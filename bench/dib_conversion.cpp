@@ -18,6 +18,7 @@
 #include "bench/letter_page.h"
 #include "bench/memcpy_baseline.h"
 #include "bench/run_checks.h"
+#include "platform/linux/win32_hooks.h"
 #include "tests/support/dib_builder.h"
 #include "twain/dib_to_bitmap.h"
 
@@ -159,6 +160,9 @@ void BM_GetDIBits(benchmark::State& state) {
     }
     ReleaseDC(0, screen);
     ReportPageBytes(state, out.size());
+    // The indexed and monochrome rows go through AVX2 loops where the CPU has them; the goal
+    // is set for those.
+    state.counters["avx2"] = Pictavo::Win32::VectorPixelLoopsRun() ? 1 : 0;
     ratio.Report(state, kGoal);
   }
   balance.Check(state);

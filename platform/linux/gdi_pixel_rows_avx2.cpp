@@ -286,4 +286,5 @@ int WriteMonoNibbleRow(const std::uint8_t*, int, unsigned, unsigned, std::uint8_
 
 namespace Pictavo::Win32 {
 bool AllowVectorPixelLoops(bool allow) { return Gdi::Avx2::allowed.exchange(allow); }
+bool VectorPixelLoopsRun() { return Gdi::Avx2::Available(); }
 }  // namespace Pictavo::Win32

@@ -64,5 +64,7 @@ bool ReadBitmapPixels(HBITMAP bitmap, int& width, int& height, std::vector<std::
 // default; false sends every pixel through the plain loops, so tests check both forms.
 // Returns the previous setting.
 bool AllowVectorPixelLoops(bool allow);
+// Whether the vector loops run: the CPU has them and they are allowed.
+bool VectorPixelLoopsRun();
 
 }  // namespace Pictavo::Win32
