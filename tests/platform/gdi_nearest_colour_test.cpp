@@ -177,3 +177,47 @@ INSTANTIATE_TEST_SUITE_P(IndexedDepths, GdiNearestColourTest,
 
 }  // namespace
 }  // namespace Pictavo::Test
+
+namespace Pictavo::Test {
+namespace {
+
+// Every one of the 2^24 colours, a band of 2^20 at a time, read into 1, 4 and 8 bits through the
+// vector loops and through the plain ones: the two give the same bytes.
+TEST_F(GdiTest, TheVectorLoopsAgreeWithThePlainOnesOnEveryColour) {
+  if (!Win32::VectorPixelLoopsRun()) GTEST_SKIP() << "this CPU runs the plain loops only";
+  constexpr int kSide = 1024;
+  const HBITMAP bitmap = CreateCompatibleBitmap(Screen(), kSide, kSide);
+  ASSERT_NE(bitmap, 0u);
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = kSide;
+  header.biHeight = -kSide;
+  header.biPlanes = 1;
+  header.biBitCount = 32;
+  std::vector<std::uint32_t> band(static_cast<std::size_t>(kSide) * kSide);
+  for (std::uint32_t first = 0; first < (1u << 24); first += static_cast<std::uint32_t>(band.size())) {
+    for (std::size_t i = 0; i < band.size(); ++i) band[i] = first + static_cast<std::uint32_t>(i);
+    header.biBitCount = 32;
+    ASSERT_EQ(SetDIBits(Screen(), bitmap, 0, kSide, band.data(), reinterpret_cast<const BITMAPINFO*>(&header),
+                        DIB_RGB_COLORS),
+              kSide);
+    for (const std::uint16_t bitCount : {1, 4, 8}) {
+      std::vector<std::byte> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+      header.biBitCount = bitCount;
+      std::memcpy(info.data(), &header, sizeof header);
+      const auto read = [&](bool vectorLoops) {
+        const VectorLoopsAllowed allowed(vectorLoops);
+        std::vector<std::byte> bits(DibStride(kSide, bitCount) * kSide);
+        EXPECT_EQ(GetDIBits(Screen(), bitmap, 0, kSide, bits.data(), reinterpret_cast<BITMAPINFO*>(info.data()),
+                            DIB_RGB_COLORS),
+                  kSide);
+        return bits;
+      };
+      ASSERT_TRUE(read(true) == read(false)) << bitCount << " bits, colours from " << std::hex << first;
+    }
+  }
+  EXPECT_TRUE(DeleteObject(bitmap));
+}
+
+}  // namespace
+}  // namespace Pictavo::Test
