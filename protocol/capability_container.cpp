@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 
 #include "protocol/global_memory.h"
 
@@ -10,20 +9,8 @@ namespace Pictavo {
 
 namespace {
 
-// Unaligned little-endian reads from a block whose size has been checked by the caller.
-TW_UINT32 LoadUnsigned(std::span<const std::uint8_t> block, std::size_t offset, std::size_t width) {
-  TW_UINT32 value = 0;
-  for (std::size_t i = 0; i < width; ++i) value |= static_cast<TW_UINT32>(block[offset + i]) << (8 * i);
-  return value;
-}
-
 bool Holds(std::span<const std::uint8_t> block, std::uint64_t offset, std::uint64_t width) {
-  return offset + width <= block.size();
-}
-
-std::optional<TW_UINT32> Field32(std::span<const std::uint8_t> block, std::size_t offset) {
-  if (!Holds(block, offset, 4)) return std::nullopt;
-  return LoadUnsigned(block, offset, 4);
+  return offset <= block.size() && width <= block.size() - offset;
 }
 
 // The current item of an enumeration. An index that is not below NumItems, an item type that is
@@ -31,13 +18,11 @@ std::optional<TW_UINT32> Field32(std::span<const std::uint8_t> block, std::size_
 // gives no value: no conforming source sends such a container, and reading it would mean
 // trusting a header that contradicts itself.
 std::optional<TW_UINT32> CurrentEnumerationItem(std::span<const std::uint8_t> block, TW_UINT16 itemType) {
-  const auto numItems = Field32(block, offsetof(TTWEnumeration, NumItems));
-  const auto currentIndex = Field32(block, offsetof(TTWEnumeration, CurrentIndex));
+  const auto numItems = ReadContainerItem(block, offsetof(TTWEnumeration, NumItems), 4);
+  const auto currentIndex = ReadContainerItem(block, offsetof(TTWEnumeration, CurrentIndex), 4);
   const std::size_t width = IntegerItemWidth(itemType);
   if (!numItems || !currentIndex || width == 0 || *currentIndex >= *numItems) return std::nullopt;
-  const std::uint64_t offset = offsetof(TTWEnumeration, ItemList) + std::uint64_t{*currentIndex} * width;
-  if (!Holds(block, offset, width)) return std::nullopt;
-  return LoadUnsigned(block, static_cast<std::size_t>(offset), width);
+  return ReadContainerItem(block, offsetof(TTWEnumeration, ItemList) + std::uint64_t{*currentIndex} * width, width);
 }
 
 // Little-endian stores into a block whose size has been checked by the caller.
@@ -56,6 +41,16 @@ void StoreItems(std::span<std::uint8_t> block, std::size_t offset, const std::ve
 }
 
 }  // namespace
+
+std::optional<TW_UINT32> ReadContainerItem(std::span<const std::uint8_t> block, std::uint64_t offset,
+                                           std::size_t width) {
+  if (width > sizeof(TW_UINT32) || !Holds(block, offset, width)) return std::nullopt;
+  TW_UINT32 value = 0;
+  for (std::size_t i = 0; i < width; ++i) {
+    value |= static_cast<TW_UINT32>(block[static_cast<std::size_t>(offset) + i]) << (8 * i);
+  }
+  return value;
+}
 
 std::size_t IntegerItemWidth(TW_UINT16 itemType) {
   switch (itemType) {
@@ -78,17 +73,18 @@ std::size_t IntegerItemWidth(TW_UINT16 itemType) {
 TCapabilityReading ReadCapabilityContainer(TW_UINT16 conType, std::span<const std::uint8_t> block) {
   TCapabilityReading reading;
   reading.ConType = conType;
-  if (!Holds(block, 0, 2)) return reading;  // not even an item type
-  reading.ItemType = static_cast<TW_UINT16>(LoadUnsigned(block, 0, 2));
+  const auto itemType = ReadContainerItem(block, offsetof(TTWOneValue, ItemType), 2);
+  if (!itemType) return reading;  // not even an item type
+  reading.ItemType = static_cast<TW_UINT16>(*itemType);
   switch (conType) {
     case TWON_ONEVALUE:
-      reading.Current = Field32(block, offsetof(TTWOneValue, Item));
+      reading.Current = ReadContainerItem(block, offsetof(TTWOneValue, Item), 4);
       break;
     case TWON_ENUMERATION:
       reading.Current = CurrentEnumerationItem(block, reading.ItemType);
       break;
     case TWON_RANGE:
-      reading.Current = Field32(block, offsetof(TTWRange, CurrentValue));
+      reading.Current = ReadContainerItem(block, offsetof(TTWRange, CurrentValue), 4);
       break;
     default:  // arrays and unknown containers carry no single current value
       break;

@@ -26,6 +26,11 @@ std::size_t IntegerItemWidth(TW_UINT16 itemType);
 
 TCapabilityReading ReadCapabilityContainer(TW_UINT16 conType, std::span<const std::uint8_t> block);
 
+// The little-endian item of `width` bytes (at most 4) at `offset` in a container's block,
+// zero-extended; empty when the block does not hold all of it.
+std::optional<TW_UINT32> ReadContainerItem(std::span<const std::uint8_t> block, std::uint64_t offset,
+                                           std::size_t width);
+
 // A capability's values as a container carries them, each a raw TWAIN item: integers as their
 // bits, TW_FIX32 as Fix32Bits.
 struct TCapabilityValues {

@@ -7,16 +7,10 @@ namespace Pictavo {
 namespace {
 
 std::optional<TW_UINT32> FirstArrayItem(std::span<const std::uint8_t> block, TW_UINT16 itemType) {
-  constexpr std::size_t kNumItems = offsetof(TTWArray, NumItems);
-  constexpr std::size_t kItemList = offsetof(TTWArray, ItemList);
   const std::size_t width = IntegerItemWidth(itemType);
-  if (width == 0 || block.size() < kItemList + width) return std::nullopt;
-  TW_UINT32 count = 0;
-  for (std::size_t i = 0; i < 4; ++i) count |= static_cast<TW_UINT32>(block[kNumItems + i]) << (8 * i);
-  if (count == 0) return std::nullopt;
-  TW_UINT32 item = 0;
-  for (std::size_t i = 0; i < width; ++i) item |= static_cast<TW_UINT32>(block[kItemList + i]) << (8 * i);
-  return item;
+  const auto count = ReadContainerItem(block, offsetof(TTWArray, NumItems), 4);
+  if (width == 0 || !count || *count == 0) return std::nullopt;
+  return ReadContainerItem(block, offsetof(TTWArray, ItemList), width);
 }
 
 }  // namespace
