@@ -9,7 +9,6 @@
 // accessors; the source configuration (TTwain::DCConfigureDS) decides where it is sent.
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -83,8 +82,7 @@ struct TSetting {
 
 struct TPictavoSettings {
   static constexpr TAcceptedRange kResolutions[] = {{1, kMaxResolutionSent}};
-  static constexpr TAcceptedRange kTransferCounts[] = {{1, std::numeric_limits<std::int16_t>::max()},
-                                                       {-1, -1, "for all the feeder holds"}};
+  static constexpr TAcceptedRange kTransferCounts[] = {{1, kLargestXferCount}, {-1, -1, "for all the feeder holds"}};
 
   static constexpr TSetting<TBDReduction, &TPictavo::GetBDReduction, &TPictavo::SetBDReduction> BDReduction{
       .Name = "BDReduction",

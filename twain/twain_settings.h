@@ -4,7 +4,6 @@
 // and sent by. The component's descriptors (component/pictavo_settings.h) point here for
 // everything the engine keeps; the source configuration sends through the same entries.
 #include <cstdint>
-#include <type_traits>
 
 #include "protocol/setting_tables.h"
 #include "twain/twain.h"
