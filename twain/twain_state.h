@@ -42,8 +42,6 @@ struct TTriplet {
 class TTwainStateModel {
  public:
   TTwainState State() const { return FState; }
-  // A transfer is ready or running: the source is in state 6 or 7.
-  bool InTransfer() const { return FState >= TTwainState::TransferReady; }
 
   // Follows one request and its answer; pData as it was sent (the answer's data is read from
   // it for the requests whose outcome lies there: the source's event, the pending count).
@@ -52,24 +50,5 @@ class TTwainStateModel {
  private:
   TTwainState FState = TTwainState::ManagerLoaded;
 };
-
-// The request that leaves a state downwards, as the TWAIN standard closes a session:
-// 7 MSG_ENDXFER, 6 MSG_RESET, 5 MSG_DISABLEDS, 4 MSG_CLOSEDS, 3 MSG_CLOSEDSM; none below.
-constexpr TTriplet StepDownFrom(TTwainState state) {
-  switch (state) {
-    case TTwainState::Transferring:
-      return {DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER};
-    case TTwainState::TransferReady:
-      return {DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET};
-    case TTwainState::SourceEnabled:
-      return {DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS};
-    case TTwainState::SourceOpen:
-      return {DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS};
-    case TTwainState::ManagerOpen:
-      return {DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM};
-    default:
-      return {};
-  }
-}
 
 }  // namespace Pictavo
