@@ -20,7 +20,11 @@ using MessageBoxPresenter = std::function<int(const MessageBoxRequest&)>;
 // Installs a presenter and returns the one it replaces; an empty one restores the default
 // (real boxes on Windows, DefaultMessageBoxPresenter on Linux).
 MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
-// Prints "caption: text" on standard error and answers IDOK.
+// Prints "caption: text" on standard error and answers as a user taking the first button:
+// IDOK, or IDYES for a question.
 int DefaultMessageBoxPresenter(const MessageBoxRequest& request);
+// What MessageBoxA does, on both platforms (on Windows, platform/win32.h maps MessageBoxA
+// onto it): the installed presenter answers, else the default.
+int PresentMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
 
 }  // namespace Pictavo::Win32

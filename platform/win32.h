@@ -16,12 +16,6 @@
 // or shows the real MessageBoxA when none is installed.
 #include "platform/message_box_presenter.h"
 
-namespace Pictavo::Win32 {
-
-int PresentMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
-
-}  // namespace Pictavo::Win32
-
 #undef MessageBoxA
 #define MessageBoxA ::Pictavo::Win32::PresentMessageBox
 #else

@@ -206,8 +206,8 @@ DWORD WINAPI GetCurrentThreadId();
 DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, DWORD* lpdwProcessId);
 
 // ---- Message boxes -------------------------------------------------------------------
-// Shown through the process's presenter (win32_hooks.h): tests record them, programs print
-// "caption: text" on standard error and answer IDOK.
+// Shown through the process's presenter (platform/message_box_presenter.h): tests record
+// them, programs print "caption: text" on standard error and take the first button.
 constexpr UINT MB_OK = 0x00000000;
 constexpr UINT MB_OKCANCEL = 0x00000001;
 constexpr UINT MB_YESNO = 0x00000004;

@@ -50,6 +50,20 @@ TEST(MessageDlgResultTest, TheButtonPressedBecomesTheModalResult) {
   }
 }
 
+TEST(MessageDlgResultTest, TheConsolePresenterAnswersAQuestionWithYesOnEitherPlatform) {
+  // What a console program (pictavo-scan) installs so that no box waits for a user.
+  const auto previous = Pictavo::Win32::SetMessageBoxPresenter(&Pictavo::Win32::DefaultMessageBoxPresenter);
+  testing::internal::CaptureStderr();
+  const int question = MessageDlg("Scan another page?", mtConfirmation, mbYes | mbNo, 0);
+  const int notice = MessageDlg("Done.", mtInformation, mbOK | mbCancel, 0);
+  const std::string printed = testing::internal::GetCapturedStderr();
+  Pictavo::Win32::SetMessageBoxPresenter(previous);
+  EXPECT_EQ(question, mrYes);
+  EXPECT_EQ(notice, mrOk);
+  EXPECT_NE(printed.find("Confirm: Scan another page?"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Information: Done."), std::string::npos) << printed;
+}
+
 TEST(ShowMessageTest, PlainBoxCaptionedWithTheApplicationTitle) {
   const std::string previous = Application->Title();
   Application->SetTitle("My Scanner");
