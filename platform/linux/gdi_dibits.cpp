@@ -82,9 +82,10 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBi
   if (gdi->Find<DeviceContext>(hdc) == nullptr || bitmap == nullptr || lpbmi == nullptr || usage != DIB_RGB_COLORS) {
     return 0;
   }
+  // The header's size first: a shorter header (a core one) has no 40 bytes to copy.
+  if (Pictavo::Dib::TrustedHeader(lpbmi).size() < Pictavo::Dib::kInfoHeaderSize) return 0;
   BITMAPINFOHEADER header;
   std::memcpy(&header, lpbmi, sizeof header);
-  if (header.biSize < Pictavo::Dib::kInfoHeaderSize || !Pictavo::Dib::KnownHeaderSize(header.biSize)) return 0;
 
   if (header.biBitCount == 0) {
     DescribeBitmap(*bitmap, header);

@@ -192,5 +192,22 @@ TEST_F(GdiTest, GetDIBitsRefusesWhatItCannotDo) {
   EXPECT_TRUE(DeleteObject(bitmap));
 }
 
+TEST_F(GdiTest, GetDIBitsRefusesACoreHeaderWithoutReadingPastIt) {
+  // A 24-bit BITMAPCOREHEADER (12 bytes, no colour table) in a block exactly that long: the
+  // stand-in offers only info headers, and must learn that from the size field alone.
+  const HBITMAP bitmap = CreateCompatibleBitmap(Screen(), 2, 2);
+  std::vector<std::byte> core(12);
+  const std::uint32_t size = 12;
+  const std::uint16_t fields[] = {2, 2, 1, 24};  // width, height, planes, bits
+  std::memcpy(core.data(), &size, sizeof size);
+  std::memcpy(core.data() + 4, fields, sizeof fields);
+  const std::vector<std::byte> sent = core;
+  std::vector<std::byte> bits(64);
+  EXPECT_EQ(GetDIBits(Screen(), bitmap, 0, 2, bits.data(), reinterpret_cast<BITMAPINFO*>(core.data()), DIB_RGB_COLORS),
+            0);
+  EXPECT_EQ(core, sent);
+  EXPECT_TRUE(DeleteObject(bitmap));
+}
+
 }  // namespace
 }  // namespace Pictavo::Test
