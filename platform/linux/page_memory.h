@@ -3,8 +3,9 @@
 // are mapped from the system and unmapped when freed, so a program that scans page after page
 // gives each page back instead of keeping the high-water mark in the allocator's free lists
 // (glibc raises its mmap threshold to the largest block freed, after which page-size blocks
-// stay in the heap for good). The last mapping freed is kept for the next block of its size,
-// so at most one spare page-size block is held, however many pages pass.
+// stay in the heap for good). The last two mappings freed are kept for the next blocks of
+// their sizes (a page's DIB and its bitmap), so at most two spare blocks are held, however
+// many pages pass.
 // Small blocks, and every block under AddressSanitizer (which guards heap blocks only), come
 // from the heap.
 #include <cstddef>
