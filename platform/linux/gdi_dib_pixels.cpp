@@ -1,15 +1,14 @@
 // Decoding and encoding DIB pixels for the GDI stand-in, a row at a time.
 #include "platform/linux/gdi_dib_pixels.h"
 
-#include "platform/linux/gdi_output_palettes.h"
-#include "platform/linux/gdi_pixel_rows_avx2.h"
-
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
-#include <new>
 #include <cstring>
+#include <new>
 #include <vector>
+
+#include "platform/linux/gdi_output_palettes.h"
+#include "platform/linux/gdi_pixel_rows_avx2.h"
 
 namespace Pictavo::Gdi {
 namespace {
