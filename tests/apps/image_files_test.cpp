@@ -15,6 +15,7 @@
 #include "apps/common/raster_image.h"
 #include "tests/e2e/decoded_image.h"
 #include "tests/support/dib_builder.h"
+#include "tests/support/scratch_directory.h"
 
 namespace Pictavo::Test {
 namespace {
@@ -91,17 +92,10 @@ std::uint32_t BigEndian32(const std::vector<std::byte>& bytes, std::size_t at) {
 
 class ImageFilesTest : public ::testing::TestWithParam<PageCase> {
  protected:
-  void SetUp() override {
-    FDirectory = std::filesystem::temp_directory_path() /
-                 ("pictavo-image-files-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                  GetParam().name);
-    std::filesystem::create_directories(FDirectory);
-  }
-  void TearDown() override { std::filesystem::remove_all(FDirectory); }
   std::filesystem::path File(const char* name) const { return FDirectory / name; }
 
  private:
-  std::filesystem::path FDirectory;
+  ScratchDirectory FDirectory{"image-files"};
 };
 
 TEST_P(ImageFilesTest, PngHoldsThePageAtItsDepthWithItsResolution) {

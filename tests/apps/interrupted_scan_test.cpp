@@ -14,6 +14,7 @@
 #include "platform/linux/win32_hooks.h"
 #include "tests/support/box_recorder.h"
 #include "tests/support/fake_dsm.h"
+#include "tests/support/scratch_directory.h"
 
 namespace Pictavo::Test {
 namespace {
@@ -31,21 +32,25 @@ TEST(InterruptWatchTest, ASignalWakesTheMessageLoop) {
 class InterruptedScanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A directory of its own for each test: ctest runs the tests of this program at the same time.
-    std::string pattern = (std::filesystem::temp_directory_path() / "pictavo-interrupted-scan-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
     fake.AddSource("Flatbed");
     for (int page = 0; page < 4; ++page) fake.QueueNewImage(8, 4);
     fake.QueuePendingCounts({3, 2, 1, 0});
   }
   void TearDown() override {
-    if (!dir.empty()) std::filesystem::remove_all(dir);
     MSG drain{};
     while (PeekMessageA(&drain, 0, 0, 0, PM_REMOVE)) {
     }
   }
-  int Scan(Pictavo::Scan::ScanOptions options) {
+  struct ScanRun {
+    int code;
+    std::string err;  // what pictavo-scan's session wrote to standard error
+  };
+  // The session as pictavo-scan runs it for "--count 4 --out <dir>/page-%d.png".
+  ScanRun ScanFourPages() {
+    Pictavo::Scan::ScanOptions options;
+    options.settings.push_back({Pictavo::Scan::FindSettingOption("count"), 4});
+    options.out = (dir / "page-%d.png").string();
+    testing::internal::CaptureStderr();
     auto* form = new Pictavo::Scan::TScanForm(Application, options);
     Application->SetMainForm(form);
     EXPECT_TRUE(form->ApplySettings());
@@ -56,16 +61,10 @@ class InterruptedScanTest : public ::testing::Test {
     const int code = form->Scan(&watch);
     Application->SetMainForm(nullptr);
     form->Free();
-    return code;
-  }
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
+    return {code, testing::internal::GetCapturedStderr()};
   }
 
-  std::filesystem::path dir;
+  ScratchDirectory dir{"interrupted-scan"};
   FakeDsm fake;
   BoxRecorder boxes;
 };
@@ -78,16 +77,11 @@ TEST_F(InterruptedScanTest, EndsAfterTheCurrentPage) {
     if (++transfers == 2) std::raise(SIGINT);
     return false;  // the transfer itself goes on as scripted
   });
-  Pictavo::Scan::ScanOptions options;
-  options.settings.push_back({Pictavo::Scan::FindSettingOption("count"), 4});
-  options.out = (dir / "page-%d.png").string();
-  testing::internal::CaptureStderr();
-  const int code = Scan(options);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const auto [code, err] = ScanFourPages();
 
   EXPECT_EQ(code, Pictavo::Scan::kExitCancelled) << err;
   EXPECT_THAT(err, ::testing::HasSubstr("interrupted after 2 pages"));
-  EXPECT_EQ(Files(), (std::vector<std::string>{"page-1.png", "page-2.png"}));
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"page-1.png", "page-2.png"}));
   EXPECT_EQ(fake.Count(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET), 2) << fake.Dump();
   EXPECT_EQ(fake.TwainState(), 2) << "the source was left open";
   EXPECT_TRUE(fake.Violations().empty());
@@ -96,12 +90,7 @@ TEST_F(InterruptedScanTest, EndsAfterTheCurrentPage) {
 // A page that cannot be written stops the acquisition the same way, with exit code 3.
 TEST_F(InterruptedScanTest, AWriteFailureEndsAfterThatPage) {
   std::filesystem::create_directory(dir / "page-2.png");
-  Pictavo::Scan::ScanOptions options;
-  options.settings.push_back({Pictavo::Scan::FindSettingOption("count"), 4});
-  options.out = (dir / "page-%d.png").string();
-  testing::internal::CaptureStderr();
-  const int code = Scan(options);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const auto [code, err] = ScanFourPages();
 
   EXPECT_EQ(code, Pictavo::Scan::kExitFailed) << err;
   EXPECT_THAT(err, ::testing::HasSubstr("cannot write " + (dir / "page-2.png").string()));

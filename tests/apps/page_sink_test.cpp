@@ -8,6 +8,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "tests/support/scratch_directory.h"
+
 namespace Pictavo::Test {
 namespace {
 
@@ -54,20 +56,7 @@ class PageSinkTest : public ::testing::Test {
     image.pixels.assign(image.RowBytes() * 2, 0x80);
     return image;
   }
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("pictavo-page-sink-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  void SetUp() override {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  ScratchDirectory dir{"page-sink"};
 };
 
 // The TIFF of every page gets its name only when it is finished: until then, and when it is
@@ -82,13 +71,13 @@ TEST_F(PageSinkTest, AMultiPageTiffAppearsWhenFinished) {
     sink.Finish();
     EXPECT_EQ(sink.Pages(), 2);
   }
-  EXPECT_EQ(Files(), std::vector<std::string>{"pages.tif"});
+  EXPECT_EQ(dir.Files(), std::vector<std::string>{"pages.tif"});
   {
     const std::string other = (dir / "unfinished.tif").string();
     PageSink sink(other, Pictavo::Images::FileFormat::Tiff);
     sink.Write(Page());
   }
-  EXPECT_EQ(Files(), std::vector<std::string>{"pages.tif"}) << "an unfinished TIFF was left behind";
+  EXPECT_EQ(dir.Files(), std::vector<std::string>{"pages.tif"}) << "an unfinished TIFF was left behind";
 }
 
 // A TIFF writer that failed is not trusted with the next page; the count stays at what was
@@ -117,7 +106,7 @@ TEST_F(PageSinkTest, AFailedPageLeavesNothingAndIsNotCounted) {
   PageSink sink(pattern, Pictavo::Images::FileFormat::Png);
   EXPECT_THROW(sink.Write(Page()), std::runtime_error);
   EXPECT_EQ(sink.Pages(), 0);
-  EXPECT_EQ(Files(), std::vector<std::string>{"page-1.png"});
+  EXPECT_EQ(dir.Files(), std::vector<std::string>{"page-1.png"});
   std::filesystem::remove(dir / "page-1.png");
   EXPECT_EQ(sink.Write(Page()), (dir / "page-1.png").string()) << "the failed page's number is used again";
   EXPECT_EQ(sink.Pages(), 1);
@@ -135,7 +124,7 @@ TEST_F(PageSinkTest, ALinkUnderTheTemporaryNameIsNotFollowed) {
   const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(kept, "keep");
   EXPECT_FALSE(std::filesystem::is_symlink(dir / "page-1.png"));
-  EXPECT_EQ(Files(), (std::vector<std::string>{"page-1.png", "victim.txt"}));
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"page-1.png", "victim.txt"}));
 }
 
 }  // namespace
