@@ -13,6 +13,7 @@
 #include "platform/framework/vcl.h"
 #include "tests/support/win32_test_hooks.h"
 #include "tests/support/box_recorder.h"
+#include "tests/support/dib_builder.h"
 #include "tests/support/fake_dsm.h"
 
 namespace Pictavo::Test {
@@ -42,6 +43,19 @@ struct ExceptionLog {
 
 inline TOwned<TPictavo> MakePictavo(TComponent* owner = nullptr) { return TOwned<TPictavo>(new TPictavo(owner)); }
 
+// A 2x1 24-bit DIB with the given colours, in a new global block.
+inline HGLOBAL TwoPixelDib(std::uint32_t left, std::uint32_t right) {
+  return DibToGlobal(BuildDib(MakeDibDescription(2, 1, 24, {left, right})));
+}
+
+// What a picture's bitmap shows, 0x00RRGGBB, row 0 first.
+inline std::vector<std::uint32_t> PixelsOf(const TBitmap& bitmap) {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+  EXPECT_TRUE(Win32::ReadBitmapPixels(bitmap.Handle(), width, height, pixels));
+  return pixels;
+}
+
 // Counts calls of a TNotifyEvent and remembers the sender.
 struct NotifyCounter {
   int calls = 0;
@@ -66,8 +80,6 @@ class ComponentTest : public ::testing::Test {
     baseWindows = Win32::LiveWindows();
 #if !defined(_WIN32)  // counted by the Linux stand-in only
     baseBlocks = Win32::LiveGlobalBlocks();
-#endif
-#if !defined(_WIN32)  // counted by the Linux stand-in only
     baseGdi = Win32::LiveGdiObjects();
 #endif
   }
@@ -89,11 +101,7 @@ class ComponentTest : public ::testing::Test {
     EXPECT_EQ(Win32::LiveWindows(), baseWindows);
 #if !defined(_WIN32)  // counted by the Linux stand-in only
     EXPECT_EQ(Win32::LiveGlobalBlocks(), baseBlocks);
-#endif
-#if !defined(_WIN32)  // counted by the Linux stand-in only
     EXPECT_EQ(Win32::LiveGdiObjects(), baseGdi);
-#endif
-#if !defined(_WIN32)  // counted by the Linux stand-in only
     EXPECT_EQ(Win32::ModuleLoadCount("TWAIN_32.DLL"), 0);
 #endif
   }

@@ -19,22 +19,6 @@ struct RawDataRecorder {
   TPctRawDataEvent Event() { return TPctRawDataEvent::OfCallable(*this); }
 };
 
-// A 2x1 24-bit DIB with the given colours, in a new global block.
-HGLOBAL TwoPixelDib(std::uint32_t left, std::uint32_t right) {
-  DibDescription spec;
-  spec.width = 2;
-  spec.height = 1;
-  spec.pixels = {left, right};
-  return DibToGlobal(BuildDib(spec));
-}
-
-std::vector<std::uint32_t> PixelsOf(const TBitmap& bitmap) {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;
-  EXPECT_TRUE(Win32::ReadBitmapPixels(bitmap.Handle(), width, height, pixels));
-  return pixels;
-}
-
 class EventsTest : public ComponentTest {
  protected:
   void SetUp() override {

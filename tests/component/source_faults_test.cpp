@@ -131,24 +131,12 @@ TEST_F(SourceFaultTest, WithTheSourcesOwnDialogAndFastUITheSourcesCountDecides) 
 
 // ---- SF-3: a DIB the component cannot use --------------------------------------------------
 
-// A 2x1 24-bit page of two colours, in a new global block.
-HGLOBAL TwoPixelPage(std::uint32_t left, std::uint32_t right) {
-  return DibToGlobal(BuildDib(MakeDibDescription(2, 1, 24, {left, right})));
-}
-
-std::vector<std::uint32_t> PixelsOf(const TBitmap& bitmap) {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;
-  EXPECT_TRUE(Win32::ReadBitmapPixels(bitmap.Handle(), width, height, pixels));
-  return pixels;
-}
-
 TEST_F(SourceFaultTest, APageThatCannotBeUsedFiresOnCaptureFailureInItsPlace) {
-  fake.QueueImage(TwoPixelPage(0x112233, 0x445566));
+  fake.QueueImage(TwoPixelDib(0x112233, 0x445566));
   std::vector<std::byte> unknownHeader = BuildDib(MakeDibDescription(2, 1, 24, {1, 2}));
   unknownHeader[0] = std::byte{64};  // a header size no DIB has
   fake.QueueImage(DibToGlobal(unknownHeader));
-  fake.QueueImage(TwoPixelPage(0x778899, 0xAABBCC));
+  fake.QueueImage(TwoPixelDib(0x778899, 0xAABBCC));
   HBITMAP afterFirst{};
   log.onEvent = [&](const std::string& name) {
     if (name == "failure") afterFirst = pictavo->picture->Handle();
@@ -241,8 +229,8 @@ TEST_F(SourceFaultTest, ARefusedCapabilityRequestThatHandsOutAContainerFreesIt) 
 struct StopCase {
   std::string name;
   bool ownedByForm;
-  // What the second OnCapture does; returns nothing, may free the component.
-  std::function<void(TPictavo*& pictavo, TForm* form)> stop;
+  // What the second OnCapture does; what it frees, it sets to nullptr.
+  std::function<void(TPictavo*& pictavo, TForm*& form)> stop;
   friend void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -261,9 +249,7 @@ TEST_P(StopFromHandlerTest, EndsTheAcquisitionAfterThatPage) {
     if (events == Captures(2)) GetParam().stop(pictavo, form);
   };
   pictavo->acquire(false);
-  fake.QueueEvent(TWRC_DSEVENT, MSG_XFERREADY);
-  PostMessageA(0, WM_USER + 100, 0, 0);
-  Application->ProcessMessages();
+  DeliverXferReady();
 
   EXPECT_EQ(events, Captures(2)) << "no event after the stop";
   EXPECT_EQ(fake.Count(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET), 2) << "an image was asked for after the stop";
@@ -276,27 +262,26 @@ TEST_P(StopFromHandlerTest, EndsTheAcquisitionAfterThatPage) {
     EXPECT_EQ(pictavo->Twain(), nullptr);
     events.clear();
     pictavo->acquire(false);
-    fake.QueueEvent(TWRC_DSEVENT, MSG_XFERREADY);
-    PostMessageA(0, WM_USER + 100, 0, 0);
-    Application->ProcessMessages();
+    DeliverXferReady();
     EXPECT_EQ(events, Captures(2));
     pictavo->Free();
   }
-  if (form != nullptr && GetParam().name != "FreeTheOwnerForm") form->Free();
+  if (form != nullptr) form->Free();  // a form the stop did not free
   ExpectNothingLeft();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Stops, StopFromHandlerTest,
-    ::testing::Values(StopCase{"CloseTwain", false, [](TPictavo*& p, TForm*) { p->CloseTwain(); }},
+    ::testing::Values(StopCase{"CloseTwain", false, [](TPictavo*& p, TForm*&) { p->CloseTwain(); }},
                       StopCase{"FreeTheComponent", false,
-                               [](TPictavo*& p, TForm*) {
+                               [](TPictavo*& p, TForm*&) {
                                  p->Free();
                                  p = nullptr;
                                }},
                       StopCase{"FreeTheOwnerForm", true,
-                               [](TPictavo*& p, TForm* form) {
-                                 form->Free();
+                               [](TPictavo*& p, TForm*& form) {
+                                 form->Free();  // and with it the component
+                                 form = nullptr;
                                  p = nullptr;
                                }}),
     [](const auto& info) { return info.param.name; });
