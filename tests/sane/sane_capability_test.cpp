@@ -13,14 +13,6 @@ using namespace Pictavo;
 using ::testing::DoubleNear;
 using ::testing::ElementsAre;
 
-double Fix32At(const std::vector<std::byte>& bytes, std::size_t offset) {
-  std::int16_t whole = 0;
-  std::uint16_t frac = 0;
-  std::memcpy(&whole, bytes.data() + offset, 2);
-  std::memcpy(&frac, bytes.data() + offset + 2, 2);
-  return whole + frac / 65536.0;
-}
-
 std::uint16_t U16At(const std::vector<std::byte>& bytes, std::size_t offset) {
   std::uint16_t value = 0;
   std::memcpy(&value, bytes.data() + offset, 2);
@@ -31,6 +23,11 @@ std::uint32_t U32At(const std::vector<std::byte>& bytes, std::size_t offset) {
   std::uint32_t value = 0;
   std::memcpy(&value, bytes.data() + offset, 4);
   return value;
+}
+
+// A TW_FIX32 item: the whole part in the low half, the fraction in the high half.
+double Fix32At(const std::vector<std::byte>& bytes, std::size_t offset) {
+  return Fix32ToDouble(Fix32FromBits(U32At(bytes, offset)));
 }
 
 // An enumeration's items of 16 bits.

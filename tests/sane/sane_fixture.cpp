@@ -8,6 +8,7 @@
 
 #include "dsm/terminal.h"
 #include "platform/win32.h"
+#include "protocol/fix32.h"
 
 namespace Pictavo::Test {
 
@@ -70,7 +71,6 @@ std::optional<ReferenceImage> ReadPnm(const std::filesystem::path& file, std::si
   image.lineart = magic == "P4";
   image.channels = magic == "P6" ? 3 : 1;
   const int sampleBytes = maxval > 255 ? 2 : 1;
-  const std::size_t pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
   if (image.lineart) {
     const std::size_t rowBytes = (static_cast<std::size_t>(image.width) + 7) / 8;
     std::vector<unsigned char> row(rowBytes);
@@ -91,7 +91,6 @@ std::optional<ReferenceImage> ReadPnm(const std::filesystem::path& file, std::si
       image.pixels.push_back(pixel);
     }
   }
-  static_cast<void>(pixels);
   return image;
 }
 
@@ -256,9 +255,7 @@ TW_UINT16 SaneSourceTest::SetCapability(TW_UINT16 cap, TW_UINT16 itemType, TW_UI
 }
 
 TW_UINT16 SaneSourceTest::SetFix32(TW_UINT16 cap, double value) {
-  const auto fixed = static_cast<std::int32_t>(value * 65536.0 + 0.5);
-  const TW_UINT32 item = (static_cast<TW_UINT32>(fixed >> 16) & 0xFFFF) | (static_cast<TW_UINT32>(fixed & 0xFFFF) << 16);
-  return SetCapability(cap, TWTY_FIX32, item);
+  return SetCapability(cap, TWTY_FIX32, Fix32Bits(DoubleToFix32(value)));
 }
 
 SaneSourceTest::CapabilityRead SaneSourceTest::GetCapability(TW_UINT16 cap, TW_UINT16 msg) {

@@ -55,14 +55,13 @@ class SaneSourceTest : public ::testing::Test {
   // test.conf: the backend's defaults, with these options changed (option -> value as the
   // file writes it, e.g. {"mode", "Color"}). Takes effect at the next manager session.
   void Configure(const std::map<std::string, std::string>& options);
+
+ public:
   // One directory for the whole test program: libsane reads SANE_CONFIG_DIR once per
   // process, and the files in it at every sane_init (each manager session).
   static std::filesystem::path ConfigDir();
- public:
-  static std::filesystem::path ConfigDirectory() { return ConfigDir(); }
 
  protected:
-
   Pictavo::TW_UINT16 OpenManager();
   std::vector<std::string> ListSources();
   Pictavo::TW_UINT16 OpenSource(const char* name = "test:0");

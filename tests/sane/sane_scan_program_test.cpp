@@ -19,7 +19,7 @@ struct ProgramResult {
 
 // Runs pictavo-scan with the fixture's environment (SANE_CONFIG_DIR, no terminal).
 ProgramResult RunScan(const std::string& args) {
-  const auto errors = SaneSourceTest::ConfigDirectory() / "pictavo-scan.err";
+  const auto errors = SaneSourceTest::ConfigDir() / "pictavo-scan.err";
   const std::string command =
       "timeout 60 " + std::string(PICTAVO_SCAN_PROGRAM) + " " + args + " 2> '" + errors.string() + "'";
   FILE* pipe = popen(command.c_str(), "r");
