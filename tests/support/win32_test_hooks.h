@@ -3,8 +3,8 @@
 // counters, in-process modules, the box presenter, ...). On Windows the real system offers
 // only part of them: the box presenter (the platform's), the windows of the thread, the pixels
 // of a bitmap, and a fake "TWAIN_32.DLL" module (tests/support/windows/). Counts that Windows
-// cannot give (global blocks, GDI objects, load counts) are checked on Linux only:
-// kCountsLiveResources says whether they exist.
+// cannot give (global blocks, GDI objects, load counts) are declared on Linux only, and the
+// tests check them under #if !defined(_WIN32).
 #if defined(_WIN32)
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +16,6 @@
 #include "platform/win32.h"
 
 namespace Pictavo::Win32 {
-
-inline constexpr bool kCountsLiveResources = false;
 
 // Windows of this thread that still exist, message-only ones included.
 std::size_t LiveWindows();
@@ -34,8 +32,4 @@ void UnregisterModule(std::string_view name);
 }  // namespace Pictavo::Win32
 #else
 #include "platform/linux/win32_hooks.h"
-
-namespace Pictavo::Win32 {
-inline constexpr bool kCountsLiveResources = true;
-}  // namespace Pictavo::Win32
 #endif
