@@ -3,19 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <span>
 
+#include "dsm/source_kit/capability_answers.h"
 #include "dsm/virtual_scanner/virtual_scanner_containers.h"
 #include "dsm/virtual_scanner/virtual_scanner_settings.h"
-#include "protocol/capability_container.h"
-#include "protocol/fix32.h"
 
 namespace Pictavo::Dsm::Sane {
 
 using CapabilityAnswer = TCapabilityValues;
 using VirtualScanner::IncomingValue;
-using VirtualScanner::kSucceeded;
-using VirtualScanner::Refused;
 
 double InchesInUnits(double inches, TW_UINT16 units, double dpi) { return VirtualScanner::InchesToUnits(inches, units, dpi); }
 double UnitsInInches(double length, TW_UINT16 units, double dpi) { return VirtualScanner::UnitsToInches(length, units, dpi); }
@@ -40,27 +36,6 @@ struct CapabilityRule {
   SetFunction set;      // nullptr: read-only
   ResetFunction reset;  // nullptr: read-only
 };
-
-TW_UINT32 Fix32Item(double value) { return Fix32Bits(DoubleToFix32(value)); }
-
-CapabilityAnswer OneValue(TW_UINT16 itemType, TW_UINT32 current, TW_UINT32 defaultValue) {
-  CapabilityAnswer answer;
-  answer.FConType = TWON_ONEVALUE;
-  answer.FItemType = itemType;
-  answer.FCurrent = current;
-  answer.FDefault = defaultValue;
-  return answer;
-}
-
-CapabilityAnswer Enumeration(std::span<const TW_UINT16> values, TW_UINT16 current, TW_UINT16 defaultValue) {
-  CapabilityAnswer answer;
-  answer.FConType = TWON_ENUMERATION;
-  answer.FItemType = TWTY_UINT16;
-  answer.FItems.assign(values.begin(), values.end());
-  answer.FCurrent = current;
-  answer.FDefault = defaultValue;
-  return answer;
-}
 
 std::optional<std::int64_t> Integer(const IncomingValue& value) { return VirtualScanner::IntegerValue(value); }
 
@@ -319,19 +294,6 @@ const CapabilityRule* FindRule(TW_UINT16 cap) {
   return found == std::end(kRules) ? nullptr : found;
 }
 
-CapabilityAnswer SingleValue(const CapabilityAnswer& full, bool wantDefault) {
-  if (full.FConType == TWON_ARRAY) return full;
-  return OneValue(full.FItemType, wantDefault ? full.FDefault : full.FCurrent, full.FDefault);
-}
-
-TripletResult Give(TTWCapability& capability, const CapabilityAnswer& answer) {
-  const HGLOBAL container = BuildCapabilityContainer(answer);
-  if (!container) return Refused(TWCC_LOWMEMORY);
-  capability.ConType = answer.FConType;
-  capability.hContainer = container;
-  return kSucceeded;
-}
-
 }  // namespace
 
 TripletResult NegotiateCapability(TW_UINT16 msg, TTWCapability& capability, CapabilityContext& c) {
@@ -341,16 +303,13 @@ TripletResult NegotiateCapability(TW_UINT16 msg, TTWCapability& capability, Capa
   if (!full) return kUnsupported;
   switch (msg) {
     case MSG_GET:
-      return Give(capability, *full);
+      return GiveAnswer(capability, *full);
     case MSG_GETCURRENT:
-      return Give(capability, SingleValue(*full, false));
+      return GiveAnswer(capability, SingleValue(*full, false));
     case MSG_GETDEFAULT:
-      return Give(capability, SingleValue(*full, true));
-    case MSG_QUERYSUPPORT: {
-      TW_UINT32 flags = TWQC_GET | TWQC_GETCURRENT | TWQC_GETDEFAULT;
-      if (rule->set) flags |= TWQC_SET | TWQC_RESET;
-      return Give(capability, OneValue(TWTY_INT32, flags, flags));
-    }
+      return GiveAnswer(capability, SingleValue(*full, true));
+    case MSG_QUERYSUPPORT:
+      return GiveAnswer(capability, SupportedOperations(rule->set != nullptr));
     case MSG_SET: {
       if (!rule->set) return Refused(TWCC_CAPBADOPERATION);  // read-only
       const auto value = VirtualScanner::ReadIncomingValue(capability);
@@ -361,7 +320,7 @@ TripletResult NegotiateCapability(TW_UINT16 msg, TTWCapability& capability, Capa
       if (!rule->reset) return Refused(TWCC_CAPBADOPERATION);
       rule->reset(c);
       const Answer after = rule->describe(c);
-      return after ? Give(capability, *after) : kUnsupported;
+      return after ? GiveAnswer(capability, *after) : kUnsupported;
     }
     default:
       return Refused(TWCC_BADPROTOCOL);

@@ -9,11 +9,9 @@
 // to be the scanner's. Whether the message fits the source's state is checked by the caller.
 #include "dsm/sane/sane_device.h"
 #include "dsm/sane/sane_options.h"
-#include "dsm/virtual_scanner/virtual_scanner_caps.h"
+#include "dsm/source_kit/triplet_result.h"
 
 namespace Pictavo::Dsm::Sane {
-
-using VirtualScanner::TripletResult;
 
 // What the source keeps itself; everything else lives in the device's options.
 struct SourceSettings {

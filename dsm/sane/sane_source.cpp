@@ -2,24 +2,11 @@
 // enabling with or without the dialog, events, status and pending transfers.
 #include "dsm/sane/sane_source.h"
 
-#include <new>
-
 #include "dsm/sane/sane_status.h"
 #include "dsm/virtual_scanner/virtual_scanner_dialog.h"
 #include "protocol/record_string.h"
 
 namespace Pictavo::Dsm::Sane {
-namespace {
-
-using VirtualScanner::kSucceeded;
-using VirtualScanner::Refused;
-
-constexpr TripletResult kOutOfSequence = Refused(TWCC_SEQERROR);
-constexpr TripletResult kNoData = Refused(TWCC_BADVALUE);
-constexpr TripletResult kUnknownTriplet = Refused(TWCC_BADPROTOCOL);
-
-
-}  // namespace
 
 TDCIdentity IdentityOf(const DeviceInfo& device) {
   TDCIdentity identity{};
@@ -39,57 +26,8 @@ TDCIdentity IdentityOf(const DeviceInfo& device) {
 
 TW_UINT16 SaneSource::Handle(PDCIdentity origin, const TDCIdentity& self, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
                              TW_MEMREF data) {
-  TripletResult result = kSucceeded;
-  try {
-    if (dg == DG_CONTROL && (dat == DAT_ENTRYPOINT || (dat == DAT_IDENTITY && msg == MSG_OPENDS))) FSelf = self;
-    result = Dispatch(origin, dg, dat, msg, data);
-  } catch (const std::bad_alloc&) {
-    result = Refused(TWCC_LOWMEMORY);  // nothing may leave the entry point as an exception
-  } catch (...) {
-    result = Refused(TWCC_BUMMER);
-  }
-  if (dat != DAT_STATUS) FConditionCode = result.conditionCode;
-  return result.returnCode;
-}
-
-TripletResult SaneSource::Dispatch(PDCIdentity origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
-  if (dg == DG_CONTROL) {
-    switch (dat) {
-      case DAT_IDENTITY:
-        if (msg == MSG_OPENDS) return OpenDS(origin);
-        if (msg == MSG_CLOSEDS) return CloseDS();
-        return kUnknownTriplet;
-      case DAT_ENTRYPOINT:
-        return msg == MSG_SET ? SetEntryPoint(static_cast<const TDCEntryPoint*>(data)) : kUnknownTriplet;
-      case DAT_CAPABILITY:
-        return Capability(msg, static_cast<TTWCapability*>(data));
-      case DAT_USERINTERFACE:
-        if (msg == MSG_ENABLEDS) return EnableDS(static_cast<const TDCUserInterface*>(data));
-        if (msg == MSG_DISABLEDS) return DisableDS();
-        return kUnknownTriplet;
-      case DAT_EVENT:
-        return msg == MSG_PROCESSEVENT ? ProcessEvent(static_cast<TDCEvent*>(data)) : kUnknownTriplet;
-      case DAT_STATUS:
-        return msg == MSG_GET ? GetStatus(static_cast<TDCStatus*>(data)) : kUnknownTriplet;
-      case DAT_PENDINGXFERS:
-        return PendingXfers(msg, static_cast<TDCPendingXfers*>(data));
-      default:
-        return kUnknownTriplet;
-    }
-  }
-  if (dg == DG_IMAGE) {
-    switch (dat) {
-      case DAT_IMAGEINFO:
-        return msg == MSG_GET ? GetImageInfo(static_cast<TDCImageInfo*>(data)) : kUnknownTriplet;
-      case DAT_IMAGELAYOUT:
-        return ImageLayout(msg, static_cast<TDCImageLayout*>(data));
-      case DAT_IMAGENATIVEXFER:
-        return msg == MSG_GET ? NativeTransfer(static_cast<TW_HANDLE*>(data)) : kUnknownTriplet;
-      default:
-        return kUnknownTriplet;  // memory and file transfers are not offered (ICAP_XFERMECH)
-    }
-  }
-  return kUnknownTriplet;
+  if (dg == DG_CONTROL && (dat == DAT_ENTRYPOINT || (dat == DAT_IDENTITY && msg == MSG_OPENDS))) FSelf = self;
+  return AnswerTriplet(*this, FConditionCode, origin, dg, dat, msg, data);
 }
 
 TripletResult SaneSource::SetEntryPoint(const TDCEntryPoint* entryPoint) {
@@ -99,7 +37,7 @@ TripletResult SaneSource::SetEntryPoint(const TDCEntryPoint* entryPoint) {
   return kSucceeded;
 }
 
-TripletResult SaneSource::OpenDS(const TDCIdentity* application) {
+TripletResult SaneSource::OpenDS(const TDCIdentity* application, const TDCIdentity* /*identity*/) {
   if (FState != kClosed) return Refused(TWCC_MAXCONNECTIONS);
   if (!application) return kNoData;
   if (!EnsureSane()) return Refused(TWCC_BUMMER);
@@ -182,13 +120,7 @@ TripletResult SaneSource::ProcessEvent(TDCEvent* event) {
   return TripletResult{TWRC_DSEVENT, TWCC_SUCCESS};
 }
 
-TripletResult SaneSource::GetStatus(TDCStatus* status) {
-  if (!status) return kNoData;
-  status->ConditionCode = FConditionCode;
-  status->Reserved = 0;
-  FConditionCode = TWCC_SUCCESS;
-  return kSucceeded;
-}
+TripletResult SaneSource::GetStatus(TDCStatus* status) { return ReportCondition(status, FConditionCode); }
 
 TripletResult SaneSource::PendingXfers(TW_UINT16 msg, TDCPendingXfers* pending) {
   if (!pending) return kNoData;

@@ -2,7 +2,8 @@
 // One SANE device as a TWAIN source, for one application at a time: its TWAIN state (3 closed,
 // 4 open, 5 enabled, 6 transfer ready, 7 transferring), the open device, the settings the
 // source keeps, the batch of one acquisition and the condition DAT_STATUS reports. Each
-// triplet has one method named after it; one out of sequence is refused with TWCC_SEQERROR.
+// triplet has one method named after it (dsm/source_kit/triplet_routing.h); one out of
+// sequence is refused with TWCC_SEQERROR.
 //
 // A page is started (sane_start) when the source becomes ready to transfer it: at
 // MSG_ENABLEDS and at MSG_ENDXFER while more pages are wanted. So DAT_IMAGEINFO describes the
@@ -19,6 +20,7 @@
 #include "dsm/sane/sane_runtime.h"
 #include "dsm/sane/sane_status.h"
 #include "dsm/source_interface.h"
+#include "dsm/source_kit/triplet_routing.h"
 
 namespace Pictavo::Dsm::Sane {
 
@@ -42,13 +44,17 @@ class SaneSource {
  private:
   enum State : int { kClosed = 3, kOpen = 4, kEnabled = 5, kTransferReady = 6, kTransferring = 7 };
 
-  TripletResult Dispatch(PDCIdentity origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data);
+  template <class Source>
+  friend TripletResult Dsm::RouteTriplet(Source&, PDCIdentity, TW_UINT32, TW_UINT16, TW_UINT16, TW_MEMREF);
+
   bool InState(State first, State last) const { return FState >= first && FState <= last; }
 
   // Control triplets (sane_source.cpp).
   TripletResult SetEntryPoint(const TDCEntryPoint* entryPoint);
-  TripletResult OpenDS(const TDCIdentity* application);
+  // The source's own identity is the one pDest carries (Handle).
+  TripletResult OpenDS(const TDCIdentity* application, const TDCIdentity* identity);
   TripletResult CloseDS();
+  // Every message goes to NegotiateCapability, an unknown one too (sane_caps.cpp).
   TripletResult Capability(TW_UINT16 msg, TTWCapability* capability);
   TripletResult EnableDS(const TDCUserInterface* userInterface);
   TripletResult DisableDS();

@@ -10,12 +10,6 @@
 namespace Pictavo::Dsm::Sane {
 namespace {
 
-using VirtualScanner::kSucceeded;
-using VirtualScanner::Refused;
-
-constexpr TripletResult kOutOfSequence = Refused(TWCC_SEQERROR);
-constexpr TripletResult kNoData = Refused(TWCC_BADVALUE);
-
 struct Dpi {
   double x, y;
 };
@@ -35,7 +29,6 @@ AreaInches AreaOf(const TDCFrame& frame, TW_UINT16 units, Dpi dpi) {
   const auto v = [&](TTWFix32 value) { return UnitsInInches(Fix32ToDouble(value), units, dpi.y); };
   return AreaInches{h(frame.Left), v(frame.Top), h(frame.Right), v(frame.Bottom)};
 }
-
 
 }  // namespace
 

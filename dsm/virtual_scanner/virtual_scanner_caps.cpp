@@ -5,8 +5,8 @@
 #include <cmath>
 #include <span>
 
+#include "dsm/source_kit/capability_answers.h"
 #include "dsm/virtual_scanner/virtual_scanner_containers.h"
-#include "protocol/capability_container.h"
 
 namespace Pictavo::Dsm::VirtualScanner {
 
@@ -36,28 +36,7 @@ struct CapabilityRule {
   ResetFunction reset;  // nullptr: read-only
 };
 
-// ---- Answers ------------------------------------------------------------------------------
-TCapabilityValues Enumeration(std::span<const TW_UINT16> values, TW_UINT16 current, TW_UINT16 defaultValue) {
-  TCapabilityValues answer;
-  answer.FConType = TWON_ENUMERATION;
-  answer.FItemType = TWTY_UINT16;
-  answer.FItems.assign(values.begin(), values.end());
-  answer.FCurrent = current;
-  answer.FDefault = defaultValue;
-  return answer;
-}
-
-TCapabilityValues OneValue(TW_UINT16 itemType, TW_UINT32 current, TW_UINT32 defaultValue) {
-  TCapabilityValues answer;
-  answer.FConType = TWON_ONEVALUE;
-  answer.FItemType = itemType;
-  answer.FCurrent = current;
-  answer.FDefault = defaultValue;
-  return answer;
-}
-
-TW_UINT32 Fix32Item(double value) { return Fix32Bits(DoubleToFix32(value)); }
-
+// ---- Answers (dsm/source_kit/capability_answers.h) ---------------------------------------
 TCapabilityValues Fix32Fact(double value) { return OneValue(TWTY_FIX32, Fix32Item(value), Fix32Item(value)); }
 
 bool Contains(std::span<const TW_UINT16> values, std::int64_t value) {
@@ -277,27 +256,6 @@ const CapabilityRule* FindRule(TW_UINT16 cap) {
   return found == std::end(kRules) ? nullptr : found;
 }
 
-// MSG_GETCURRENT and MSG_GETDEFAULT answer one value; an array is its own current value.
-TCapabilityValues SingleValue(const TCapabilityValues& full, bool wantDefault) {
-  if (full.FConType == TWON_ARRAY) return full;
-  const TW_UINT32 value = wantDefault ? full.FDefault : full.FCurrent;
-  return OneValue(full.FItemType, value, full.FDefault);
-}
-
-TW_UINT32 SupportedOperations(const CapabilityRule& rule) {
-  TW_INT32 flags = TWQC_GET | TWQC_GETCURRENT | TWQC_GETDEFAULT;
-  if (rule.set) flags |= TWQC_SET | TWQC_RESET;
-  return static_cast<TW_UINT32>(flags);
-}
-
-TripletResult Answer(TTWCapability& capability, const TCapabilityValues& answer) {
-  const HGLOBAL container = BuildCapabilityContainer(answer);
-  if (!container) return Refused(TWCC_LOWMEMORY);
-  capability.ConType = answer.FConType;
-  capability.hContainer = container;
-  return kSucceeded;
-}
-
 }  // namespace
 
 const ScannerSettings& DefaultSettings() { return kDefaults; }
@@ -325,13 +283,13 @@ TripletResult NegotiateCapability(TW_UINT16 msg, TTWCapability& capability, Scan
   const ScannerView view{settings, facts};
   switch (msg) {
     case MSG_GET:
-      return Answer(capability, rule->describe(view));
+      return GiveAnswer(capability, rule->describe(view));
     case MSG_GETCURRENT:
-      return Answer(capability, SingleValue(rule->describe(view), false));
+      return GiveAnswer(capability, SingleValue(rule->describe(view), false));
     case MSG_GETDEFAULT:
-      return Answer(capability, SingleValue(rule->describe(view), true));
+      return GiveAnswer(capability, SingleValue(rule->describe(view), true));
     case MSG_QUERYSUPPORT:
-      return Answer(capability, OneValue(TWTY_INT32, SupportedOperations(*rule), SupportedOperations(*rule)));
+      return GiveAnswer(capability, SupportedOperations(rule->set != nullptr));
     case MSG_SET: {
       if (!rule->set) return Refused(TWCC_BADCAP);  // read-only
       const auto value = ReadIncomingValue(capability);
@@ -341,7 +299,7 @@ TripletResult NegotiateCapability(TW_UINT16 msg, TTWCapability& capability, Scan
     case MSG_RESET:
       if (!rule->reset) return Refused(TWCC_BADCAP);
       rule->reset(settings);
-      return Answer(capability, rule->describe(view));
+      return GiveAnswer(capability, rule->describe(view));
     default:
       return Refused(TWCC_BADPROTOCOL);
   }

@@ -2,19 +2,11 @@
 // Capability negotiation of the virtual scanner: DG_CONTROL / DAT_CAPABILITY with MSG_GET,
 // MSG_GETCURRENT, MSG_GETDEFAULT, MSG_QUERYSUPPORT, MSG_SET and MSG_RESET. Whether the message
 // fits the source's state is checked by the caller.
+#include "dsm/source_kit/triplet_result.h"
 #include "dsm/virtual_scanner/virtual_scanner_settings.h"
 #include "protocol/twain_records.h"
 
 namespace Pictavo::Dsm::VirtualScanner {
-
-// A return code and the condition code that DAT_STATUS reports for it.
-struct TripletResult {
-  TW_UINT16 returnCode;
-  TW_UINT16 conditionCode;
-};
-
-constexpr TripletResult kSucceeded{TWRC_SUCCESS, TWCC_SUCCESS};
-constexpr TripletResult Refused(TW_UINT16 conditionCode) { return TripletResult{TWRC_FAILURE, conditionCode}; }
 
 // What the scanner knows beyond its settings.
 struct DeviceFacts {

@@ -7,13 +7,6 @@
 
 namespace Pictavo::Dsm::VirtualScanner {
 
-namespace {
-
-constexpr TripletResult kOutOfSequence = Refused(TWCC_SEQERROR);
-constexpr TripletResult kNoData = Refused(TWCC_BADVALUE);
-
-}  // namespace
-
 TripletResult ScannerSession::GetIdentity(TDCIdentity* identity) const {
   if (!identity) return kNoData;
   const TW_UINT32 id = identity->Id;  // the manager's to assign
@@ -54,6 +47,8 @@ TripletResult ScannerSession::CloseDS() {
 }
 
 TripletResult ScannerSession::Capability(TW_UINT16 msg, TTWCapability* capability) {
+  // Before the state check, which knows no other message: one is a protocol error.
+  if (!IsCapabilityMessage(msg)) return kUnknownTriplet;
   // Capabilities are negotiated while the source is open and not enabled; they can be read in
   // every state from then on.
   if (!ValidNow(DG_CONTROL, DAT_CAPABILITY, msg)) return kOutOfSequence;
@@ -102,13 +97,7 @@ TripletResult ScannerSession::ProcessEvent(TDCEvent* event) {
   return TripletResult{TWRC_DSEVENT, TWCC_SUCCESS};
 }
 
-TripletResult ScannerSession::GetStatus(TDCStatus* status) {
-  if (!status) return kNoData;
-  status->ConditionCode = FConditionCode;
-  status->Reserved = 0;
-  FConditionCode = TWCC_SUCCESS;  // a condition is reported once
-  return kSucceeded;
-}
+TripletResult ScannerSession::GetStatus(TDCStatus* status) { return ReportCondition(status, FConditionCode); }
 
 TripletResult ScannerSession::PendingXfers(TW_UINT16 msg, TDCPendingXfers* pending) {
   if (!pending) return kNoData;

@@ -2,11 +2,13 @@
 // One application's session with the virtual scanner: its TWAIN state (3 closed, 4 open,
 // 5 enabled, 6 transfer ready, 7 transferring), the negotiated settings, the sheets in the
 // feeder, and the condition code that DAT_STATUS reports. Each triplet has one method named
-// after it; a triplet out of sequence is refused with TWCC_SEQERROR.
+// after it (dsm/source_kit/triplet_routing.h); a triplet out of sequence is refused with
+// TWCC_SEQERROR.
 #include <cstdint>
 #include <optional>
 
 #include "dsm/source_interface.h"
+#include "dsm/source_kit/triplet_routing.h"
 #include "dsm/virtual_scanner/virtual_scanner_caps.h"
 #include "dsm/virtual_scanner/virtual_scanner_settings.h"
 #include "protocol/triplet_states.h"
@@ -21,7 +23,9 @@ class ScannerSession {
   TW_UINT16 Handle(PDCIdentity origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data);
 
  private:
-  TripletResult Dispatch(PDCIdentity origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data);
+  template <class Source>
+  friend TripletResult Dsm::RouteTriplet(Source&, PDCIdentity, TW_UINT32, TW_UINT16, TW_UINT16, TW_MEMREF);
+
   // Whether TWAIN allows the triplet in the session's state (protocol/triplet_states.h).
   bool ValidNow(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg) const { return ListedAsValidIn(FState, dg, dat, msg); }
   // The state a successful answer leads to.

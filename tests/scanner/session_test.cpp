@@ -100,6 +100,11 @@ TEST_F(ScannerTest, UnknownTripletsAreRefusedAsProtocolErrors) {
   EXPECT_EQ(Condition(), TWCC_BADPROTOCOL);
   EXPECT_EQ(Call(DG_AUDIO, DAT_NULL, MSG_GET, nullptr), TWRC_FAILURE);
   EXPECT_EQ(Condition(), TWCC_BADPROTOCOL);
+  // No capability has this message: a protocol error, not one of sequence.
+  TTWCapability capability{};
+  capability.Cap = ICAP_PIXELTYPE;
+  EXPECT_EQ(Call(DG_CONTROL, DAT_CAPABILITY, MSG_ENDXFER, &capability), TWRC_FAILURE);
+  EXPECT_EQ(Condition(), TWCC_BADPROTOCOL);
 }
 
 TEST_F(ScannerTest, ClosingWhileEnabledEndsTheSession) {

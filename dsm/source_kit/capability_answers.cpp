@@ -1,0 +1,47 @@
+#include "dsm/source_kit/capability_answers.h"
+
+#include "protocol/fix32.h"
+
+namespace Pictavo::Dsm {
+
+TCapabilityValues OneValue(TW_UINT16 itemType, TW_UINT32 current, TW_UINT32 defaultValue) {
+  TCapabilityValues answer;
+  answer.FConType = TWON_ONEVALUE;
+  answer.FItemType = itemType;
+  answer.FCurrent = current;
+  answer.FDefault = defaultValue;
+  return answer;
+}
+
+TCapabilityValues Enumeration(std::span<const TW_UINT16> values, TW_UINT16 current, TW_UINT16 defaultValue) {
+  TCapabilityValues answer;
+  answer.FConType = TWON_ENUMERATION;
+  answer.FItemType = TWTY_UINT16;
+  answer.FItems.assign(values.begin(), values.end());
+  answer.FCurrent = current;
+  answer.FDefault = defaultValue;
+  return answer;
+}
+
+TW_UINT32 Fix32Item(double value) { return Fix32Bits(DoubleToFix32(value)); }
+
+TCapabilityValues SingleValue(const TCapabilityValues& full, bool wantDefault) {
+  if (full.FConType == TWON_ARRAY) return full;
+  return OneValue(full.FItemType, wantDefault ? full.FDefault : full.FCurrent, full.FDefault);
+}
+
+TCapabilityValues SupportedOperations(bool settable) {
+  TW_UINT32 flags = TWQC_GET | TWQC_GETCURRENT | TWQC_GETDEFAULT;
+  if (settable) flags |= TWQC_SET | TWQC_RESET;
+  return OneValue(TWTY_INT32, flags, flags);
+}
+
+TripletResult GiveAnswer(TTWCapability& capability, const TCapabilityValues& answer) {
+  const HGLOBAL container = BuildCapabilityContainer(answer);
+  if (!container) return Refused(TWCC_LOWMEMORY);
+  capability.ConType = answer.FConType;
+  capability.hContainer = container;
+  return kSucceeded;
+}
+
+}  // namespace Pictavo::Dsm
