@@ -31,14 +31,14 @@ TW_UINT16 SaneSource::Handle(PDCIdentity origin, const TDCIdentity& self, TW_UIN
 }
 
 TripletResult SaneSource::SetEntryPoint(const TDCEntryPoint* entryPoint) {
-  if (FState != kClosed) return Refused(TWCC_MAXCONNECTIONS);
+  if (FState != TSourceState::Closed) return Refused(TWCC_MAXCONNECTIONS);
   if (!entryPoint || entryPoint->Size < sizeof(TDCEntryPoint)) return kNoData;
   FEntryPoint = *entryPoint;
   return kSucceeded;
 }
 
 TripletResult SaneSource::OpenDS(const TDCIdentity* application, const TDCIdentity* /*identity*/) {
-  if (FState != kClosed) return Refused(TWCC_MAXCONNECTIONS);
+  if (FState != TSourceState::Closed) return Refused(TWCC_MAXCONNECTIONS);
   if (!application) return kNoData;
   if (!EnsureSane()) return Refused(TWCC_BUMMER);
   SANE_Status status = SANE_STATUS_GOOD;
@@ -52,32 +52,32 @@ TripletResult SaneSource::OpenDS(const TDCIdentity* application, const TDCIdenti
   FDefaults = ReadDefaults(*FDevice);
   FUndeliveredRequest = MSG_NULL;
   FBatchOver = true;
-  FState = kOpen;
+  FState = TSourceState::Open;
   return kSucceeded;
 }
 
 TripletResult SaneSource::CloseDS() {
   // Accepted in every open state: the manager closes a source whose application went away.
-  if (FState == kClosed) return kOutOfSequence;
+  if (FState == TSourceState::Closed) return kOutOfSequence;
   FDevice.reset();  // sane_cancel, then sane_close
-  FState = kClosed;
+  FState = TSourceState::Closed;
   FUndeliveredRequest = MSG_NULL;
   FEntryPoint.reset();
   return kSucceeded;
 }
 
 TripletResult SaneSource::Capability(TW_UINT16 msg, TTWCapability* capability) {
-  if (!InState(kOpen, kTransferring)) return kOutOfSequence;
-  if ((msg == MSG_SET || msg == MSG_RESET) && FState != kOpen) return kOutOfSequence;
+  if (!InState(TSourceState::Open, TSourceState::Transferring)) return kOutOfSequence;
+  if ((msg == MSG_SET || msg == MSG_RESET) && FState != TSourceState::Open) return kOutOfSequence;
   if (!capability) return kNoData;
   CapabilityContext context{*FDevice, FSettings, FDefaults};
   return NegotiateCapability(msg, *capability, context);
 }
 
 TripletResult SaneSource::EnableDS(const TDCUserInterface* userInterface) {
-  if (FState != kOpen) return kOutOfSequence;
+  if (FState != TSourceState::Open) return kOutOfSequence;
   if (!userInterface) return kNoData;
-  FState = kEnabled;
+  FState = TSourceState::Enabled;
   if (userInterface->ShowUI != 0 && VirtualScanner::RunScanDialog(FDeviceName) == VirtualScanner::DialogChoice::Cancel) {
     RequestFromApplication(MSG_CLOSEDSREQ);
     return kSucceeded;
@@ -96,16 +96,16 @@ TripletResult SaneSource::EnableDS(const TDCUserInterface* userInterface) {
 }
 
 TripletResult SaneSource::DisableDS() {
-  if (FState != kEnabled) return kOutOfSequence;
+  if (FState != TSourceState::Enabled) return kOutOfSequence;
   EndBatch();
-  FState = kOpen;
+  FState = TSourceState::Open;
   FUndeliveredRequest = MSG_NULL;
   return kSucceeded;
 }
 
 TripletResult SaneSource::ProcessEvent(TDCEvent* event) {
   constexpr TripletResult kNotOurs{TWRC_NOTDSEVENT, TWCC_SUCCESS};
-  if (!InState(kEnabled, kTransferring)) return kOutOfSequence;
+  if (!InState(TSourceState::Enabled, TSourceState::Transferring)) return kOutOfSequence;
   if (!event) return kNoData;
   event->TWMessage = MSG_NULL;
   if (FUndeliveredRequest == MSG_NULL) return kNotOurs;
@@ -115,7 +115,7 @@ TripletResult SaneSource::ProcessEvent(TDCEvent* event) {
     RequestFromApplication(request);
     return kNotOurs;
   }
-  if (request == MSG_XFERREADY) FState = kTransferReady;
+  if (request == MSG_XFERREADY) FState = TSourceState::TransferReady;
   event->TWMessage = request;
   return TripletResult{TWRC_DSEVENT, TWCC_SUCCESS};
 }
@@ -126,10 +126,10 @@ TripletResult SaneSource::PendingXfers(TW_UINT16 msg, TDCPendingXfers* pending) 
   if (!pending) return kNoData;
   switch (msg) {
     case MSG_GET:
-      if (!InState(kOpen, kTransferring)) return kOutOfSequence;
+      if (!InState(TSourceState::Open, TSourceState::Transferring)) return kOutOfSequence;
       break;
     case MSG_ENDXFER:
-      if (!InState(kTransferReady, kTransferring)) return kOutOfSequence;
+      if (!InState(TSourceState::TransferReady, TSourceState::Transferring)) return kOutOfSequence;
       // The page is done with, transferred or not; the next one is started while one is wanted.
       FPageStarted = false;
       ++FPagesDone;
@@ -139,12 +139,12 @@ TripletResult SaneSource::PendingXfers(TW_UINT16 msg, TDCPendingXfers* pending) 
       } else {
         StartPage();
       }
-      FState = PendingCount() == 0 ? kEnabled : kTransferReady;
+      FState = PendingCount() == 0 ? TSourceState::Enabled : TSourceState::TransferReady;
       break;
     case MSG_RESET:
-      if (FState != kTransferReady) return kOutOfSequence;
+      if (FState != TSourceState::TransferReady) return kOutOfSequence;
       EndBatch();
-      FState = kEnabled;
+      FState = TSourceState::Enabled;
       break;
     default:
       return Refused(TWCC_BADPROTOCOL);  // MSG_STOPFEEDER: the feeder runs to the count
@@ -188,8 +188,8 @@ TW_UINT16 SaneSource::PendingCount() const {
 }
 
 void SaneSource::RequestFromApplication(TW_UINT16 msg) {
-  const State before = FState;
-  if (msg == MSG_XFERREADY) FState = kTransferReady;
+  const TSourceState before = FState;
+  if (msg == MSG_XFERREADY) FState = TSourceState::TransferReady;
   if (!CallManager(msg)) {
     FState = before;
     FUndeliveredRequest = msg;

@@ -21,6 +21,7 @@
 #include "dsm/sane/sane_status.h"
 #include "dsm/source_interface.h"
 #include "dsm/source_kit/triplet_routing.h"
+#include "protocol/triplet_states.h"
 
 namespace Pictavo::Dsm::Sane {
 
@@ -39,15 +40,13 @@ class SaneSource {
 
   TW_UINT16 Handle(PDCIdentity origin, const TDCIdentity& self, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
                    TW_MEMREF data);
-  bool Closed() const { return FState == kClosed; }
+  bool Closed() const { return FState == TSourceState::Closed; }
 
  private:
-  enum State : int { kClosed = 3, kOpen = 4, kEnabled = 5, kTransferReady = 6, kTransferring = 7 };
-
   template <class Source>
   friend TripletResult Dsm::RouteTriplet(Source&, PDCIdentity, TW_UINT32, TW_UINT16, TW_UINT16, TW_MEMREF);
 
-  bool InState(State first, State last) const { return FState >= first && FState <= last; }
+  bool InState(TSourceState first, TSourceState last) const { return FState >= first && FState <= last; }
 
   // Control triplets (sane_source.cpp).
   TripletResult SetEntryPoint(const TDCEntryPoint* entryPoint);
@@ -77,7 +76,7 @@ class SaneSource {
   TW_UINT16 PendingCount() const;
 
   std::string FDeviceName;
-  State FState = kClosed;
+  TSourceState FState = TSourceState::Closed;
   TDCIdentity FSelf{};
   TDCIdentity FApplication{};
   std::optional<TDCEntryPoint> FEntryPoint;

@@ -33,7 +33,7 @@ AreaInches AreaOf(const TDCFrame& frame, TW_UINT16 units, Dpi dpi) {
 }  // namespace
 
 TripletResult SaneSource::GetImageInfo(TDCImageInfo* info) {
-  if (!InState(kTransferReady, kTransferring)) return kOutOfSequence;
+  if (!InState(TSourceState::TransferReady, TSourceState::Transferring)) return kOutOfSequence;
   if (!info) return kNoData;
   // After sane_start the parameters are the page's own; before (a page that did not start) they
   // are the backend's estimate.
@@ -69,7 +69,7 @@ TripletResult SaneSource::ImageLayout(TW_UINT16 msg, TDCImageLayout* layout) {
   switch (msg) {
     case MSG_GET:
     case MSG_GETDEFAULT: {
-      if (!InState(kOpen, kTransferReady)) return kOutOfSequence;
+      if (!InState(TSourceState::Open, TSourceState::TransferReady)) return kOutOfSequence;
       if (!layout) return kNoData;
       const auto area = msg == MSG_GET ? CurrentArea(*FDevice) : DefaultArea(*FDevice, FDefaults);
       if (!area) return Refused(TWCC_BADPROTOCOL);  // a device without a settable scan area
@@ -77,7 +77,7 @@ TripletResult SaneSource::ImageLayout(TW_UINT16 msg, TDCImageLayout* layout) {
       return kSucceeded;
     }
     case MSG_SET: {
-      if (FState != kOpen) return kOutOfSequence;
+      if (FState != TSourceState::Open) return kOutOfSequence;
       if (!layout) return kNoData;
       const AreaInches wanted = AreaOf(layout->Frame, FSettings.units, DpiOf(*FDevice));
       if (!(wanted.right > wanted.left) || !(wanted.bottom > wanted.top)) return Refused(TWCC_BADVALUE);
@@ -88,7 +88,7 @@ TripletResult SaneSource::ImageLayout(TW_UINT16 msg, TDCImageLayout* layout) {
       return adjusted ? TripletResult{TWRC_CHECKSTATUS, TWCC_BADVALUE} : kSucceeded;
     }
     case MSG_RESET: {
-      if (FState != kOpen) return kOutOfSequence;
+      if (FState != TSourceState::Open) return kOutOfSequence;
       if (!layout) return kNoData;
       RestoreDefaults(*FDevice, FDefaults, kAreaOptions);
       const auto area = CurrentArea(*FDevice);
@@ -102,7 +102,7 @@ TripletResult SaneSource::ImageLayout(TW_UINT16 msg, TDCImageLayout* layout) {
 }
 
 TripletResult SaneSource::NativeTransfer(TW_HANDLE* handle) {
-  if (FState != kTransferReady) return kOutOfSequence;
+  if (FState != TSourceState::TransferReady) return kOutOfSequence;
   if (!handle) return kNoData;
   // A page that failed stays failed: asking again does not feed another sheet.
   if (FPageFailure) return FromStatus(*FPageFailure);
@@ -118,14 +118,14 @@ TripletResult SaneSource::NativeTransfer(TW_HANDLE* handle) {
     FDevice->Cancel();  // nothing half read is handed on, and the device stops
     if (page.status == SANE_STATUS_CANCELLED) {
       EndBatch();
-      FState = kTransferring;  // a cancelled transfer is over as a done one is
+      FState = TSourceState::Transferring;  // a cancelled transfer is over as a done one is
       return TripletResult{TWRC_CANCEL, TWCC_SUCCESS};
     }
     FPageFailure = page.status;
     return FromStatus(page.status);
   }
   std::memcpy(handle, &page.dib, sizeof(TW_HANDLE));  // the application's variable need not be aligned
-  FState = kTransferring;
+  FState = TSourceState::Transferring;
   return TripletResult{TWRC_XFERDONE, TWCC_SUCCESS};
 }
 
