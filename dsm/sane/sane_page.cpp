@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "dsm/sane/sane_options.h"
 #include "platform/dib_writer.h"
 #include "protocol/global_memory.h"
 
@@ -17,22 +18,11 @@ namespace {
 constexpr SANE_Int kMaxBytesPerLine = 16 * 1024 * 1024;
 constexpr std::int32_t kMaxPixelsPerLine = 1'000'000;
 
-std::uint16_t BitsOf(PixelKind kind) {
-  switch (kind) {
-    case PixelKind::BlackWhite:
-      return 1;
-    case PixelKind::Gray:
-      return 8;
-    default:
-      return 24;
-  }
-}
-
-std::uint32_t ColoursOf(PixelKind kind) {
-  switch (kind) {
-    case PixelKind::BlackWhite:
+std::uint32_t ColoursOf(TW_UINT16 pixelType) {
+  switch (pixelType) {
+    case TWPT_BW:
       return 2;
-    case PixelKind::Gray:
+    case TWPT_GRAY:
       return 256;
     default:
       return 0;
@@ -78,7 +68,7 @@ class PageCanvas {
   PageCanvas(const PageShape& shape, const PageOptions& options)
       : FShape(shape),
         FOptions(options),
-        FStride(static_cast<std::size_t>(Dib::RowStride(static_cast<std::uint64_t>(shape.width), BitsOf(shape.kind)))) {}
+        FStride(static_cast<std::size_t>(Dib::RowStride(static_cast<std::uint64_t>(shape.width), DeliveredBitDepth(shape.pixelType)))) {}
 
   SANE_Status Begin() {
     if (FShape.length < 0) return SANE_STATUS_GOOD;
@@ -117,8 +107,8 @@ class PageCanvas {
     Dib::InfoHeader header;
     header.width = FShape.width;
     header.height = rows;
-    header.bitCount = BitsOf(FShape.kind);
-    header.colorsUsed = ColoursOf(FShape.kind);
+    header.bitCount = DeliveredBitDepth(FShape.pixelType);
+    header.colorsUsed = ColoursOf(FShape.pixelType);
     header.xPelsPerMeter = static_cast<std::int32_t>(std::lround(FOptions.xDpi / 0.0254));
     header.yPelsPerMeter = static_cast<std::int32_t>(std::lround(FOptions.yDpi / 0.0254));
     return header;
@@ -142,7 +132,7 @@ class PageCanvas {
 
   // Chocolate: index 0 is black. Lineart's two entries are the ends of the grey ramp.
   std::vector<std::uint32_t> Table() const {
-    const std::uint32_t colours = ColoursOf(FShape.kind);
+    const std::uint32_t colours = ColoursOf(FShape.pixelType);
     std::vector<std::uint32_t> table(colours);
     for (std::uint32_t i = 0; i < colours; ++i) {
       std::uint32_t level = colours == 2 ? i * 255 : i;
@@ -153,7 +143,7 @@ class PageCanvas {
   }
 
   std::uint8_t WhiteByte() const {
-    if (FShape.kind == PixelKind::Rgb) return 0xFF;
+    if (FShape.pixelType == TWPT_RGB) return 0xFF;
     return FOptions.vanilla ? 0x00 : 0xFF;  // vanilla: zero is lightest
   }
 
@@ -201,9 +191,9 @@ void PutLine(std::span<std::uint8_t> row, const SANE_Parameters& p, const SANE_B
   }
 }
 
-PixelKind KindOf(const SANE_Parameters& p) {
-  if (p.format == SANE_FRAME_GRAY) return p.depth == 1 ? PixelKind::BlackWhite : PixelKind::Gray;
-  return PixelKind::Rgb;
+TW_UINT16 DeliveredPixelType(const SANE_Parameters& p) {
+  if (p.format == SANE_FRAME_GRAY) return p.depth == 1 ? TWPT_BW : TWPT_GRAY;
+  return TWPT_RGB;
 }
 
 struct FrameRead {
@@ -243,7 +233,7 @@ FrameRead ReadFrame(SaneDevice& device, const SANE_Parameters& p, PageCanvas& ca
 
 std::optional<PageShape> ShapeOf(const SANE_Parameters& parameters) {
   if (!Usable(parameters)) return std::nullopt;
-  return PageShape{KindOf(parameters), parameters.pixels_per_line, parameters.lines};
+  return PageShape{DeliveredPixelType(parameters), parameters.pixels_per_line, parameters.lines};
 }
 
 PageResult ReadPage(SaneDevice& device, const PageOptions& options) {

@@ -21,18 +21,16 @@
 
 #include "dsm/sane/sane_device.h"
 #include "platform/win32.h"
+#include "protocol/twain_records.h"
 
 namespace Pictavo::Dsm::Sane {
 
 // The largest image handed over (rows of the DIB); more is refused as SANE_STATUS_NO_MEM.
 constexpr std::uint64_t kMaxImageBytes = 512ull * 1024 * 1024;
 
-// What the DIB holds, from the first frame's parameters.
-enum class PixelKind { BlackWhite, Gray, Rgb };
-
 // The image as the parameters announce it, for DAT_IMAGEINFO.
 struct PageShape {
-  PixelKind kind = PixelKind::Gray;
+  TW_UINT16 pixelType = TWPT_GRAY;  // what the DIB holds (TWPT_BW, TWPT_GRAY, TWPT_RGB)
   std::int32_t width = 0;
   std::int32_t length = -1;  // -1: known only at the end of the frame
 };

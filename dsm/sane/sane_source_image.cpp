@@ -48,13 +48,14 @@ TripletResult SaneSource::GetImageInfo(TDCImageInfo* info) {
   info->YResolution = DoubleToFix32(DpiInUnits(dpi.y, FSettings.units));
   info->ImageWidth = shape->width;
   info->ImageLength = shape->length;  // -1 for a hand scanner: known only at the end
-  const bool colour = shape->kind == PixelKind::Rgb;
-  const TW_INT16 bits = shape->kind == PixelKind::BlackWhite ? 1 : 8;
+  const bool colour = shape->pixelType == TWPT_RGB;
+  const auto bitsPerPixel = static_cast<TW_INT16>(DeliveredBitDepth(shape->pixelType));
+  const TW_INT16 bitsPerSample = colour ? 8 : bitsPerPixel;
   info->SamplesPerPixel = colour ? 3 : 1;
-  for (int sample = 0; sample < info->SamplesPerPixel; ++sample) info->BitsPerSample[sample] = bits;
-  info->BitsPerPixel = static_cast<TW_INT16>(colour ? 24 : bits);
+  for (int sample = 0; sample < info->SamplesPerPixel; ++sample) info->BitsPerSample[sample] = bitsPerSample;
+  info->BitsPerPixel = bitsPerPixel;
   info->Planar = 0;
-  info->PixelType = static_cast<TW_INT16>(colour ? TWPT_RGB : (bits == 1 ? TWPT_BW : TWPT_GRAY));
+  info->PixelType = static_cast<TW_INT16>(shape->pixelType);
   info->Compression = TWCP_NONE;
   return kSucceeded;
 }

@@ -42,6 +42,10 @@ TEST_P(SanePageTest, DeliversThePixelsScanimageScans) {
     EXPECT_EQ(Field(page.info.ImageLength), page.dib->Rows());
   }
   EXPECT_EQ(Field(page.info.BitsPerPixel), c.bitsPerPixel);
+  const TW_UINT16 pixelType = c.bitsPerPixel == 24 ? TWPT_RGB : (c.bitsPerPixel == 1 ? TWPT_BW : TWPT_GRAY);
+  EXPECT_EQ(Field(page.info.PixelType), pixelType);
+  EXPECT_EQ(Field(page.info.SamplesPerPixel), pixelType == TWPT_RGB ? 3 : 1);
+  EXPECT_EQ(Field(page.info.SamplesPerPixel) * Field(page.info.BitsPerSample[0]), c.bitsPerPixel);
   const auto reference = ScanWithScanimage(ConfigDir(), c.scanimageArgs, c.scanimageRowBytes);
   ASSERT_TRUE(reference.has_value()) << "scanimage failed";
   EXPECT_TRUE(SamePixels(*page.dib, *reference));
