@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -229,14 +230,8 @@ FrameRead ReadFrame(SaneDevice& device, const SANE_Parameters& p, PageCanvas& ca
   }
 }
 
-}  // namespace
-
-std::optional<PageShape> ShapeOf(const SANE_Parameters& parameters) {
-  if (!Usable(parameters)) return std::nullopt;
-  return PageShape{DeliveredPixelType(parameters), parameters.pixels_per_line, parameters.lines};
-}
-
-PageResult ReadPage(SaneDevice& device, const PageOptions& options) {
+// The page whose first frame the caller started, frame by frame.
+PageResult ReadFrames(SaneDevice& device, const PageOptions& options) {
   SANE_Parameters first{};
   SANE_Status status = device.Parameters(first);
   if (status != SANE_STATUS_GOOD) return {status};
@@ -279,6 +274,23 @@ PageResult ReadPage(SaneDevice& device, const PageOptions& options) {
   const HGLOBAL dib = canvas.Finish(rows);
   if (dib == HGLOBAL{}) return {SANE_STATUS_NO_MEM};
   return {SANE_STATUS_GOOD, dib};
+}
+
+}  // namespace
+
+std::optional<PageShape> ShapeOf(const SANE_Parameters& parameters) {
+  if (!Usable(parameters)) return std::nullopt;
+  return PageShape{DeliveredPixelType(parameters), parameters.pixels_per_line, parameters.lines};
+}
+
+PageResult ReadPage(SaneDevice& device, const PageOptions& options) {
+  // Memory running out while the page is put together drops it as a failed read would: the
+  // caller stops the device and ends the batch.
+  try {
+    return ReadFrames(device, options);
+  } catch (const std::bad_alloc&) {
+    return {SANE_STATUS_NO_MEM};
+  }
 }
 
 }  // namespace Pictavo::Dsm::Sane

@@ -13,6 +13,7 @@
 //   - parameters that make no sense (sizes, depths, formats, frames that disagree): refused
 //     before anything is allocated.
 // A status other than GOOD or EOF while reading drops the page: nothing half read is handed on.
+// So does memory running out on the way: std::bad_alloc is answered as SANE_STATUS_NO_MEM.
 #include <sane/sane.h>
 
 #include <cstdint>

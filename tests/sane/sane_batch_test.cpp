@@ -121,6 +121,21 @@ TEST_F(SaneSourceTest, AFailedPageStaysFailedWhenTheTransferIsAskedAgain) {
   EXPECT_EQ(CancelCalls(), startsBefore);
 }
 
+TEST_F(SaneSourceTest, MemoryRunningOutInAPageStopsTheDeviceAndEndsTheBatch) {
+  ASSERT_EQ(OpenSource(), TWRC_SUCCESS);
+  ASSERT_EQ(SetCapability(CAP_FEEDERENABLED, TWTY_BOOL, 1), TWRC_SUCCESS);
+  ASSERT_EQ(Enable(), TWRC_SUCCESS);
+  RunOutOfMemoryAtNextRead();
+  TW_UINT32 handle = 0;
+  ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle), TWRC_FAILURE);
+  EXPECT_EQ(Condition(), TWCC_LOWMEMORY);
+  EXPECT_EQ(DevicesLeftScanning(), 0u) << "the half-read page is not left in the device";
+  TDCPendingXfers pending{};
+  ASSERT_EQ(Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
+  EXPECT_EQ(Pictavo::Test::Field(pending.Count), 0) << "a failed page ends the batch";
+  EXPECT_EQ(DevicesLeftScanning(), 0u);
+}
+
 TEST_F(SaneSourceTest, ResetWithPagesLeftStopsTheDevice) {
   ASSERT_EQ(OpenSource(), TWRC_SUCCESS);
   ASSERT_EQ(SetCapability(CAP_FEEDERENABLED, TWTY_BOOL, 1), TWRC_SUCCESS);

@@ -3,8 +3,10 @@
 #include <dlfcn.h>
 #include <sane/sane.h>
 
+#include <new>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace Pictavo::Test {
 namespace {
@@ -14,6 +16,7 @@ std::set<SANE_Handle>& Scanning() {
   return scanning;
 }
 std::size_t gCancels = 0;
+bool gOutOfMemoryAtNextRead = false;
 
 template <class Function>
 Function Real(const char* name) {
@@ -29,6 +32,7 @@ Function Real(const char* name) {
 
 std::size_t DevicesLeftScanning() { return Scanning().size(); }
 std::size_t CancelCalls() { return gCancels; }
+void RunOutOfMemoryAtNextRead() { gOutOfMemoryAtNextRead = true; }
 
 }  // namespace Pictavo::Test
 
@@ -44,4 +48,11 @@ extern "C" __attribute__((visibility("default"))) void sane_cancel(SANE_Handle h
   ++Pictavo::Test::gCancels;
   Pictavo::Test::Scanning().erase(handle);
   real(handle);
+}
+
+extern "C" __attribute__((visibility("default"))) SANE_Status sane_read(SANE_Handle handle, SANE_Byte* data,
+                                                                      SANE_Int maxLength, SANE_Int* length) {
+  static const auto real = Pictavo::Test::Real<SANE_Status (*)(SANE_Handle, SANE_Byte*, SANE_Int, SANE_Int*)>("sane_read");
+  if (std::exchange(Pictavo::Test::gOutOfMemoryAtNextRead, false)) throw std::bad_alloc();
+  return real(handle, data, maxLength, length);
 }
