@@ -2,14 +2,13 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
 #include "apps/pictavo-scan/os_services.h"
+#include "apps/pictavo-scan/whole_file.h"
 
 namespace Pictavo::Scan {
 using namespace Pictavo::Images;
@@ -41,37 +40,6 @@ Directive ReadDirective(const std::string& pattern, std::size_t at) {
   if (i >= pattern.size() || pattern[i] != 'd' || d.width > kMaxWidth) return {};
   d.length = i + 1 - at;
   return d;
-}
-
-// Replaces the temporary name a writer's message names with the name the user asked for.
-std::runtime_error Named(const std::exception& e, const std::string& temporary, const std::string& final) {
-  std::string message = e.what();
-  for (std::size_t at = message.find(temporary); at != std::string::npos; at = message.find(temporary, at + final.size())) {
-    message.replace(at, temporary.size(), final);
-  }
-  return std::runtime_error(message);
-}
-
-std::string TemporaryName(const std::string& fileName) { return fileName + ".part"; }
-
-// The temporary file is made afresh as ours before a writer opens it by name (see os_services.h).
-void Reserve(const std::string& temporary) {
-  if (!ReserveNewFile(temporary)) throw std::runtime_error("cannot write " + temporary + ": " + std::strerror(errno));
-}
-
-void Discard(const std::string& fileName) {
-  std::error_code ignored;
-  std::filesystem::remove(fileName, ignored);
-}
-
-// Gives a whole file its final name, replacing an older file of that name.
-void Publish(const std::string& temporary, const std::string& final) {
-  std::error_code error;
-  std::filesystem::rename(temporary, final, error);
-  if (error) {
-    Discard(temporary);
-    throw std::runtime_error("cannot write " + final + ": " + error.message());
-  }
 }
 
 }  // namespace
@@ -191,7 +159,7 @@ std::string PageSink::Write(const RasterImage& image, std::span<const std::byte>
     const std::string temporary = TemporaryName(FPattern);
     try {
       if (!FTiff) {
-        Reserve(temporary);
+        ReserveTemporary(temporary);
         FTiff = std::make_unique<TiffWriter>(temporary, FCompression);
       }
       FTiff->AddPage(image);
@@ -209,15 +177,7 @@ std::string PageSink::Write(const RasterImage& image, std::span<const std::byte>
     throw std::runtime_error(FPattern + " holds one page; use %d in the name for page " + std::to_string(page));
   }
   const std::string fileName = PageFileName(FPattern, page);
-  const std::string temporary = TemporaryName(fileName);
-  try {
-    Reserve(temporary);
-    WriteOneFile(temporary, image, rawDib);
-  } catch (const std::exception& e) {
-    Discard(temporary);
-    throw Named(e, temporary, fileName);
-  }
-  Publish(temporary, fileName);
+  WriteWholeFile(fileName, [&](const std::string& temporary) { WriteOneFile(temporary, image, rawDib); });
   FPages = page;
   return fileName;
 }

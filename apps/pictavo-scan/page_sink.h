@@ -2,9 +2,8 @@
 // Where the scanned pages go: one file a page named by the --out pattern, every page in one
 // TIFF file when the pattern has no page number, or one page to standard output ("-").
 //
-// A file is written under a temporary name beside its final one and renamed when it is whole,
-// so that a failure, a full disk or an interruption never leaves a truncated file under the
-// name the user asked for.
+// Every file is written whole or not at all (whole_file.h): a failure never leaves a truncated
+// file under the name the user asked for.
 #include <cstddef>
 #include <memory>
 #include <optional>

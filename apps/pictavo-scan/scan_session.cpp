@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "apps/pictavo-scan/manager_queries.h"
 #include "apps/pictavo-scan/scanner_form_text.h"
+#include "apps/pictavo-scan/whole_file.h"
 #include "platform/ascii_text.h"
 #include "platform/framework/form_stream.h"
 #include "protocol/global_memory.h"
@@ -126,12 +128,16 @@ bool TScanForm::SaveForm(const std::string& fileName) {
     const TSettingsOnly settings(*FScanner);
     text = WriteComponentToText(*FScanner);
   }
-  // The file is opened only once the text is whole: a component that cannot be written leaves
-  // an existing file as it was.
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) {
+  // The file is written only once the text is whole, and whole or not at all: a component that
+  // cannot be written, or a full disk, leaves an existing file as it was.
+  try {
+    WriteWholeFile(fileName, [&text](const std::string& temporary) {
+      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+      out << text;
+      out.close();
+      if (!out) throw std::runtime_error("cannot write " + temporary);
+    });
+  } catch (const std::exception&) {
     std::fprintf(stderr, "pictavo-scan: cannot write the form file %s\n", fileName.c_str());
     return false;
   }

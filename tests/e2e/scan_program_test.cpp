@@ -4,7 +4,10 @@
 #include "tests/e2e/scan_program.h"
 
 #include <gmock/gmock.h>
+#include <sys/resource.h>
 #include <tiffio.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstring>
@@ -298,6 +301,46 @@ TEST_F(ScanProgramTest, SavedFormsGiveBackTheirSettings) {
   ASSERT_TRUE(one.has_value());
   EXPECT_EQ(one->picture.width, 935) << "a quarter turn: 11.69 inches at 80 dpi, from the form";
   EXPECT_EQ(one->picture.height, 425) << "8.5 inches at 50 dpi, from the command line";
+}
+
+// While it lives, this process and the programs it starts may write files of `bytes` at most:
+// a write past that fails (EFBIG) as on a full disk, instead of ending the program (SIGXFSZ).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : FIgnored(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &FBefore);
+    rlimit limit = FBefore;
+    limit.rlim_cur = bytes;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &FBefore);
+    std::signal(SIGXFSZ, FIgnored);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  void (*FIgnored)(int);
+  rlimit FBefore{};
+};
+
+// A form file that cannot be written whole leaves the older file of that name as it was, and
+// nothing beside it.
+TEST_F(ScanProgramTest, AFormFileThatCannotBeWrittenWholeLeavesTheOlderOne) {
+  const std::string older = "object Pictavo1: TPictavo\n  XRes = 60\nend\n";
+  std::ofstream(work / "settings.dfm") << older;
+  ProgramRun save;
+  {
+    const FileSizeLimit limit(96);  // the message fits, the form text does not
+    save = Scan({"--save-form", "settings.dfm", "--xres", "300", "--yres", "300", "--pixel-type", "gray"});
+  }
+  EXPECT_EQ(save.exitCode, 3) << save.err;
+  EXPECT_THAT(save.err, HasSubstr("cannot write the form file settings.dfm"));
+  EXPECT_THAT(Files(), ElementsAre("settings.dfm"));
+  std::ifstream in(work / "settings.dfm");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, older);
 }
 
 // A form file may name the component otherwise, or rename it inside: its settings still fill
