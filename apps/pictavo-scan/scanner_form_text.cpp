@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/framework/classes.h"
 #include "platform/framework/form_text.h"
 
 namespace Pictavo::Scan {
@@ -57,8 +58,9 @@ std::string ScannerObjectText(std::string_view formText) {
   int depth = 0;
   for (std::size_t i = first; i < lines.size(); ++i) {
     const std::string_view word = FirstWord(lines[i]);
-    if (word == "object" || word == "inherited" || word == "inline") ++depth;
-    if (word == "end") --depth;
+    // The keywords in any letter case, as the parser takes them; it knows no other header.
+    if (SameText(word, "object")) ++depth;
+    if (SameText(word, "end")) --depth;
     text.append(lines[i]).append("\n");
     if (depth == 0) return text;
   }
