@@ -7,7 +7,9 @@
 #include <stdlib.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "dsm/manager.h"
@@ -183,14 +185,24 @@ void DrainQueue() {
   }
 }
 
+// The run's own configuration folder, removed when the fuzzer ends its run.
+char gConfigFolder[] = "/tmp/pictavo-manager-fuzz-XXXXXX";
+
+void RemoveConfigFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(gConfigFolder, ignored);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Nothing asks at a terminal, nothing is remembered, no modules but the built-in source.
   setenv("PICTAVO_DSM_NO_TTY", "1", 1);
   unsetenv("PICTAVO_TWAIN_SOURCES");
-  char directory[] = "/tmp/pictavo-manager-fuzz-XXXXXX";
-  if (mkdtemp(directory) != nullptr) setenv("XDG_CONFIG_HOME", directory, 1);
+  if (mkdtemp(gConfigFolder) != nullptr) {
+    setenv("XDG_CONFIG_HOME", gConfigFolder, 1);
+    std::atexit(RemoveConfigFolder);
+  }
   return 0;
 }
 
