@@ -98,6 +98,7 @@ int main(int, char** argv) {
   constexpr int kRuns = 5;
   constexpr int kDpi = 300;
   constexpr int kDots = 2362;  // 200 mm at 300 dpi
+  constexpr double kTimeGoal = 1.1;  // of scanimage's wall and CPU time
   const fs::path pictavoScan = ProgramBeside(argv[0], "pictavo-scan");
   const char* scanimage = "/usr/bin/scanimage";
   if (!fs::exists(scanimage) || !fs::exists(pictavoScan)) {
@@ -149,9 +150,9 @@ int main(int, char** argv) {
       const double overMb = (b.peakKb - a.peakKb) / 1024.0;
       std::printf("%-12s %-10s %9.3f %9.3f %9.1f%s\n", label.c_str(), "scanimage", a.wallSeconds, a.cpuSeconds,
                   a.peakKb / 1024.0, a.ok ? "" : "   FAILED");
-      std::printf("%-12s %-10s %9.3f %9.3f %9.1f   %.2fx, %.2fx, %+.1f MB (one page's DIB: %.1f MB)%s\n", label.c_str(),
-                  "pictavo", b.wallSeconds, b.cpuSeconds, b.peakKb / 1024.0, b.wallSeconds / a.wallSeconds,
-                  b.cpuSeconds / a.cpuSeconds, overMb, pageDibMb, b.ok ? "" : "   FAILED");
+      std::printf("%-12s %-10s %9.3f %9.3f %9.1f   %.2fx, %.2fx, %+.1f MB (goal: %.2fx, %.2fx, %+.1f MB: one page's DIB)%s\n",
+                  label.c_str(), "pictavo", b.wallSeconds, b.cpuSeconds, b.peakKb / 1024.0, b.wallSeconds / a.wallSeconds,
+                  b.cpuSeconds / a.cpuSeconds, overMb, kTimeGoal, kTimeGoal, pageDibMb, b.ok ? "" : "   FAILED");
     }
   }
   // Listing with the machine's own SANE configuration (Debian enables every backend): what a
