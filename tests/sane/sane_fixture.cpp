@@ -108,13 +108,19 @@ std::optional<ReferenceImage> ScanWithScanimage(const std::filesystem::path& con
   const auto out = configDir / "scanimage.pnm";
   // Bounded in time: the test backend's reader thread, cancelled at the end of the scan, can
   // leave the dynamic loader's lock held, and scanimage then hangs in sane_exit after it wrote
-  // the whole image. A complete image counts however scanimage ended; an incomplete one fails.
+  // the whole image. A complete image counts however scanimage ended. The same race, rarely,
+  // hangs scanimage before its image is whole (more often with three frames, three reader
+  // threads): such a run is tried again, three times in all, before the reference counts as
+  // missing.
   std::string command = "SANE_CONFIG_DIR=" + Quoted(configDir.string()) + " LD_BIND_NOW=1 timeout -s KILL 20 " +
                         SCANIMAGE_PROGRAM + " -d test:0 --format=pnm";
   for (const std::string& arg : args) command += " " + Quoted(arg);
   command += " > " + Quoted(out.string()) + " 2> " + Quoted((configDir / "scanimage.err").string());
-  static_cast<void>(std::system(command.c_str()));
-  return ReadPnm(out, rowBytes);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    static_cast<void>(std::system(command.c_str()));
+    if (std::optional<ReferenceImage> image = ReadPnm(out, rowBytes)) return image;
+  }
+  return std::nullopt;
 }
 
 ::testing::AssertionResult SamePixels(const DecodedDib& dib, const ReferenceImage& reference) {
