@@ -1,5 +1,9 @@
 #pragma once
-// Owns one dlopen reference, and the descriptor of the file it was loaded through.
+// Owns one dlopen reference of a module loaded through the name of a descriptor of its file
+// (/proc/self/fd/N), so that the file loaded is the file opened and checked.
+#include <sys/types.h>
+
+#include <compare>
 #include <string>
 #include <utility>
 
@@ -8,17 +12,17 @@ namespace Pictavo::Dsm {
 class SharedObject {
  public:
   SharedObject() = default;
-  // `fd`: the open file the object was loaded from as /proc/self/fd/N, kept open while it is
-  // loaded, so that no other file is ever loaded under that name (the loader would take it for
-  // this one); -1 for none.
-  explicit SharedObject(void* handle, int fd = -1) : FHandle(handle), FFd(fd) {}
+  // Loads the file open as `fd` (checked by the caller) with dlopen's `flags`, and takes the
+  // descriptor over. Empty when it does not load, with the reason in `why`.
+  static SharedObject LoadFromDescriptor(int fd, int flags, std::string& why);
+
   SharedObject(SharedObject&& other) noexcept
-      : FHandle(std::exchange(other.FHandle, nullptr)), FFd(std::exchange(other.FFd, -1)) {}
+      : FHandle(std::exchange(other.FHandle, nullptr)), FFile(other.FFile) {}
   SharedObject& operator=(SharedObject&& other) noexcept {
     if (this != &other) {
       Close();
       FHandle = std::exchange(other.FHandle, nullptr);
-      FFd = std::exchange(other.FFd, -1);
+      FFile = other.FFile;
     }
     return *this;
   }
@@ -28,11 +32,20 @@ class SharedObject {
 
   void* Get() const { return FHandle; }
   explicit operator bool() const { return FHandle != nullptr; }
+
+  // A file, as the loader tells files apart.
+  struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    auto operator<=>(const FileId&) const = default;
+  };
+
  private:
+  SharedObject(void* handle, FileId file) : FHandle(handle), FFile(file) {}
   void Close();
 
   void* FHandle = nullptr;
-  int FFd = -1;
+  FileId FFile;  // whose descriptor's name it was loaded under
 };
 
 // dlerror()'s text, never null.

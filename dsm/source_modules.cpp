@@ -36,11 +36,11 @@ std::optional<SourceModule> LoadSourceModule(const std::filesystem::path& file) 
     Note("skipping " + file.string() + ": " + opened.why);
     return std::nullopt;
   }
-  // Loaded through the descriptor that was checked; the object keeps it open.
-  void* handle = dlopen(DescriptorPath(opened.fd).c_str(), RTLD_NOW | RTLD_LOCAL);
-  SharedObject library(handle, opened.fd);
+  // Loaded through the descriptor that was checked.
+  std::string why;
+  SharedObject library = SharedObject::LoadFromDescriptor(opened.fd, RTLD_NOW | RTLD_LOCAL, why);
   if (!library) {
-    Note("skipping " + file.string() + ": " + DlError());
+    Note("skipping " + file.string() + ": " + why);
     return std::nullopt;
   }
   if (void* multiEntry = dlsym(library.Get(), kMultiSourceModuleEntryName)) {

@@ -74,6 +74,25 @@ TEST_F(DsmMultiSourceTest, EveryTripletNamesTheSourceItIsFor) {
   ASSERT_EQ(CloseSource(app, second), TWRC_SUCCESS);
 }
 
+// A module can stay loaded after the manager let it go: the SANE module is linked with
+// -z nodelete, and here the test holds this one. The loader keeps knowing it by the name it was
+// loaded under (its descriptor's), so the next session's module, opened under a descriptor of
+// the same number, must still be loaded as itself and not be taken for the one still loaded.
+TEST_F(DsmMultiSourceTest, AModuleThatStaysLoadedIsNotTakenForTheNextSessionsModule) {
+  TDCIdentity app = MakeApplication("App");
+  ASSERT_EQ(OpenManager(app), TWRC_SUCCESS);
+  ASSERT_THAT(ListSources(app), ElementsAre(kVirtualScannerName, "Pictavo Multi 1", "Pictavo Multi 2"));
+  Multi();  // loaded by the test as well
+  ASSERT_EQ(CloseManager(app), TWRC_SUCCESS);
+  const auto other = ConfigDirectory() / "other";
+  std::filesystem::create_directories(other);
+  std::filesystem::copy_file(DSM_TEST_SOURCE_MODULE, other / "single.so");
+  setenv("PICTAVO_TWAIN_SOURCES", other.c_str(), 1);
+  ASSERT_EQ(OpenManager(app), TWRC_SUCCESS);
+  EXPECT_THAT(ListSources(app), ElementsAre(kVirtualScannerName, kTestSourceName));
+  ASSERT_EQ(CloseManager(app), TWRC_SUCCESS);
+}
+
 TEST_F(DsmMultiSourceTest, HowManySourcesAModuleMayList) {
   struct Case {
     const char* listed;
