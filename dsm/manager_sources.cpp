@@ -35,13 +35,15 @@ TW_UINT16 Manager::ToSource(TW_UINT32 application, PDCIdentity origin, PDCIdenti
                             TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData) {
   if (application == 0) return RefuseFor(0, TWCC_SEQERROR);
   if (dest == nullptr) return RefuseFor(application, TWCC_BADDEST);
-  Session* session = FindSession(dest->Id);
+  const TW_UINT32 id = dest->Id;  // the application's record: read once
+  Session* session = FindSession(id);
   // A source this application has not opened is in state 3 for it.
   if (session == nullptr) return RefuseFor(application, TWCC_SEQERROR);
   if (session->application != application) return RefuseFor(application, TWCC_BADDEST);
   // DAT_NULL carries a source's events to the manager; an application has none to send.
   if (DG == DG_CONTROL && DAT == DAT_NULL) return RefuseFor(application, TWCC_BADPROTOCOL, session);
-  if (const TTripletRule* rule = FindTripletRule(DG, DAT, MSG)) {
+  const TTripletRule* rule = FindTripletRule(DG, DAT, MSG);
+  if (rule != nullptr) {
     if (!AllowsState(*rule, session->state)) return RefuseFor(application, TWCC_SEQERROR, session);
     if (pData == nullptr) return RefuseFor(application, TWCC_BADVALUE, session);
   }
@@ -49,10 +51,17 @@ TW_UINT16 Manager::ToSource(TW_UINT32 application, PDCIdentity origin, PDCIdenti
     return AnswerStatus(session->refused, pData);
   }
   if (DG == DG_CONTROL && DAT == DAT_EVENT && MSG == MSG_PROCESSEVENT) {
-    return ProcessEvent(dest->Id, origin, *static_cast<TDCEvent*>(pData));
+    return ProcessEvent(id, origin, *static_cast<TDCEvent*>(pData));
   }
-  if (DG == DG_CONTROL && DAT == DAT_USERINTERFACE && MSG == MSG_DISABLEDS) WithdrawUntoldTransfer(dest->Id, origin);
-  return Route(dest->Id, origin, DG, DAT, MSG, pData);
+  if (DG == DG_CONTROL && DAT == DAT_USERINTERFACE && MSG == MSG_DISABLEDS) {
+    WithdrawUntoldTransfer(id, origin);
+    // Checked again: the call may have run the application's code, which may have disabled the
+    // source or closed it (state 3 for the application) meanwhile.
+    session = FindSession(id);
+    if (session == nullptr) return RefuseFor(application, TWCC_SEQERROR);
+    if (rule != nullptr && !AllowsState(*rule, session->state)) return RefuseFor(application, TWCC_SEQERROR, session);
+  }
+  return Route(id, origin, DG, DAT, MSG, pData);
 }
 
 TW_UINT16 Manager::Route(TW_UINT32 id, PDCIdentity origin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,

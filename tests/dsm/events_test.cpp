@@ -52,6 +52,16 @@ class DsmEventsTest : public DsmTest {
     TakeReceived();
   }
 
+  // The test source opened and enabled, having reported its transfer while it was being
+  // enabled: the application has not been told of it yet.
+  void OpenEnabledWithUntoldTransfer() {
+    ASSERT_EQ(OpenSource(FApp, FSource), TWRC_SUCCESS);
+    Probe().readyWhileEnabling = true;
+    ASSERT_EQ(Enable(FApp, FSource), TWRC_SUCCESS);
+    ASSERT_EQ(Probe().readyWhileEnablingAnswer, TWRC_SUCCESS);
+    TakeReceived();
+  }
+
   // MSG_PROCESSEVENT with that message: the code, and TWMessage in `event`.
   TW_UINT16 ProcessEvent(MSG& msg, TW_UINT16& event) {
     TDCEvent record{&msg, 0xBEEF};
@@ -300,11 +310,7 @@ TEST_F(DsmEventsTest, AClosedSessionsEntryPointSpeaksForNobody) {
 // takes the untold transfer back from the source first, so the way down is open.
 TEST_F(DsmEventsTest, DisablingBeforeTheApplicationWasToldOfATransferWithdrawsIt) {
   ASSERT_EQ(OpenManager(FApp, FWindow), TWRC_SUCCESS);
-  ASSERT_EQ(OpenSource(FApp, FSource), TWRC_SUCCESS);
-  Probe().readyWhileEnabling = true;
-  ASSERT_EQ(Enable(FApp, FSource), TWRC_SUCCESS);
-  ASSERT_EQ(Probe().readyWhileEnablingAnswer, TWRC_SUCCESS);
-  TakeReceived();
+  ASSERT_NO_FATAL_FAILURE(OpenEnabledWithUntoldTransfer());
   TW_UINT32 dib = 0;
   EXPECT_EQ(Call(FApp, &FSource, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &dib), TWRC_FAILURE)
       << "state 5 for the application";
@@ -313,6 +319,40 @@ TEST_F(DsmEventsTest, DisablingBeforeTheApplicationWasToldOfATransferWithdrawsIt
                                           ReceivedTriplet{FApp.Id, DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS}));
   EXPECT_THAT(PumpEvents(FApp, FSource), IsEmpty()) << "the withdrawn transfer is not handed over";
   EXPECT_EQ(CloseSource(FApp, FSource), TWRC_SUCCESS);
+}
+
+// The same, with a source that takes the transfer back in a loop of its own, where the
+// application's code runs and disables the source, or disables and closes it. The
+// application's first MSG_DISABLEDS then finds the source out of state 5 (or gone, state 3)
+// and is refused: the source is disabled once, and the manager keeps no record of a source
+// that closed under it.
+TEST_F(DsmEventsTest, ASourceDisabledWhileItsUntoldTransferIsWithdrawnIsNotDisabledTwice) {
+  ASSERT_EQ(OpenManager(FApp, FWindow), TWRC_SUCCESS);
+  for (const bool alsoClosed : {false, true}) {
+    SCOPED_TRACE(alsoClosed ? "disabled and closed meanwhile" : "disabled meanwhile");
+    ASSERT_NO_FATAL_FAILURE(OpenEnabledWithUntoldTransfer());
+    TW_UINT16 disabledMeanwhile = 0xFFFF;
+    TW_UINT16 closedMeanwhile = 0xFFFF;
+    Probe().whileResetting = [&] {
+      disabledMeanwhile = Disable(FApp, FSource);
+      if (alsoClosed) closedMeanwhile = CloseSource(FApp, FSource);
+    };
+    EXPECT_EQ(Disable(FApp, FSource), TWRC_FAILURE);
+    EXPECT_EQ(Status(FApp, &FSource), TWCC_SEQERROR);
+    EXPECT_EQ(disabledMeanwhile, TWRC_SUCCESS);
+    const ReceivedTriplet reset{FApp.Id, DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET};
+    const ReceivedTriplet disable{FApp.Id, DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS};
+    if (alsoClosed) {
+      EXPECT_EQ(closedMeanwhile, TWRC_SUCCESS);
+      EXPECT_THAT(TakeReceived(),
+                  ElementsAre(reset, disable, ReceivedTriplet{FApp.Id, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS}));
+      EXPECT_EQ(Enable(FApp, FSource), TWRC_FAILURE) << "closed: no longer the application's";
+    } else {
+      EXPECT_THAT(TakeReceived(), ElementsAre(reset, disable));
+      EXPECT_THAT(PumpEvents(FApp, FSource), IsEmpty()) << "the withdrawn transfer is not handed over";
+      EXPECT_EQ(CloseSource(FApp, FSource), TWRC_SUCCESS) << "state 4, as the source is";
+    }
+  }
 }
 
 TEST_F(DsmEventsTest, TheBuiltInScannerClosesRightAfterItWasEnabled) {

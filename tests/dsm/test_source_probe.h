@@ -2,6 +2,7 @@
 // The test source module's window for the tests: what the manager sent it and how it answers.
 // The module exports TestSourceProbe(); a test reaches it with dlopen(RTLD_NOLOAD) once the
 // manager has loaded the module.
+#include <functional>
 #include <vector>
 
 #include "dsm/source_interface.h"
@@ -30,6 +31,9 @@ struct TestSourceProbe {
   bool readyWhileEnabling = false;          // MSG_ENABLEDS reports MSG_XFERREADY before it returns
   Pictavo::TW_UINT16 readyWhileEnablingAnswer = 0xFFFF;  // what the manager answered to that
   Pictavo::TW_UINT16 transfersLeft = 0;     // MSG_ENDXFER counts it down into Count
+  // Run once inside the next DAT_PENDINGXFERS / MSG_RESET, as the application's code runs in a
+  // source's own message loop (a message box, say).
+  std::function<void()> whileResetting;
 
   // Reports an event as a source does, through the manager's entry point.
   Pictavo::TW_UINT16 Report(Pictavo::TW_UINT16 event) {

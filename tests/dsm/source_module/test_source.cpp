@@ -1,6 +1,7 @@
 // A source module for the manager's tests: answers the triplets of an acquisition in the
 // simplest way and records every triplet it receives (see ../test_source_probe.h).
 #include <cstring>
+#include <utility>
 
 #include "tests/dsm/test_source_probe.h"
 
@@ -67,6 +68,7 @@ TW_UINT16 Control(TW_UINT16 DAT, TW_UINT16 MSG, PDCIdentity pOrigin, TW_MEMREF p
     case DAT_CAPABILITY:
       return TWRC_SUCCESS;
     case DAT_PENDINGXFERS:
+      if (MSG == MSG_RESET && gProbe.whileResetting) std::exchange(gProbe.whileResetting, nullptr)();
       static_cast<TDCPendingXfers*>(pData)->Count = gProbe.transfersLeft > 0 ? --gProbe.transfersLeft : 0;
       return TWRC_SUCCESS;
     case DAT_STATUS: {
