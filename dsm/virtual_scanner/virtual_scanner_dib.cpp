@@ -182,37 +182,42 @@ class ErrorDiffusion {
   std::vector<int> FNext;
 };
 
-void WriteTrueColour(const TurnedChart& chart, const DibRows& rows, const ImageGeometry& image) {
+// Reads the image's rows from the chart, top down, and has `write(y, colours, row)` make each
+// DIB row from its colours. With `repeatSame` (the pixels depend on the colours alone) a chart
+// row like the one before it is copied from the DIB row before instead.
+template <class WriteRow>
+void WriteRows(const TurnedChart& chart, const DibRows& rows, const ImageGeometry& image, bool repeatSame,
+               WriteRow write) {
   std::vector<Rgb> colours(static_cast<std::size_t>(image.width));
   for (std::int32_t y = 0; y < image.length; ++y) {
-    if (chart.ReadRow(y, colours) && y > 0) {
+    if (chart.ReadRow(y, colours) && repeatSame && y > 0) {
       rows.RepeatRow(y);
       continue;
     }
-    std::uint8_t* dot = rows.Row(y).data();
+    write(y, std::span<const Rgb>(colours), rows.Row(y));
+  }
+}
+
+void WriteTrueColour(const TurnedChart& chart, const DibRows& rows, const ImageGeometry& image) {
+  WriteRows(chart, rows, image, true, [](std::int32_t, std::span<const Rgb> colours, std::span<std::uint8_t> row) {
+    std::uint8_t* dot = row.data();
     for (const Rgb& colour : colours) {
       *dot++ = colour.blue;
       *dot++ = colour.green;
       *dot++ = colour.red;
     }
-  }
+  });
 }
 
 void WriteGrey(const TurnedChart& chart, const DibRows& rows, const ImageGeometry& image, std::uint16_t bits,
                bool vanilla) {
   const int top = (1 << bits) - 1;
-  std::vector<Rgb> colours(static_cast<std::size_t>(image.width));
-  for (std::int32_t y = 0; y < image.length; ++y) {
-    if (chart.ReadRow(y, colours) && y > 0) {
-      rows.RepeatRow(y);
-      continue;
-    }
-    const auto row = rows.Row(y);
+  WriteRows(chart, rows, image, true, [&](std::int32_t, std::span<const Rgb> colours, std::span<std::uint8_t> row) {
     for (std::int32_t x = 0; x < image.width; ++x) {
       const int level = (Luminance(colours[static_cast<std::size_t>(x)]) * top + 127) / 255;
       PutSample(row, x, bits, static_cast<std::uint32_t>(vanilla ? top - level : level));
     }
-  }
+  });
 }
 
 // Packs a row of black-and-white decisions, the leftmost pixel in the top bit, a byte at a time.
@@ -234,14 +239,10 @@ void WriteBlackAndWhite(const TurnedChart& chart, const DibRows& rows, const Ima
                         TW_UINT16 reduction, bool vanilla) {
   std::optional<ErrorDiffusion> diffusion;
   if (reduction == TWBR_DIFFUSION) diffusion.emplace(image.width);
-  std::vector<Rgb> colours(static_cast<std::size_t>(image.width));
-  for (std::int32_t y = 0; y < image.length; ++y) {
-    const bool same = chart.ReadRow(y, colours);
-    if (same && y > 0 && reduction != TWBR_HALFTONE && reduction != TWBR_DIFFUSION) {  // threshold: colours alone
-      rows.RepeatRow(y);
-      continue;
-    }
-    const auto row = rows.Row(y);
+  // A halftone depends on the row's place, a diffusion on the rows before: only a threshold
+  // depends on the colours alone.
+  const bool threshold = reduction != TWBR_HALFTONE && reduction != TWBR_DIFFUSION;
+  const auto writeRow = [&](std::int32_t y, std::span<const Rgb> colours, std::span<std::uint8_t> row) {
     const auto luminance = [&colours](std::int32_t x) { return Luminance(colours[static_cast<std::size_t>(x)]); };
     switch (reduction) {
       case TWBR_HALFTONE: {
@@ -260,21 +261,16 @@ void WriteBlackAndWhite(const TurnedChart& chart, const DibRows& rows, const Ima
         PutBlackAndWhiteRow(row, image.width, vanilla, [&](std::int32_t x) { return luminance(x) >= 128; });
         break;
     }
-  }
+  };
+  WriteRows(chart, rows, image, threshold, writeRow);
 }
 
 void WritePalette(const TurnedChart& chart, const DibRows& rows, const ImageGeometry& image, std::uint16_t bits) {
   const auto nearest = bits == 4 ? NearestVgaColour : NearestCubeOrGrey;
-  std::vector<Rgb> colours(static_cast<std::size_t>(image.width));
   // The chart is drawn in runs of one colour: the last look-up mostly answers the next.
   Rgb last = kBlack;
   std::uint8_t lastIndex = nearest(last);
-  for (std::int32_t y = 0; y < image.length; ++y) {
-    if (chart.ReadRow(y, colours) && y > 0) {
-      rows.RepeatRow(y);
-      continue;
-    }
-    const auto row = rows.Row(y);
+  WriteRows(chart, rows, image, true, [&](std::int32_t, std::span<const Rgb> colours, std::span<std::uint8_t> row) {
     for (std::int32_t x = 0; x < image.width; ++x) {
       const Rgb colour = colours[static_cast<std::size_t>(x)];
       if (!(colour == last)) {
@@ -283,7 +279,7 @@ void WritePalette(const TurnedChart& chart, const DibRows& rows, const ImageGeom
       }
       PutSample(row, x, bits, lastIndex);
     }
-  }
+  });
 }
 
 LONG PelsPerMetre(double dpi) { return static_cast<LONG>(std::lround(dpi / 0.0254)); }
