@@ -19,10 +19,10 @@ constexpr std::size_t kLongestAnswer = 64;
 // The prompt is a courtesy: a terminal that takes no output still has its answer read.
 void Show(int fd, std::string_view text) { static_cast<void>(WriteAll(fd, text)); }
 
-std::optional<DialogChoice> ChoiceOf(std::string_view answer) {
-  const auto start = answer.find_first_not_of(" \t\r");
-  if (start == std::string_view::npos) return std::nullopt;
-  switch (answer[start]) {
+std::optional<DialogChoice> ChoiceOf(std::string_view line) {
+  const std::string_view answer = TrimBlanks(line);
+  if (answer.empty()) return std::nullopt;
+  switch (answer.front()) {
     case 'S':
     case 's':
       return DialogChoice::Scan;

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -45,7 +44,6 @@ class TDialogTemplate {
     Word(0);  // no creation data
   }
   const DLGTEMPLATE* Data() const { return reinterpret_cast<const DLGTEMPLATE*>(FWords.data()); }
-  std::size_t Size() const { return FWords.size(); }
 
  private:
   std::vector<WORD> FWords;
