@@ -14,9 +14,6 @@ namespace Pictavo::Dsm::VirtualScanner {
 
 namespace {
 
-constexpr TripletResult kOutOfSequence = Refused(TWCC_SEQERROR);
-constexpr TripletResult kNoData = Refused(TWCC_BADVALUE);
-
 TDCFrame FrameInUnits(const BedFrame& frame, const ScannerSettings& settings) {
   const auto horizontal = [&](double inches) {
     return DoubleToFix32(InchesToUnits(inches, settings.units, settings.xDpi));
