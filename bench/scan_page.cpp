@@ -83,7 +83,7 @@ double GenerationSeconds(const scanner::ScannerSettings& settings) {
   const Clock::time_point start = Clock::now();
   scanner::Canvas chart = scanner::DrawTestChart(1, image.scanWidth, image.scanLength);
   scanner::ApplyLightPath(chart, settings.lightPath);
-  const Pictavo::TGlobalBlock dib(scanner::BuildDib(chart, settings));
+  const Pictavo::TGlobalBlock dib(scanner::BuildDib(chart, settings, Pictavo::Dsm::HandedMemory{}));
   const double seconds = SecondsSince(start);
   return dib ? seconds : -1;
 }

@@ -35,7 +35,7 @@ void BM_ScannerPage(benchmark::State& state) {
   for (auto _ : state) {
     scanner::Canvas chart = scanner::DrawTestChart(++pageNumber, image.scanWidth, image.scanLength);
     scanner::ApplyLightPath(chart, settings.lightPath);
-    const HGLOBAL dib = scanner::BuildDib(chart, settings);
+    const HGLOBAL dib = scanner::BuildDib(chart, settings, Pictavo::Dsm::HandedMemory{});
     state.PauseTiming();
     const Pictavo::TGlobalBlock owned(dib);
     if (!owned) {

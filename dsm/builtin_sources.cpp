@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "dsm/virtual_scanner/virtual_scanner.h"
+
 namespace Pictavo::Dsm {
 
 std::span<const TDSEntryProc> BuiltinSources() {

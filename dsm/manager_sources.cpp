@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "dsm/event_message.h"
 #include "dsm/notes.h"
 
 namespace Pictavo::Dsm {

@@ -16,6 +16,10 @@
 
 namespace Pictavo::Dsm {
 
+// The sources a multi-source module may list (source_interface.h); one listing more is cut
+// off there with a note: the list comes from outside code.
+constexpr std::size_t kMaxSourcesPerModule = 256;
+
 struct InstalledSource {
   TDCIdentity identity{};  // as the source describes itself, strings terminated, Id 0
   TDSEntryProc entry = nullptr;        // a built-in source or the source of a one-source module

@@ -8,7 +8,7 @@
 // "DS_MultiEntry" instead, with DSM_Entry's signature (pOrigin, pDest, DG, DAT, MSG, pData):
 //   - the manager lists its sources with DG_CONTROL / DAT_IDENTITY / MSG_GETFIRST, then
 //     MSG_GETNEXT until TWRC_ENDOFLIST, pOrigin and pDest null, pData a TDCIdentity the module
-//     fills in (as MSG_GET below; at most kMaxSourcesPerModule are taken). TWRC_ENDOFLIST at
+//     fills in (as MSG_GET below; at most 256 are taken). TWRC_ENDOFLIST at
 //     MSG_GETFIRST means that it offers none, which is no fault. Asked once per manager session.
 //   - every other triplet is the same as for DS_Entry, and pDest names the source it is for:
 //     the source's identity with the Id the manager assigned (ProductName as the module listed
@@ -34,7 +34,7 @@
 //   5. DG_CONTROL / DAT_IDENTITY / MSG_CLOSEDS, pOrigin the application, in state 4. A source
 //      the application leaves open keeps its module loaded until the process ends.
 //   DG_CONTROL / DAT_EVENT / MSG_PROCESSEVENT reaches the source only for messages that are not
-//   the manager's own (kDsmEventMessage below); the source answers TWRC_NOTDSEVENT for messages
+//   the manager's own (the event message it posts); the source answers TWRC_NOTDSEVENT for messages
 //   that are not its own.
 //
 // Source -> manager (through TDCEntryPoint::DSM_Entry, and only through it):
@@ -47,7 +47,7 @@
 //   the identities do not name this session or the event does not fit the source's state
 //   (MSG_XFERREADY only while enabled, state 5, and once until handed over; the others in
 //   states 5 to 7). A refused call changes nothing. An event reported during MSG_ENABLEDS
-//   counts once the source is enabled. The manager posts kDsmEventMessage to the
+//   counts once the source is enabled. The manager posts its event message to the
 //   application's window (the parent handle of MSG_OPENDSM; without one, the queue of the
 //   thread that opened the manager), one per event, and hands the event over in
 //   TDCEvent::TWMessage when the application offers that message with MSG_PROCESSEVENT,
@@ -65,8 +65,6 @@
 // An application that disables its source before it was handed a reported MSG_XFERREADY
 // (closing right after enabling) never learnt of the transfer: the manager sends the source
 // DAT_PENDINGXFERS / MSG_RESET first, taking it back to state 5, where MSG_DISABLEDS is valid.
-#include <cstddef>
-#include <cstdint>
 
 #include "protocol/twain_records.h"
 
@@ -95,24 +93,4 @@ struct TDCEntryPoint {
 #pragma pack(pop)
 using PDCEntryPoint = TDCEntryPoint*;
 
-namespace Dsm {
-
-// The window message the manager posts to the application's queue when a source has an event
-// for it: wParam is the source's Id, lParam 0. It lies at the top of the WM_USER range, far
-// from the few WM_USER messages applications and frameworks number from WM_USER upwards, and
-// it is the manager's alone: MSG_PROCESSEVENT always claims it (TWRC_DSEVENT), so it never
-// reaches the application's window procedure.
-constexpr UINT kDsmEventMessage = WM_USER + 0x3F00;
-
-// The names a source module exports: DS_Entry for one source, DS_MultiEntry for several.
-constexpr const char kSourceModuleEntryName[] = "DS_Entry";
-constexpr const char kMultiSourceModuleEntryName[] = "DS_MultiEntry";
-// A module listing more is cut off there with a note: the list comes from outside code.
-constexpr std::size_t kMaxSourcesPerModule = 256;
-
-// The built-in virtual scanner (dsm/virtual_scanner/).
-TW_UINT16 TWAIN_CALL VirtualScannerEntry(PDCIdentity pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
-                                         TW_MEMREF pData);
-
-}  // namespace Dsm
 }  // namespace Pictavo

@@ -9,6 +9,10 @@
 
 namespace Pictavo::Dsm {
 
+// The names a source module exports: DS_Entry for one source, DS_MultiEntry for several.
+constexpr const char kSourceModuleEntryName[] = "DS_Entry";
+constexpr const char kMultiSourceModuleEntryName[] = "DS_MultiEntry";
+
 // The environment variable that names the source module directory.
 constexpr const char kSourceDirectoryVariable[] = "PICTAVO_TWAIN_SOURCES";
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "dsm/event_message.h"
 #include "dsm/manager.h"
 #include "dsm/manager_entry_point.h"
 #include "fuzz/fuzz_input.h"

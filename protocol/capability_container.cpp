@@ -139,9 +139,13 @@ bool WriteCapabilityContainer(const TCapabilityValues& values, std::span<std::ui
 }
 
 HGLOBAL BuildCapabilityContainer(const TCapabilityValues& values) {
+  return BuildCapabilityContainer(values, [](std::size_t size) { return GlobalAlloc(GHND, size); });
+}
+
+HGLOBAL BuildCapabilityContainer(const TCapabilityValues& values, const std::function<HGLOBAL(std::size_t)>& allocate) {
   const std::size_t size = CapabilityContainerSize(values);
   if (size == 0) return HGLOBAL{};
-  TGlobalBlock block(GlobalAlloc(GHND, size));
+  TGlobalBlock block(allocate(size));
   {
     const TGlobalLock lock(block.Handle());
     if (!lock || !WriteCapabilityContainer(values, lock.Bytes())) return HGLOBAL{};

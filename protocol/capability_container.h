@@ -4,6 +4,7 @@
 // counts or indexes its header claims. Writing lays a capability's values out in a fresh block.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -58,5 +59,8 @@ bool WriteCapabilityContainer(const TCapabilityValues& values, std::span<std::ui
 // A new GHND block holding the container, owned by the caller; nil when the values have no
 // container or memory is short.
 HGLOBAL BuildCapabilityContainer(const TCapabilityValues& values);
+// The same in a block from `allocate` (zeroed, movable, the size asked for or nil), for a party
+// whose blocks come from elsewhere (a source's, from the memory it hands over).
+HGLOBAL BuildCapabilityContainer(const TCapabilityValues& values, const std::function<HGLOBAL(std::size_t)>& allocate);
 
 }  // namespace Pictavo

@@ -69,6 +69,11 @@ bool ListedAsValidIn(TSourceState state, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 
 
 TSourceState StateAfter(TSourceState state, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_UINT16 rc,
                        const void* pData) {
+  if (DG == DG_CONTROL && DAT == DAT_IDENTITY && rc == TWRC_SUCCESS) {
+    if (MSG == MSG_OPENDS && state == TSourceState::Closed) return TSourceState::Open;
+    if (MSG == MSG_CLOSEDS) return TSourceState::Closed;
+    return state;
+  }
   if (DG == DG_CONTROL && DAT == DAT_USERINTERFACE) {
     // CHECKSTATUS from MSG_ENABLEDS: the source could not do without its dialog and shows
     // it; it is enabled all the same.

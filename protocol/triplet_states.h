@@ -35,9 +35,15 @@ constexpr bool AllowsState(const TTripletRule& rule, TSourceState state) {
 bool ListedAsValidIn(TSourceState state, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG);
 
 // The state after the source answered `rc`; pData is the triplet's record, which must be
-// present for the triplets that change the state. Moves the source makes by itself (to 6 when it
-// tells the application MSG_XFERREADY) are not triplets and not in here.
+// present for the triplets that change the state. MSG_OPENDS opens a closed source and
+// MSG_CLOSEDS closes an open one, as a source sees them.
 TSourceState StateAfter(TSourceState state, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_UINT16 rc,
                         const void* pData);
+
+// The move a source makes by itself, not by a triplet: telling the application MSG_XFERREADY
+// takes an enabled source to 6. Any other request (MSG_CLOSEDSREQ, MSG_CLOSEDSOK) moves nothing.
+constexpr TSourceState StateAfterRequest(TSourceState state, TW_UINT16 request) {
+  return request == MSG_XFERREADY && state == TSourceState::Enabled ? TSourceState::TransferReady : state;
+}
 
 }  // namespace Pictavo

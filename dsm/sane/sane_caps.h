@@ -6,9 +6,10 @@
 // path without a transparency unit, the feeder without one. ICAP_ORIENTATION and
 // ICAP_BITDEPTHREDUCTION are refused on every device: SANE delivers pages as they lie and
 // thresholds lineart in the backend, and turning or halftoning pages here would only pretend
-// to be the scanner's. Whether the message fits the source's state is checked by the caller.
+// to be the scanner's.
 #include "dsm/sane/sane_device.h"
 #include "dsm/sane/sane_options.h"
+#include "dsm/source_kit/handed_memory.h"
 #include "dsm/source_kit/triplet_result.h"
 
 namespace Pictavo::Dsm::Sane {
@@ -27,11 +28,9 @@ struct CapabilityContext {
   const OptionDefaults& defaults;
 };
 
-TripletResult NegotiateCapability(TW_UINT16 msg, TTWCapability& capability, CapabilityContext& context);
-
-// Lengths and resolutions in the unit the application works in.
-double InchesInUnits(double inches, TW_UINT16 units, double dpi);
-double UnitsInInches(double length, TW_UINT16 units, double dpi);
-double DpiInUnits(double dpi, TW_UINT16 units);
+// Answers the message for capability.Cap over the source's rules
+// (dsm/source_kit/capability_negotiation.h).
+TripletResult NegotiateCapability(TW_UINT16 msg, TTWCapability& capability, CapabilityContext& context,
+                                  const HandedMemory& memory);
 
 }  // namespace Pictavo::Dsm::Sane

@@ -46,7 +46,7 @@ TW_UINT16 Route(PDCIdentity origin, const TDCIdentity& dest, TW_UINT32 dg, TW_UI
     if (!opening) return TWRC_FAILURE;
     it = sources.emplace(dest.Id, std::make_unique<SaneSource>(std::string(RecordString(dest.ProductName)))).first;
   }
-  const TW_UINT16 rc = it->second->Handle(origin, dest, dg, dat, msg, data);
+  const TW_UINT16 rc = it->second->Handle(origin, dg, dat, msg, data);
   // Closed, or never opened: nothing of it is kept.
   const bool ended = dg == DG_CONTROL && dat == DAT_IDENTITY && (msg == MSG_CLOSEDS || msg == MSG_OPENDS);
   if (ended && it->second->Closed()) sources.erase(it);

@@ -120,7 +120,7 @@ class PageCanvas {
     const Dib::InfoHeader header = Header(rows);
     const std::uint64_t size = Dib::PackedSize(header);
     if (size > std::numeric_limits<DWORD>::max()) return false;
-    FBlock.emplace(GlobalAlloc(GHND, static_cast<SIZE_T>(size)));
+    FBlock.emplace(FOptions.memory.Allocate(static_cast<std::size_t>(size)));
     if (!*FBlock) return false;
     FLock.emplace(FBlock->Handle());
     if (!*FLock || FLock->Bytes().size() < size) return false;

@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "dsm/sane/sane_device.h"
+#include "dsm/source_kit/handed_memory.h"
 #include "platform/win32.h"
 #include "protocol/twain_records.h"
 
@@ -44,6 +45,7 @@ struct PageOptions {
   double xDpi = 0.0;     // for the header's pixels per metre
   double yDpi = 0.0;
   std::uint64_t maxImageBytes = kMaxImageBytes;
+  HandedMemory memory;  // where the page's block comes from
 };
 
 struct PageResult {

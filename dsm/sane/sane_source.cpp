@@ -3,7 +3,7 @@
 #include "dsm/sane/sane_source.h"
 
 #include "dsm/sane/sane_status.h"
-#include "dsm/virtual_scanner/virtual_scanner_dialog.h"
+#include "dsm/source_kit/scan_prompt.h"
 #include "protocol/record_string.h"
 
 namespace Pictavo::Dsm::Sane {
@@ -24,22 +24,7 @@ TDCIdentity IdentityOf(const DeviceInfo& device) {
   return identity;
 }
 
-TW_UINT16 SaneSource::Handle(PDCIdentity origin, const TDCIdentity& self, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
-                             TW_MEMREF data) {
-  if (dg == DG_CONTROL && (dat == DAT_ENTRYPOINT || (dat == DAT_IDENTITY && msg == MSG_OPENDS))) FSelf = self;
-  return AnswerTriplet(*this, FConditionCode, origin, dg, dat, msg, data);
-}
-
-TripletResult SaneSource::SetEntryPoint(const TDCEntryPoint* entryPoint) {
-  if (FState != TSourceState::Closed) return Refused(TWCC_MAXCONNECTIONS);
-  if (!entryPoint || entryPoint->Size < sizeof(TDCEntryPoint)) return kNoData;
-  FEntryPoint = *entryPoint;
-  return kSucceeded;
-}
-
-TripletResult SaneSource::OpenDS(const TDCIdentity* application, const TDCIdentity* /*identity*/) {
-  if (FState != TSourceState::Closed) return Refused(TWCC_MAXCONNECTIONS);
-  if (!application) return kNoData;
+TripletResult SaneSource::OpenDevice() {
   if (!EnsureSane()) return Refused(TWCC_BUMMER);
   SANE_Status status = SANE_STATUS_GOOD;
   FDevice = SaneDevice::Open(FDeviceName, status);
@@ -47,40 +32,21 @@ TripletResult SaneSource::OpenDS(const TDCIdentity* application, const TDCIdenti
     // A device that went away since it was listed is not online any more.
     return status == SANE_STATUS_INVAL ? Refused(TWCC_CHECKDEVICEONLINE) : FromStatus(status);
   }
-  FApplication = *application;
   FSettings = SourceSettings{};
   FDefaults = ReadDefaults(*FDevice);
-  FUndeliveredRequest = MSG_NULL;
   FBatchOver = true;
-  FState = TSourceState::Open;
   return kSucceeded;
 }
 
-TripletResult SaneSource::CloseDS() {
-  // Accepted in every open state: the manager closes a source whose application went away.
-  if (FState == TSourceState::Closed) return kOutOfSequence;
-  FDevice.reset();  // sane_cancel, then sane_close
-  FState = TSourceState::Closed;
-  FUndeliveredRequest = MSG_NULL;
-  FEntryPoint.reset();
-  return kSucceeded;
-}
-
-TripletResult SaneSource::Capability(TW_UINT16 msg, TTWCapability* capability) {
-  if (!InState(TSourceState::Open, TSourceState::Transferring)) return kOutOfSequence;
-  if ((msg == MSG_SET || msg == MSG_RESET) && FState != TSourceState::Open) return kOutOfSequence;
-  if (!capability) return kNoData;
+TripletResult SaneSource::Negotiate(TW_UINT16 msg, TTWCapability& capability) {
   CapabilityContext context{*FDevice, FSettings, FDefaults};
-  return NegotiateCapability(msg, *capability, context);
+  return NegotiateCapability(msg, capability, context, Memory());
 }
 
-TripletResult SaneSource::EnableDS(const TDCUserInterface* userInterface) {
-  if (FState != TSourceState::Open) return kOutOfSequence;
-  if (!userInterface) return kNoData;
-  FState = TSourceState::Enabled;
-  if (userInterface->ShowUI != 0 && VirtualScanner::RunScanDialog(FDeviceName) == VirtualScanner::DialogChoice::Cancel) {
+void SaneSource::Enable(const TDCUserInterface& userInterface) {
+  if (userInterface.ShowUI != 0 && RunScanDialog(FDeviceName, ParentWindow()) == DialogChoice::Cancel) {
     RequestFromApplication(MSG_CLOSEDSREQ);
-    return kSucceeded;
+    return;
   }
   // Without the feeder one page lies on the glass, whatever the count.
   FPagesWanted = FeederSelected() ? FSettings.xferCount : 1;
@@ -92,66 +58,18 @@ TripletResult SaneSource::EnableDS(const TDCUserInterface* userInterface) {
   } else {
     RequestFromApplication(MSG_XFERREADY);
   }
-  return kSucceeded;
 }
 
-TripletResult SaneSource::DisableDS() {
-  if (FState != TSourceState::Enabled) return kOutOfSequence;
-  EndBatch();
-  FState = TSourceState::Open;
-  FUndeliveredRequest = MSG_NULL;
-  return kSucceeded;
-}
-
-TripletResult SaneSource::ProcessEvent(TDCEvent* event) {
-  constexpr TripletResult kNotOurs{TWRC_NOTDSEVENT, TWCC_SUCCESS};
-  if (!InState(TSourceState::Enabled, TSourceState::Transferring)) return kOutOfSequence;
-  if (!event) return kNoData;
-  event->TWMessage = MSG_NULL;
-  if (FUndeliveredRequest == MSG_NULL) return kNotOurs;
-  const TW_UINT16 request = FUndeliveredRequest;
-  FUndeliveredRequest = MSG_NULL;
-  if (FEntryPoint) {
-    RequestFromApplication(request);
-    return kNotOurs;
+void SaneSource::EndTransfer() {
+  // The page is done with, transferred or not; the next one is started while one is wanted.
+  FPageStarted = false;
+  ++FPagesDone;
+  if (FPagesWanted > 0) --FPagesWanted;
+  if (FPageFailure || FPagesWanted == 0) {
+    EndBatch();  // a failed page ends the batch: the device said something is wrong
+  } else {
+    StartPage();
   }
-  if (request == MSG_XFERREADY) FState = TSourceState::TransferReady;
-  event->TWMessage = request;
-  return TripletResult{TWRC_DSEVENT, TWCC_SUCCESS};
-}
-
-TripletResult SaneSource::GetStatus(TDCStatus* status) { return ReportCondition(status, FConditionCode); }
-
-TripletResult SaneSource::PendingXfers(TW_UINT16 msg, TDCPendingXfers* pending) {
-  if (!pending) return kNoData;
-  switch (msg) {
-    case MSG_GET:
-      if (!InState(TSourceState::Open, TSourceState::Transferring)) return kOutOfSequence;
-      break;
-    case MSG_ENDXFER:
-      if (!InState(TSourceState::TransferReady, TSourceState::Transferring)) return kOutOfSequence;
-      // The page is done with, transferred or not; the next one is started while one is wanted.
-      FPageStarted = false;
-      ++FPagesDone;
-      if (FPagesWanted > 0) --FPagesWanted;
-      if (FPageFailure || FPagesWanted == 0) {
-        EndBatch();  // a failed page ends the batch: the device said something is wrong
-      } else {
-        StartPage();
-      }
-      FState = PendingCount() == 0 ? TSourceState::Enabled : TSourceState::TransferReady;
-      break;
-    case MSG_RESET:
-      if (FState != TSourceState::TransferReady) return kOutOfSequence;
-      EndBatch();
-      FState = TSourceState::Enabled;
-      break;
-    default:
-      return Refused(TWCC_BADPROTOCOL);  // MSG_STOPFEEDER: the feeder runs to the count
-  }
-  pending->Count = PendingCount();
-  pending->EOJ = 0;
-  return kSucceeded;
 }
 
 void SaneSource::StartPage() {
@@ -185,20 +103,6 @@ TW_UINT16 SaneSource::PendingCount() const {
   // -1 on a feeder: only the feeder knows how many sheets it holds.
   if (FPagesWanted < 0) return 0xFFFF;
   return static_cast<TW_UINT16>(FPagesWanted);
-}
-
-void SaneSource::RequestFromApplication(TW_UINT16 msg) {
-  const TSourceState before = FState;
-  if (msg == MSG_XFERREADY) FState = TSourceState::TransferReady;
-  if (!CallManager(msg)) {
-    FState = before;
-    FUndeliveredRequest = msg;
-  }
-}
-
-bool SaneSource::CallManager(TW_UINT16 msg) {
-  if (!FEntryPoint || !FEntryPoint->DSM_Entry) return false;
-  return FEntryPoint->DSM_Entry(&FSelf, &FApplication, DG_CONTROL, DAT_NULL, msg, nullptr) == TWRC_SUCCESS;
 }
 
 }  // namespace Pictavo::Dsm::Sane

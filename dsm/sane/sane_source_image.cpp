@@ -1,10 +1,9 @@
 // The image triplets of a SANE source: the coming image's description, the scan area, and the
 // native transfer of a page.
-#include <cstring>
-
 #include "dsm/sane/sane_page.h"
 #include "dsm/sane/sane_source.h"
 #include "dsm/sane/sane_status.h"
+#include "dsm/source_kit/units.h"
 #include "protocol/fix32.h"
 
 namespace Pictavo::Dsm::Sane {
@@ -19,22 +18,20 @@ Dpi DpiOf(const SaneDevice& device) {
 }
 
 TDCFrame FrameInUnits(const AreaInches& area, TW_UINT16 units, Dpi dpi) {
-  const auto h = [&](double inches) { return DoubleToFix32(InchesInUnits(inches, units, dpi.x)); };
-  const auto v = [&](double inches) { return DoubleToFix32(InchesInUnits(inches, units, dpi.y)); };
+  const auto h = [&](double inches) { return DoubleToFix32(InchesToUnits(inches, units, dpi.x)); };
+  const auto v = [&](double inches) { return DoubleToFix32(InchesToUnits(inches, units, dpi.y)); };
   return TDCFrame{h(area.left), v(area.top), h(area.right), v(area.bottom)};
 }
 
 AreaInches AreaOf(const TDCFrame& frame, TW_UINT16 units, Dpi dpi) {
-  const auto h = [&](TTWFix32 value) { return UnitsInInches(Fix32ToDouble(value), units, dpi.x); };
-  const auto v = [&](TTWFix32 value) { return UnitsInInches(Fix32ToDouble(value), units, dpi.y); };
+  const auto h = [&](TTWFix32 value) { return UnitsToInches(Fix32ToDouble(value), units, dpi.x); };
+  const auto v = [&](TTWFix32 value) { return UnitsToInches(Fix32ToDouble(value), units, dpi.y); };
   return AreaInches{h(frame.Left), v(frame.Top), h(frame.Right), v(frame.Bottom)};
 }
 
 }  // namespace
 
-TripletResult SaneSource::GetImageInfo(TDCImageInfo* info) {
-  if (!InState(TSourceState::TransferReady, TSourceState::Transferring)) return kOutOfSequence;
-  if (!info) return kNoData;
+TripletResult SaneSource::DescribeImage(TDCImageInfo& info) {
   // After sane_start the parameters are the page's own; before (a page that did not start) they
   // are the backend's estimate.
   SANE_Parameters parameters{};
@@ -43,44 +40,40 @@ TripletResult SaneSource::GetImageInfo(TDCImageInfo* info) {
   const auto shape = ShapeOf(parameters);
   if (!shape) return Refused(TWCC_OPERATIONERROR);
   const Dpi dpi = DpiOf(*FDevice);
-  *info = TDCImageInfo{};
-  info->XResolution = DoubleToFix32(DpiInUnits(dpi.x, FSettings.units));
-  info->YResolution = DoubleToFix32(DpiInUnits(dpi.y, FSettings.units));
-  info->ImageWidth = shape->width;
-  info->ImageLength = shape->length;  // -1 for a hand scanner: known only at the end
+  info = TDCImageInfo{};
+  info.XResolution = DoubleToFix32(DpiToUnits(dpi.x, FSettings.units));
+  info.YResolution = DoubleToFix32(DpiToUnits(dpi.y, FSettings.units));
+  info.ImageWidth = shape->width;
+  info.ImageLength = shape->length;  // -1 for a hand scanner: known only at the end
   const bool colour = shape->pixelType == TWPT_RGB;
   const auto bitsPerPixel = static_cast<TW_INT16>(DeliveredBitDepth(shape->pixelType));
   const TW_INT16 bitsPerSample = colour ? 8 : bitsPerPixel;
-  info->SamplesPerPixel = colour ? 3 : 1;
-  for (int sample = 0; sample < info->SamplesPerPixel; ++sample) info->BitsPerSample[sample] = bitsPerSample;
-  info->BitsPerPixel = bitsPerPixel;
-  info->Planar = 0;
-  info->PixelType = static_cast<TW_INT16>(shape->pixelType);
-  info->Compression = TWCP_NONE;
+  info.SamplesPerPixel = colour ? 3 : 1;
+  for (int sample = 0; sample < info.SamplesPerPixel; ++sample) info.BitsPerSample[sample] = bitsPerSample;
+  info.BitsPerPixel = bitsPerPixel;
+  info.Planar = 0;
+  info.PixelType = static_cast<TW_INT16>(shape->pixelType);
+  info.Compression = TWCP_NONE;
   return kSucceeded;
 }
 
-TripletResult SaneSource::ImageLayout(TW_UINT16 msg, TDCImageLayout* layout) {
+TripletResult SaneSource::Layout(TW_UINT16 msg, TDCImageLayout& layout) {
   const auto describe = [&](const AreaInches& area) {
-    layout->Frame = FrameInUnits(area, FSettings.units, DpiOf(*FDevice));
-    layout->DocumentNumber = 1;
-    layout->PageNumber = FPagesDone + 1;
-    layout->FrameNumber = 1;
+    layout.Frame = FrameInUnits(area, FSettings.units, DpiOf(*FDevice));
+    layout.DocumentNumber = 1;
+    layout.PageNumber = FPagesDone + 1;
+    layout.FrameNumber = 1;
   };
   switch (msg) {
     case MSG_GET:
     case MSG_GETDEFAULT: {
-      if (!InState(TSourceState::Open, TSourceState::TransferReady)) return kOutOfSequence;
-      if (!layout) return kNoData;
       const auto area = msg == MSG_GET ? CurrentArea(*FDevice) : DefaultArea(*FDevice, FDefaults);
       if (!area) return Refused(TWCC_BADPROTOCOL);  // a device without a settable scan area
       describe(*area);
       return kSucceeded;
     }
     case MSG_SET: {
-      if (FState != TSourceState::Open) return kOutOfSequence;
-      if (!layout) return kNoData;
-      const AreaInches wanted = AreaOf(layout->Frame, FSettings.units, DpiOf(*FDevice));
+      const AreaInches wanted = AreaOf(layout.Frame, FSettings.units, DpiOf(*FDevice));
       if (!(wanted.right > wanted.left) || !(wanted.bottom > wanted.top)) return Refused(TWCC_BADVALUE);
       bool adjusted = false;
       if (!SetArea(*FDevice, wanted, adjusted)) return Refused(TWCC_BADPROTOCOL);
@@ -88,23 +81,17 @@ TripletResult SaneSource::ImageLayout(TW_UINT16 msg, TDCImageLayout* layout) {
       if (taken) describe(*taken);  // the application learns the area taken
       return adjusted ? TripletResult{TWRC_CHECKSTATUS, TWCC_BADVALUE} : kSucceeded;
     }
-    case MSG_RESET: {
-      if (FState != TSourceState::Open) return kOutOfSequence;
-      if (!layout) return kNoData;
+    default: {  // MSG_RESET
       RestoreDefaults(*FDevice, FDefaults, kAreaOptions);
       const auto area = CurrentArea(*FDevice);
       if (!area) return Refused(TWCC_BADPROTOCOL);
       describe(*area);
       return kSucceeded;
     }
-    default:
-      return Refused(TWCC_BADPROTOCOL);
   }
 }
 
-TripletResult SaneSource::NativeTransfer(TW_HANDLE* handle) {
-  if (FState != TSourceState::TransferReady) return kOutOfSequence;
-  if (!handle) return kNoData;
+TripletResult SaneSource::TransferNative(TW_HANDLE& handle) {
   // A page that failed stays failed: asking again does not feed another sheet.
   if (FPageFailure) return FromStatus(*FPageFailure);
   if (!FPageStarted) return Refused(TWCC_SEQERROR);
@@ -113,20 +100,19 @@ TripletResult SaneSource::NativeTransfer(TW_HANDLE* handle) {
   options.vanilla = FSettings.pixelFlavor == TWPF_VANILLA;
   options.xDpi = dpi.x;
   options.yDpi = dpi.y;
+  options.memory = Memory();
   const PageResult page = ReadPage(*FDevice, options);
   FPageStarted = false;
   if (page.status != SANE_STATUS_GOOD) {
     FDevice->Cancel();  // nothing half read is handed on, and the device stops
     if (page.status == SANE_STATUS_CANCELLED) {
       EndBatch();
-      FState = TSourceState::Transferring;  // a cancelled transfer is over as a done one is
-      return TripletResult{TWRC_CANCEL, TWCC_SUCCESS};
+      return TripletResult{TWRC_CANCEL, TWCC_SUCCESS};  // the transfer is over as a done one is
     }
     FPageFailure = page.status;
     return FromStatus(page.status);
   }
-  std::memcpy(handle, &page.dib, sizeof(TW_HANDLE));  // the application's variable need not be aligned
-  FState = TSourceState::Transferring;
+  handle = page.dib;
   return TripletResult{TWRC_XFERDONE, TWCC_SUCCESS};
 }
 

@@ -25,6 +25,11 @@ TCapabilityValues Enumeration(std::span<const TW_UINT16> values, TW_UINT16 curre
 
 TW_UINT32 Fix32Item(double value) { return Fix32Bits(DoubleToFix32(value)); }
 
+TCapabilityValues Fix32OneValue(double value) {
+  const TW_UINT32 item = Fix32Item(value);
+  return OneValue(TWTY_FIX32, item, item);
+}
+
 TCapabilityValues SingleValue(const TCapabilityValues& full, bool wantDefault) {
   if (full.FConType == TWON_ARRAY) return full;
   return OneValue(full.FItemType, wantDefault ? full.FDefault : full.FCurrent, full.FDefault);
@@ -36,8 +41,8 @@ TCapabilityValues SupportedOperations(bool settable) {
   return OneValue(TWTY_INT32, flags, flags);
 }
 
-TripletResult GiveAnswer(TTWCapability& capability, const TCapabilityValues& answer) {
-  const HGLOBAL container = BuildCapabilityContainer(answer);
+TripletResult GiveAnswer(TTWCapability& capability, const TCapabilityValues& answer, const HandedMemory& memory) {
+  const HGLOBAL container = memory.Container(answer);
   if (!container) return Refused(TWCC_LOWMEMORY);
   capability.ConType = answer.FConType;
   capability.hContainer = container;

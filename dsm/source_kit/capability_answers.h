@@ -1,10 +1,10 @@
 #pragma once
 // The answers a source gives to DG_CONTROL / DAT_CAPABILITY, as values and as the container the
-// application receives. What each capability answers, and which messages a source allows for
-// it, stays the source's own (dsm/virtual_scanner/virtual_scanner_caps.cpp,
-// dsm/sane/sane_caps.cpp).
+// application receives. What each capability answers stays the source's own (its rule table:
+// dsm/source_kit/capability_negotiation.h).
 #include <span>
 
+#include "dsm/source_kit/handed_memory.h"
 #include "dsm/source_kit/triplet_result.h"
 #include "protocol/capability_container.h"
 
@@ -15,6 +15,8 @@ TCapabilityValues OneValue(TW_UINT16 itemType, TW_UINT32 current, TW_UINT32 defa
 TCapabilityValues Enumeration(std::span<const TW_UINT16> values, TW_UINT16 current, TW_UINT16 defaultValue);
 // A TW_FIX32 item of the value.
 TW_UINT32 Fix32Item(double value);
+// A fact as a TW_FIX32 one-value, its own default.
+TCapabilityValues Fix32OneValue(double value);
 
 // MSG_GETCURRENT and MSG_GETDEFAULT answer one value; an array is its own current value.
 TCapabilityValues SingleValue(const TCapabilityValues& full, bool wantDefault);
@@ -23,6 +25,6 @@ TCapabilityValues SupportedOperations(bool settable);
 
 // Stores a new container of the answer in capability.hContainer (the application frees it)
 // and its type in capability.ConType.
-TripletResult GiveAnswer(TTWCapability& capability, const TCapabilityValues& answer);
+TripletResult GiveAnswer(TTWCapability& capability, const TCapabilityValues& answer, const HandedMemory& memory);
 
 }  // namespace Pictavo::Dsm

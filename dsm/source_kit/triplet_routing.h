@@ -1,9 +1,9 @@
 #pragma once
-// How a source of this project takes a triplet. It has one handler per triplet, named after it
-// (OpenDS, CloseDS, SetEntryPoint, Capability, EnableDS, DisableDS, ProcessEvent, GetStatus,
-// PendingXfers, GetImageInfo, ImageLayout, NativeTransfer; GetIdentity where the source answers
-// DAT_IDENTITY / MSG_GET itself), declares RouteTriplet its friend, and answers its entry point
-// with AnswerTriplet. Whether a triplet fits the source's state is each handler's own check.
+// How a session takes a triplet (dsm/source_kit/source_session.h). It has one handler per
+// triplet, named after it (OpenDS, CloseDS, SetEntryPoint, Capability, EnableDS, DisableDS,
+// ProcessEvent, GetStatus, PendingXfers, GetImageInfo, ImageLayout, NativeTransfer; GetIdentity
+// where it answers DAT_IDENTITY / MSG_GET itself), declares RouteTriplet its friend, and answers
+// its entry point with AnswerTriplet.
 #include <new>
 
 #include "dsm/source_kit/triplet_result.h"

@@ -25,10 +25,6 @@ TDCIdentity ScannerIdentity() {
   return identity;
 }
 
-TW_UINT16 ScannerSession::Handle(PDCIdentity origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
-  return AnswerTriplet(*this, FConditionCode, origin, dg, dat, msg, data);
-}
-
 }  // namespace VirtualScanner
 
 TW_UINT16 TWAIN_CALL VirtualScannerEntry(PDCIdentity pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,

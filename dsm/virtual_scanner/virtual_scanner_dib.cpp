@@ -315,13 +315,13 @@ std::uint64_t DibSize(const ScannerSettings& settings) {
   return Dib::PackedSize(PageHeader(settings, image, bits <= 8 ? std::size_t{1} << bits : 0));
 }
 
-HGLOBAL BuildDib(const Canvas& chart, const ScannerSettings& settings) {
+HGLOBAL BuildDib(const Canvas& chart, const ScannerSettings& settings, const HandedMemory& memory) {
   const ImageGeometry image = ScannedImageGeometry(settings);
   if (chart.Width() != image.scanWidth || chart.Height() != image.scanLength) return HGLOBAL{};
   const std::uint64_t size = DibSize(settings);
   if (size > std::numeric_limits<SIZE_T>::max() || size > std::numeric_limits<DWORD>::max()) return HGLOBAL{};
 
-  TGlobalBlock block(GlobalAlloc(GHND, static_cast<SIZE_T>(size)));
+  TGlobalBlock block(memory.Allocate(static_cast<std::size_t>(size)));
   {
     const TGlobalLock lock(block.Handle());
     if (!lock || lock.Bytes().size() < size) return HGLOBAL{};

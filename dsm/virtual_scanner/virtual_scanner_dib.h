@@ -8,6 +8,7 @@
 // pixel flavour inverts the samples of BW and GRAY images against that same table.
 #include <cstdint>
 
+#include "dsm/source_kit/handed_memory.h"
 #include "dsm/virtual_scanner/virtual_scanner_chart.h"
 #include "dsm/virtual_scanner/virtual_scanner_settings.h"
 #include "platform/win32.h"
@@ -20,6 +21,6 @@ std::uint64_t DibSize(const ScannerSettings& settings);
 
 // The chart must have the frame's size as it lies on the bed (ImageGeometry::scanWidth and
 // scanLength). Returns 0 when the block cannot be allocated.
-HGLOBAL BuildDib(const Canvas& chart, const ScannerSettings& settings);
+HGLOBAL BuildDib(const Canvas& chart, const ScannerSettings& settings, const HandedMemory& memory);
 
 }  // namespace Pictavo::Dsm::VirtualScanner

@@ -2,12 +2,11 @@
 // frame on the bed, and the native transfer of a page.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <new>
 
 #include "dsm/virtual_scanner/virtual_scanner_chart.h"
-#include "dsm/virtual_scanner/virtual_scanner_dialog.h"
 #include "dsm/virtual_scanner/virtual_scanner_dib.h"
+#include "dsm/virtual_scanner/virtual_scanner_progress.h"
 #include "dsm/virtual_scanner/virtual_scanner_session.h"
 
 namespace Pictavo::Dsm::VirtualScanner {
@@ -61,58 +60,46 @@ TripletResult TakeFrame(ScannerSettings& settings, const BedFrame& wanted) {
 
 }  // namespace
 
-TripletResult ScannerSession::GetImageInfo(TDCImageInfo* info) const {
-  if (!ValidNow(DG_IMAGE, DAT_IMAGEINFO, MSG_GET)) return kOutOfSequence;
-  if (!info) return kNoData;
+TripletResult ScannerSession::DescribeImage(TDCImageInfo& info) {
   const ImageGeometry image = ScannedImageGeometry(FSettings);
-  *info = TDCImageInfo{};
-  info->XResolution = DoubleToFix32(DpiToUnits(image.xDpi, FSettings.units));
-  info->YResolution = DoubleToFix32(DpiToUnits(image.yDpi, FSettings.units));
-  info->ImageWidth = image.width;
-  info->ImageLength = image.length;
+  info = TDCImageInfo{};
+  info.XResolution = DoubleToFix32(DpiToUnits(image.xDpi, FSettings.units));
+  info.YResolution = DoubleToFix32(DpiToUnits(image.yDpi, FSettings.units));
+  info.ImageWidth = image.width;
+  info.ImageLength = image.length;
   const bool colour = FSettings.pixelType == TWPT_RGB;
-  info->SamplesPerPixel = colour ? 3 : 1;
+  info.SamplesPerPixel = colour ? 3 : 1;
   const std::uint16_t bitsPerPixel = BitsPerPixel(FSettings);
-  for (int sample = 0; sample < info->SamplesPerPixel; ++sample) {
-    info->BitsPerSample[sample] = static_cast<TW_INT16>(colour ? 8 : bitsPerPixel);
+  for (int sample = 0; sample < info.SamplesPerPixel; ++sample) {
+    info.BitsPerSample[sample] = static_cast<TW_INT16>(colour ? 8 : bitsPerPixel);
   }
-  info->BitsPerPixel = static_cast<TW_INT16>(bitsPerPixel);
-  info->Planar = 0;  // samples are interleaved
-  info->PixelType = static_cast<TW_INT16>(FSettings.pixelType);
-  info->Compression = TWCP_NONE;
+  info.BitsPerPixel = static_cast<TW_INT16>(bitsPerPixel);
+  info.Planar = 0;  // samples are interleaved
+  info.PixelType = static_cast<TW_INT16>(FSettings.pixelType);
+  info.Compression = TWCP_NONE;
   return kSucceeded;
 }
 
-TripletResult ScannerSession::ImageLayout(TW_UINT16 msg, TDCImageLayout* layout) {
+TripletResult ScannerSession::Layout(TW_UINT16 msg, TDCImageLayout& layout) {
   switch (msg) {
     case MSG_GET:
     case MSG_GETDEFAULT:
-      if (!ValidNow(DG_IMAGE, DAT_IMAGELAYOUT, msg)) return kOutOfSequence;
-      if (!layout) return kNoData;
-      DescribeLayout(*layout, msg == MSG_GET ? FSettings.frame : BedFrame{}, FSettings, FPagesDone + 1);
+      DescribeLayout(layout, msg == MSG_GET ? FSettings.frame : BedFrame{}, FSettings, FPagesDone + 1);
       return kSucceeded;
     case MSG_SET: {
-      if (!ValidNow(DG_IMAGE, DAT_IMAGELAYOUT, msg)) return kOutOfSequence;
-      if (!layout) return kNoData;
-      const TripletResult result = TakeFrame(FSettings, FrameInInches(layout->Frame, FSettings));
+      const TripletResult result = TakeFrame(FSettings, FrameInInches(layout.Frame, FSettings));
       // The numbers are the scanner's to count; the application learns the frame taken.
-      if (result.returnCode != TWRC_FAILURE) DescribeLayout(*layout, FSettings.frame, FSettings, FPagesDone + 1);
+      if (result.returnCode != TWRC_FAILURE) DescribeLayout(layout, FSettings.frame, FSettings, FPagesDone + 1);
       return result;
     }
-    case MSG_RESET:
-      if (!ValidNow(DG_IMAGE, DAT_IMAGELAYOUT, msg)) return kOutOfSequence;
-      if (!layout) return kNoData;
+    default:  // MSG_RESET
       FSettings.frame = BedFrame{};
-      DescribeLayout(*layout, FSettings.frame, FSettings, FPagesDone + 1);
+      DescribeLayout(layout, FSettings.frame, FSettings, FPagesDone + 1);
       return kSucceeded;
-    default:
-      return Refused(TWCC_BADPROTOCOL);
   }
 }
 
-TripletResult ScannerSession::NativeTransfer(TW_HANDLE* handle) {
-  if (!ValidNow(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET)) return kOutOfSequence;
-  if (!handle) return kNoData;
+TripletResult ScannerSession::TransferNative(TW_HANDLE& handle) {
   const ImageGeometry image = ScannedImageGeometry(FSettings);
   const auto dots = static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.length);
   // The page stays in the feeder after a refusal: MSG_ENDXFER drops it, or a smaller frame or
@@ -122,11 +109,10 @@ TripletResult ScannerSession::NativeTransfer(TW_HANDLE* handle) {
   {
     Canvas chart = DrawTestChart(FPagesDone + 1, image.scanWidth, image.scanLength);
     ApplyLightPath(chart, FSettings.lightPath);
-    dib = BuildDib(chart, FSettings);
+    dib = BuildDib(chart, FSettings, Memory());
   }
   if (!dib) return Refused(TWCC_LOWMEMORY);
-  std::memcpy(handle, &dib, sizeof(TW_HANDLE));  // the application's variable need not be aligned
-  Advance(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, TWRC_XFERDONE, handle);
+  handle = dib;
   if (FSettings.indicators) ShowPageProgress(FPagesDone + 1, image.width, image.length);
   return TripletResult{TWRC_XFERDONE, TWCC_SUCCESS};
 }

@@ -1,9 +1,9 @@
 #pragma once
 // What the virtual scanner has been told: every negotiated setting, kept in units that do not
-// change with ICAP_UNITS (dots per inch, inches on the bed), and the conversions to and from the
-// unit the application currently works in.
+// change with ICAP_UNITS (dots per inch, inches on the bed; dsm/source_kit/units.h converts).
 #include <cstdint>
 
+#include "dsm/source_kit/units.h"
 #include "protocol/fix32.h"
 #include "protocol/twain_records.h"
 
@@ -48,16 +48,6 @@ struct ScannerSettings {
   double yDpi = kDefaultResolutionDpi;
   BedFrame frame;
 };
-
-// ---- Units -------------------------------------------------------------------------------
-// Lengths: a pixel is one dot at the resolution of its axis (dpi).
-double InchesToUnits(double inches, TW_UINT16 units, double dpi);
-double UnitsToInches(double length, TW_UINT16 units, double dpi);
-// Resolutions: dots per unit. "Dots per pixel" means nothing, so in pixel units a resolution is
-// given and taken in dots per inch.
-double DpiToUnits(double dpi, TW_UINT16 units);
-double UnitsToDpi(double resolution, TW_UINT16 units);
-bool IsKnownUnit(TW_UINT16 units);
 
 // ---- The coming image --------------------------------------------------------------------
 struct ImageGeometry {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "dsm/event_message.h"
 #include "tests/support/win32_test_hooks.h"
 #include "tests/dsm/dsm_fixture.h"
 

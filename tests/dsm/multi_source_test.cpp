@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "dsm/source_catalogue.h"
 #include "tests/dsm/dsm_fixture.h"
 #include "tests/dsm/multi_source_probe.h"
 

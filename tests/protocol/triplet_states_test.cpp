@@ -63,7 +63,14 @@ INSTANTIATE_TEST_SUITE_P(
                   S::Enabled},
         AfterCase{"PendingCountRead", S::TransferReady, DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, TWRC_SUCCESS, 0,
                   S::TransferReady},
-        AfterCase{"CapabilitySet", S::Open, DG_CONTROL, DAT_CAPABILITY, MSG_SET, TWRC_SUCCESS, 0, S::Open}),
+        AfterCase{"CapabilitySet", S::Open, DG_CONTROL, DAT_CAPABILITY, MSG_SET, TWRC_SUCCESS, 0, S::Open},
+        AfterCase{"Opened", S::Closed, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, TWRC_SUCCESS, 0, S::Open},
+        AfterCase{"OpeningFailed", S::Closed, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, TWRC_FAILURE, 0, S::Closed},
+        // A source already open is not opened again: the second opening is refused.
+        AfterCase{"OpenedTwice", S::Enabled, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, TWRC_SUCCESS, 0, S::Enabled},
+        AfterCase{"ClosedWhileTransferring", S::Transferring, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, TWRC_SUCCESS, 0,
+                  S::Closed},
+        AfterCase{"CloseRefused", S::Open, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, TWRC_FAILURE, 0, S::Open}),
     [](const ::testing::TestParamInfo<AfterCase>& info) { return info.param.name; });
 
 TEST(TripletValidityTest, AClosedSourceTakesNoListedTripletAndUnlistedOnesAreLeftToTheSource) {

@@ -199,9 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ZeroResolution", ICAP_XRESOLUTION, TWTY_FIX32, 0, TWRC_FAILURE, TWCC_BADVALUE},
         RefusalCase{"NegativeResolution", ICAP_YRESOLUTION, TWTY_FIX32, 0xFFFF, TWRC_FAILURE, TWCC_BADVALUE},
         RefusalCase{"StringForAnEnumeration", ICAP_PIXELTYPE, TWTY_STR32, 0, TWRC_FAILURE, TWCC_BADVALUE},
-        RefusalCase{"ReadOnlyDeviceOnline", CAP_DEVICEONLINE, TWTY_BOOL, 0, TWRC_FAILURE, TWCC_BADCAP},
-        RefusalCase{"ReadOnlyPaperDetectable", CAP_PAPERDETECTABLE, TWTY_BOOL, 0, TWRC_FAILURE, TWCC_BADCAP},
-        RefusalCase{"UnsupportedBrightness", ICAP_BRIGHTNESS, TWTY_FIX32, 0, TWRC_FAILURE, TWCC_BADCAP},
+        RefusalCase{"ReadOnlyDeviceOnline", CAP_DEVICEONLINE, TWTY_BOOL, 0, TWRC_FAILURE, TWCC_CAPBADOPERATION},
+        RefusalCase{"ReadOnlyPaperDetectable", CAP_PAPERDETECTABLE, TWTY_BOOL, 0, TWRC_FAILURE,
+                    TWCC_CAPBADOPERATION},
+        RefusalCase{"UnsupportedBrightness", ICAP_BRIGHTNESS, TWTY_FIX32, 0, TWRC_FAILURE, TWCC_CAPUNSUPPORTED},
         RefusalCase{"ResolutionAboveTheRange", ICAP_XRESOLUTION, TWTY_FIX32, 5000, TWRC_CHECKSTATUS, TWCC_BADVALUE},
         RefusalCase{"ResolutionBelowTheRange", ICAP_YRESOLUTION, TWTY_FIX32, 10, TWRC_CHECKSTATUS, TWCC_BADVALUE}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -215,7 +216,7 @@ TEST_F(CapabilityTest, AResolutionBeyondTheRangeTakesTheNearestLimit) {
 
 TEST_F(CapabilityTest, UnknownCapabilitiesAndMalformedContainersAreRefused) {
   EXPECT_FALSE(Query(ICAP_BRIGHTNESS));
-  EXPECT_EQ(Condition(), TWCC_BADCAP);
+  EXPECT_EQ(Condition(), TWCC_CAPUNSUPPORTED);
 
   TTWCapability noContainer{ICAP_PIXELTYPE, TWON_ONEVALUE, HGLOBAL{}};
   EXPECT_EQ(Call(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &noContainer), TWRC_FAILURE);
@@ -310,7 +311,7 @@ TEST_F(CapabilityTest, ResetRestoresTheDefaultAndAnswersTheContainer) {
   EXPECT_DOUBLE_EQ(CurrentRange(ICAP_XRESOLUTION), 100.0);
 
   EXPECT_FALSE(Query(CAP_DEVICEONLINE, MSG_RESET));
-  EXPECT_EQ(Condition(), TWCC_BADCAP);
+  EXPECT_EQ(Condition(), TWCC_CAPBADOPERATION);
 }
 
 struct UnitCase {

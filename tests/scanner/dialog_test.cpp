@@ -9,19 +9,20 @@
 #include <optional>
 #include <string>
 
-#include "dsm/virtual_scanner/virtual_scanner_dialog.h"
+#include "dsm/source_kit/scan_prompt.h"
 #include "tests/scanner/scanner_fixture.h"
 #include "tests/support/pseudo_terminal.h"
 
 namespace Pictavo::Test::Scanner {
 namespace {
 
-using Dsm::VirtualScanner::AskScanOrCancel;
-using Dsm::VirtualScanner::DialogChoice;
-using Dsm::VirtualScanner::kScanPrompt;
+using Dsm::DialogChoice;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
+
+// The scanner's prompt as the user sees it.
+constexpr std::string_view kScanPrompt = "Pictavo Virtual Scanner: [S]can or [C]ancel? ";
 
 // Everything readable from fd without waiting.
 std::string Drain(int fd) {
@@ -58,7 +59,7 @@ TEST_P(PromptTest, ReadsLinesUntilScanOrCancel) {
   ASSERT_EQ(pipe(output), 0);
   ASSERT_EQ(write(input[1], c.typed.data(), c.typed.size()), static_cast<ssize_t>(c.typed.size()));
   close(input[1]);  // the end of the input follows what was typed
-  EXPECT_EQ(AskScanOrCancel(input[0], output[1]), c.choice);
+  EXPECT_EQ(Dsm::AskScanOrCancel(input[0], output[1], kScanPrompt), c.choice);
   const std::string shown = Drain(output[0]);
   EXPECT_EQ(Occurrences(shown, kScanPrompt), c.prompts) << shown;
   for (const int fd : {input[0], output[0], output[1]}) close(fd);

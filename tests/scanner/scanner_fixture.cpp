@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "dsm/terminal.h"
-#include "dsm/virtual_scanner/virtual_scanner_dialog.h"
 #include "protocol/capability_container.h"
 
 namespace Pictavo::Test::Scanner {

@@ -421,7 +421,7 @@ TW_UINT16 FakeDsm::ToSource(const LoggedTriplet& triplet, TW_MEMREF pData) {
     const auto [code, message] = FEvents.front();
     FEvents.pop_front();
     event->TWMessage = message;
-    if (message == MSG_XFERREADY && FSourceState == TSourceState::Enabled) FSourceState = TSourceState::TransferReady;
+    FSourceState = StateAfterRequest(FSourceState, message);
     return succeed(code);
   }
   if (DG == DG_IMAGE && DAT == DAT_IMAGEINFO && MSG == MSG_GET) {

@@ -1,15 +1,14 @@
-#include "dsm/virtual_scanner/virtual_scanner_dialog.h"
+#include "dsm/source_kit/scan_prompt.h"
 
 #include <unistd.h>
 
 #include <cstddef>
 #include <optional>
-#include <string>
 
 #include "dsm/line_io.h"
 #include "dsm/terminal.h"
 
-namespace Pictavo::Dsm::VirtualScanner {
+namespace Pictavo::Dsm {
 
 namespace {
 
@@ -36,8 +35,6 @@ std::optional<DialogChoice> ChoiceOf(std::string_view line) {
 
 }  // namespace
 
-DialogChoice AskScanOrCancel(int inputFd, int outputFd) { return AskScanOrCancel(inputFd, outputFd, kScanPrompt); }
-
 DialogChoice AskScanOrCancel(int inputFd, int outputFd, std::string_view prompt) {
   for (;;) {
     Show(outputFd, prompt);
@@ -50,22 +47,11 @@ DialogChoice AskScanOrCancel(int inputFd, int outputFd, std::string_view prompt)
   }
 }
 
-DialogChoice RunScanDialog(std::uint32_t /*ownerWindow: a terminal has no windows*/) {
+DialogChoice RunScanDialog(std::string_view sourceName, std::uint32_t /*ownerWindow: a terminal has no windows*/) {
   if (!CanAskUser()) return DialogChoice::Scan;  // nobody to ask: as if Scan was chosen
-  return AskScanOrCancel(STDIN_FILENO, STDERR_FILENO);
-}
-
-DialogChoice RunScanDialog(std::string_view sourceName) {
-  if (!CanAskUser()) return DialogChoice::Scan;
-  return AskScanOrCancel(STDIN_FILENO, STDERR_FILENO, std::string(sourceName) + ": [S]can or [C]ancel? ");
+  return AskScanOrCancel(STDIN_FILENO, STDERR_FILENO, ScanPromptFor(sourceName));
 }
 
 void WakeApplication(std::uint32_t /*ownerWindow: the manager posts its own message*/) {}
 
-void ShowPageProgress(std::uint32_t pageNumber, std::int32_t width, std::int32_t length) {
-  if (!CanShowProgress()) return;
-  Show(STDERR_FILENO, "Pictavo Virtual Scanner: page " + std::to_string(pageNumber) + " scanned, " +
-                              std::to_string(width) + " x " + std::to_string(length) + " dots\n");
-}
-
-}  // namespace Pictavo::Dsm::VirtualScanner
+}  // namespace Pictavo::Dsm

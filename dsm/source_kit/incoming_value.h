@@ -1,12 +1,13 @@
 #pragma once
-// The value the virtual scanner takes out of the container of a MSG_SET. The containers it hands
-// out are written by BuildCapabilityContainer (protocol/capability_container.h).
+// The value a source takes out of the container of a MSG_SET, read from the application's block
+// with its real size (the containers a source hands out are written by
+// protocol/capability_container.h).
 #include <cstdint>
 #include <optional>
 
 #include "protocol/twain_records.h"
 
-namespace Pictavo::Dsm::VirtualScanner {
+namespace Pictavo::Dsm {
 
 // The value a MSG_SET asks for: a one-value's item, an enumeration's current item or a range's
 // current value, checked against the block's real size.
@@ -21,4 +22,4 @@ std::optional<std::int64_t> IntegerValue(const IncomingValue& value);
 // The value of a TW_FIX32 item; nothing for other types.
 std::optional<double> Fix32Value(const IncomingValue& value);
 
-}  // namespace Pictavo::Dsm::VirtualScanner
+}  // namespace Pictavo::Dsm

@@ -1,15 +1,14 @@
-// The virtual scanner's user interface on Windows: a modal dialog "Scan" / "Cancel", owned by
-// the application's window, made from a template in memory (the source carries no resources).
-// Progress is not shown: there is no terminal, and a window per page would only slow a batch.
+// A source's dialog on Windows: a modal dialog "Scan" / "Cancel" under the source's name, owned
+// by the application's window, made from a template in memory (the source carries no resources).
 #include <windows.h>
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include "dsm/virtual_scanner/virtual_scanner_dialog.h"
+#include "dsm/source_kit/scan_prompt.h"
 
-namespace Pictavo::Dsm::VirtualScanner {
+namespace Pictavo::Dsm {
 namespace {
 
 constexpr WORD kTextId = 100;
@@ -51,7 +50,7 @@ class TDialogTemplate {
 
 constexpr WORD kButtonClass = 0x0080, kStaticClass = 0x0082;
 
-TDialogTemplate ScanDialogTemplate() {
+TDialogTemplate ScanDialogTemplate(std::string_view sourceName) {
   TDialogTemplate t;
   t.Dword(DS_MODALFRAME | DS_CENTER | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU);
   t.Dword(0);  // extended style
@@ -62,7 +61,7 @@ TDialogTemplate ScanDialogTemplate() {
   t.Word(70);
   t.Word(0);  // no menu
   t.Word(0);  // the standard dialog class
-  t.Text("Pictavo Virtual Scanner");
+  t.Text(sourceName);
   t.Word(8);  // font size, then name (DS_SETFONT)
   t.Text("MS Shell Dlg");
   t.Item(SS_LEFT, 10, 10, 180, 20, kTextId, kStaticClass, "Scan the pages in the feeder with the settings the application made?");
@@ -88,8 +87,8 @@ INT_PTR CALLBACK ScanDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 
 }  // namespace
 
-DialogChoice RunScanDialog(std::uint32_t ownerWindow) {
-  const TDialogTemplate dialogTemplate = ScanDialogTemplate();
+DialogChoice RunScanDialog(std::string_view sourceName, std::uint32_t ownerWindow) {
+  const TDialogTemplate dialogTemplate = ScanDialogTemplate(sourceName);
   HINSTANCE instance = nullptr;
   GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                      reinterpret_cast<LPCSTR>(&ScanDialogProc), &instance);
@@ -100,12 +99,8 @@ DialogChoice RunScanDialog(std::uint32_t ownerWindow) {
   return answer == IDCANCEL ? DialogChoice::Cancel : DialogChoice::Scan;
 }
 
-DialogChoice RunScanDialog(std::string_view) { return RunScanDialog(0); }
-
 void WakeApplication(std::uint32_t ownerWindow) {
   PostMessageA(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(ownerWindow)), WM_NULL, 0, 0);
 }
 
-void ShowPageProgress(std::uint32_t, std::int32_t, std::int32_t) {}
-
-}  // namespace Pictavo::Dsm::VirtualScanner
+}  // namespace Pictavo::Dsm

@@ -1,4 +1,4 @@
-#include "dsm/virtual_scanner/virtual_scanner_containers.h"
+#include "dsm/source_kit/incoming_value.h"
 
 #include <cstddef>
 
@@ -6,7 +6,7 @@
 #include "protocol/fix32.h"
 #include "protocol/global_memory.h"
 
-namespace Pictavo::Dsm::VirtualScanner {
+namespace Pictavo::Dsm {
 
 std::optional<IncomingValue> ReadIncomingValue(const TTWCapability& capability) {
   const TGlobalLock lock(capability.hContainer);
@@ -42,4 +42,4 @@ std::optional<double> Fix32Value(const IncomingValue& value) {
   return Fix32ToDouble(Fix32FromBits(value.raw));
 }
 
-}  // namespace Pictavo::Dsm::VirtualScanner
+}  // namespace Pictavo::Dsm
