@@ -68,9 +68,8 @@ class SaneDevice {
   const SANE_Option_Descriptor* Describe(SANE_Int index) const;
 
   // Backends refuse their options while they scan (SANE_STATUS_DEVICE_BUSY, or INVAL for the
-  // test backend): the values read
-  // last stand in for them then. Nothing changes them meanwhile, since a source takes settings
-  // only before it is enabled.
+  // test backend; backend fault SB-5): the values read last stand in for them then. Nothing
+  // changes them meanwhile, since a source takes settings only before it is enabled.
   SANE_Status Get(SANE_Int index, void* value, std::size_t size) const;
 
   SANE_Handle FHandle = nullptr;

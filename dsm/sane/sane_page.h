@@ -2,15 +2,15 @@
 // Reading one page from a started SANE scan into a packed DIB: the info header, a colour table
 // (black and white for lineart, the grey ramp for grey) and the rows bottom-up, each padded to
 // 4 bytes; colour as BGR. 16-bit samples are reduced to their high 8 bits: a DIB has no 16-bit
-// grey. Handled on the way:
-//   - three-pass scanners: SANE_FRAME_RED, GREEN and BLUE, each started on its own, fill the
-//     channels of one image;
-//   - unknown heights (lines = -1, hand scanners): rows are collected until the end of the
+// grey. Handled on the way (backend faults, twain/SOURCE_FAULTS.md):
+//   - three-pass scanners (SB-1): SANE_FRAME_RED, GREEN and BLUE, each started on its own,
+//     fill the channels of one image;
+//   - unknown heights (SB-2; lines = -1, hand scanners): rows are collected until the end of the
 //     frame, up to kMaxImageBytes;
-//   - short reads: sane_read may hand over any number of bytes, lines are put together;
-//   - lines with bytes beyond the pixels (bytes_per_line > the pixels' bytes): cut off;
+//   - short reads (SB-3): sane_read may hand over any number of bytes, lines are put together;
+//   - lines with bytes beyond the pixels (SB-3; bytes_per_line > the pixels' bytes): cut off;
 //   - a frame that ends before its announced height: the missing rows are white;
-//   - parameters that make no sense (sizes, depths, formats, frames that disagree): refused
+//   - parameters that make no sense (SB-4; sizes, depths, formats, frames that disagree): refused
 //     before anything is allocated.
 // A status other than GOOD or EOF while reading drops the page: nothing half read is handed on.
 // So does memory running out on the way: std::bad_alloc is answered as SANE_STATUS_NO_MEM.

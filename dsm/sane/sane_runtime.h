@@ -4,7 +4,7 @@
 // configuration and finds the devices anew; never ended at the process's end (see
 // sane_runtime.cpp). The module stays loaded once loaded (it is linked with -z nodelete):
 // SANE backends keep threads and libraries of their own (USB, zeroconf), which are not safe
-// to unload with the module.
+// to unload with the module (backend fault SB-6).
 #include <string>
 #include <vector>
 

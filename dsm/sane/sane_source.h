@@ -5,9 +5,9 @@
 //
 // A page is started (sane_start) when the source becomes ready to transfer it: at
 // MSG_ENABLEDS and at MSG_ENDXFER while more pages are wanted. So DAT_IMAGEINFO describes the
-// page from sane_get_parameters after sane_start, and an empty feeder (SANE_STATUS_NO_DOCS)
-// ends the batch with a pending count of 0 instead of a failed transfer. A failure to start is
-// reported by the transfer of that page. MSG_ENDXFER ending the batch, MSG_RESET, disabling and
+// page from sane_get_parameters after sane_start (backend fault SB-4), and an empty feeder
+// (SANE_STATUS_NO_DOCS) ends the batch with a pending count of 0 instead of a failed transfer.
+// A failure to start is reported by the transfer of that page. MSG_ENDXFER ending the batch, MSG_RESET, disabling and
 // closing call sane_cancel: the device is never left scanning.
 #include <optional>
 #include <string>
