@@ -3,13 +3,12 @@
 // point bound to the process-wide DSM_Entry, and released again by the component.
 #include <cstdint>
 
+#include "platform/win32.h"
+
 namespace Pictavo {
 
 class TDsmLibrary {
  public:
-  // Module handles below this value are Win32's load error codes: no manager.
-  static constexpr std::uint32_t FirstValidHandle = 32;
-
   TDsmLibrary() = default;  // holds nothing until Bind
   ~TDsmLibrary() { Release(); }
   TDsmLibrary(const TDsmLibrary&) = delete;
@@ -17,7 +16,7 @@ class TDsmLibrary {
 
   // Loads the library and binds DSM_Entry; Value() is then the result of the load.
   void Bind();
-  bool Present() const { return FHandle >= FirstValidHandle; }
+  bool Present() const { return FHandle >= kLowestHandleValue; }  // below: a load error, no manager
   std::uint32_t Value() const { return FHandle; }
   // Frees the library if this object holds it; afterwards no manager is present.
   void Release();

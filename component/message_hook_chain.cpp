@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace Pictavo::MessageHookChain {
+namespace Pictavo {
 namespace {
 
 // The `saved` field of every hook linked now, process-wide; each stays valid until its hook
@@ -15,14 +15,14 @@ std::vector<TMessageEvent*>& Links() {
 
 }  // namespace
 
-void Link(TMessageEvent hook, TMessageEvent& saved) {
+void LinkMessageHook(TMessageEvent hook, TMessageEvent& saved) {
   if (Application == nullptr) return;  // no application loop: nothing to chain into
   saved = Application->OnMessage;
   Application->OnMessage = hook;
   Links().push_back(&saved);
 }
 
-void Unlink(TMessageEvent hook, TMessageEvent& saved) {
+void UnlinkMessageHook(TMessageEvent hook, TMessageEvent& saved) {
   auto& links = Links();
   const auto self = std::find(links.begin(), links.end(), &saved);
   if (self == links.end()) return;
@@ -37,4 +37,4 @@ void Unlink(TMessageEvent hook, TMessageEvent& saved) {
   saved = nullptr;
 }
 
-}  // namespace Pictavo::MessageHookChain
+}  // namespace Pictavo

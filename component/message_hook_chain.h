@@ -7,12 +7,12 @@
 // component ever calling a freed object.
 #include "platform/framework/forms.h"
 
-namespace Pictavo::MessageHookChain {
+namespace Pictavo {
 
 // Puts `hook` into the application's OnMessage; the handler it replaces goes to `saved`.
-void Link(TMessageEvent hook, TMessageEvent& saved);
+void LinkMessageHook(TMessageEvent hook, TMessageEvent& saved);
 // Takes `hook` out of the chain wherever it is and clears `saved`. A hook that is not linked
 // changes nothing.
-void Unlink(TMessageEvent hook, TMessageEvent& saved);
+void UnlinkMessageHook(TMessageEvent hook, TMessageEvent& saved);
 
-}  // namespace Pictavo::MessageHookChain
+}  // namespace Pictavo

@@ -83,7 +83,7 @@ void TPictavo::OpenTwain() {
   FTwain.reset(new TTwain(FParentWnd, AppVersionMajor, AppVersionMinor, AppLanguage, AppCountry, AppVersionInfo,
                           AppProtocolMajor, AppProtocolMinor, AppSupportedGroups, manufacturer.c_str(),
                           productFamily.c_str(), productName.c_str()));
-  MessageHookChain::Link(AppMessageHook(), FOldOnMessage);
+  LinkMessageHook(AppMessageHook(), FOldOnMessage);
 
   TTwain& engine = *FTwain;
   TPictavoSettings::CopyToEngine(*this, engine);
@@ -102,7 +102,7 @@ void TPictavo::CloseTwain() {
     return;
   }
   FClosePending = false;
-  MessageHookChain::Unlink(AppMessageHook(), FOldOnMessage);
+  UnlinkMessageHook(AppMessageHook(), FOldOnMessage);
   FTwain->EndConversation();
   FTwain.reset();
 }

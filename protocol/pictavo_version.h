@@ -1,6 +1,7 @@
 #pragma once
 // The release of Pictavo: the component, its packages and programs, and the virtual scanner
-// that comes with them all carry it. (The CMake project version in CMakeLists.txt says the same.)
+// that comes with them all carry it. The one place it is kept: the CMake project (and so the
+// installed package's version) reads it from here.
 #include <string_view>
 
 #include "protocol/twain_records.h"

@@ -71,7 +71,7 @@ struct TSettingTable {
   }
 };
 
-namespace setting_tables_detail {
+namespace SettingTables {
 
 // ---- Member names, by ordinal --------------------------------------------------------------
 inline constexpr std::string_view kBooleanNames[] = {"pctbNotSupported", "pctbDefault", "pctbTrue", "pctbFalse"};
@@ -152,36 +152,35 @@ inline constexpr TPctUnits kUnitsRefused[] = {pctuNotSupported, pctuUnknown};
 inline constexpr TBitDepth kBitDepthRefused[] = {bdNotSupported, bdUnknown};
 inline constexpr TBDReduction kBDReductionRefused[] = {bdrNotSupported, bdrUnknown};
 
-}  // namespace setting_tables_detail
+}  // namespace SettingTables
 
 // ---- The tables ------------------------------------------------------------------------------
-namespace st = setting_tables_detail;
 
 // Indicators is read with GetCapaBoolean; its table serves sending, names and refusals.
 inline constexpr TSettingTable<TPctBoolean> kIndicatorsTable{
-    CAP_INDICATORS, TWTY_BOOL, pctbNotSupported, pctbTrue, st::kBooleanNames, st::kBooleanReads,
-    st::kBooleanSends, st::kBooleanRefused, "Invalid property type."};
+    CAP_INDICATORS, TWTY_BOOL, pctbNotSupported, pctbTrue, SettingTables::kBooleanNames, SettingTables::kBooleanReads,
+    SettingTables::kBooleanSends, SettingTables::kBooleanRefused, "Invalid property type."};
 inline constexpr TSettingTable<TPctLightPath> kLightPathTable{
-    ICAP_LIGHTPATH, TWTY_UINT16, lpNotSupported, lpUnknown, st::kLightPathNames, st::kLightPathValues,
-    st::kLightPathValues, st::kLightPathRefused, "Invalid LightPath value."};
+    ICAP_LIGHTPATH, TWTY_UINT16, lpNotSupported, lpUnknown, SettingTables::kLightPathNames, SettingTables::kLightPathValues,
+    SettingTables::kLightPathValues, SettingTables::kLightPathRefused, "Invalid LightPath value."};
 inline constexpr TSettingTable<TPctPixelType> kPixelTypeTable{
-    ICAP_PIXELTYPE, TWTY_UINT16, ptNotSupported, ptUnknown, st::kPixelTypeNames, st::kPixelTypeValues,
-    st::kPixelTypeValues, st::kPixelTypeRefused, "Invalid Pixel type."};
+    ICAP_PIXELTYPE, TWTY_UINT16, ptNotSupported, ptUnknown, SettingTables::kPixelTypeNames, SettingTables::kPixelTypeValues,
+    SettingTables::kPixelTypeValues, SettingTables::kPixelTypeRefused, "Invalid Pixel type."};
 inline constexpr TSettingTable<TPctOrientation> kOrientationTable{
-    ICAP_ORIENTATION, TWTY_UINT16, orNotSupported, orUnknown, st::kOrientationNames, st::kOrientationReads,
-    st::kOrientationSends, st::kOrientationRefused, "Invalid Orientation value."};
+    ICAP_ORIENTATION, TWTY_UINT16, orNotSupported, orUnknown, SettingTables::kOrientationNames, SettingTables::kOrientationReads,
+    SettingTables::kOrientationSends, SettingTables::kOrientationRefused, "Invalid Orientation value."};
 inline constexpr TSettingTable<TPctPixelFlavor> kPixelFlavorTable{
-    ICAP_PIXELFLAVOR, TWTY_UINT16, pfNotSupported, pfUnknown, st::kPixelFlavorNames, st::kPixelFlavorValues,
-    st::kPixelFlavorValues, st::kPixelFlavorRefused, "Invalid property type."};
+    ICAP_PIXELFLAVOR, TWTY_UINT16, pfNotSupported, pfUnknown, SettingTables::kPixelFlavorNames, SettingTables::kPixelFlavorValues,
+    SettingTables::kPixelFlavorValues, SettingTables::kPixelFlavorRefused, "Invalid property type."};
 inline constexpr TSettingTable<TPctUnits> kUnitsTable{
-    ICAP_UNITS, TWTY_UINT16, pctuNotSupported, pctuUnknown, st::kUnitsNames, st::kUnitsValues,
-    st::kUnitsValues, st::kUnitsRefused, "Invalid Units value."};
+    ICAP_UNITS, TWTY_UINT16, pctuNotSupported, pctuUnknown, SettingTables::kUnitsNames, SettingTables::kUnitsValues,
+    SettingTables::kUnitsValues, SettingTables::kUnitsRefused, "Invalid Units value."};
 inline constexpr TSettingTable<TBitDepth> kBitDepthTable{
-    ICAP_BITDEPTH, TWTY_UINT16, bdNotSupported, bdUnknown, st::kBitDepthNames, st::kBitDepthValues,
-    st::kBitDepthValues, st::kBitDepthRefused, "Invalid BitDepth value."};
+    ICAP_BITDEPTH, TWTY_UINT16, bdNotSupported, bdUnknown, SettingTables::kBitDepthNames, SettingTables::kBitDepthValues,
+    SettingTables::kBitDepthValues, SettingTables::kBitDepthRefused, "Invalid BitDepth value."};
 inline constexpr TSettingTable<TBDReduction> kBDReductionTable{
-    ICAP_BITDEPTHREDUCTION, TWTY_UINT16, bdrNotSupported, bdrUnknown, st::kBDReductionNames,
-    st::kBDReductionValues, st::kBDReductionValues, st::kBDReductionRefused, "Invalid BitDepthReduction type."};
+    ICAP_BITDEPTHREDUCTION, TWTY_UINT16, bdrNotSupported, bdrUnknown, SettingTables::kBDReductionNames,
+    SettingTables::kBDReductionValues, SettingTables::kBDReductionValues, SettingTables::kBDReductionRefused, "Invalid BitDepthReduction type."};
 
 // Resolutions: a value from 1 to kMaxResolutionSent is sent as the whole part of a TW_FIX32
 // (fraction 0). Larger values do not fit its signed 16-bit whole part and are not sent.

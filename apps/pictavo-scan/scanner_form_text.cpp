@@ -11,12 +11,12 @@ namespace {
 
 constexpr std::string_view kScannerClass = "TPictavo";
 
-void FindScanners(const form_text::Object& object, std::vector<const form_text::Object*>& found) {
+void FindScanners(const FormText::Object& object, std::vector<const FormText::Object*>& found) {
   if (object.className == kScannerClass) {
     found.push_back(&object);
     return;  // a TPictavo owns no components
   }
-  for (const form_text::Object& child : object.children) FindScanners(child, found);
+  for (const FormText::Object& child : object.children) FindScanners(child, found);
 }
 
 std::vector<std::string_view> Lines(std::string_view text) {
@@ -39,9 +39,9 @@ std::string_view FirstWord(std::string_view line) {
 }  // namespace
 
 std::string ScannerObjectText(std::string_view formText) {
-  const std::vector<form_text::Object> objects = form_text::Parse(formText);  // checks the syntax
-  std::vector<const form_text::Object*> scanners;
-  for (const form_text::Object& object : objects) FindScanners(object, scanners);
+  const std::vector<FormText::Object> objects = FormText::Parse(formText);  // checks the syntax
+  std::vector<const FormText::Object*> scanners;
+  for (const FormText::Object& object : objects) FindScanners(object, scanners);
   if (scanners.empty()) throw std::runtime_error("the file holds no TPictavo component");
   if (scanners.size() > 1) {
     std::string names;

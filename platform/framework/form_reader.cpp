@@ -16,11 +16,11 @@ EReadError::EReadError(int line, std::string propertyName, const std::string& pr
 
 namespace {
 
-using form_text::Value;
+using Pictavo::FormText::Value;
 
 // One property checked: the value in the form its setter takes.
 struct Assignment {
-  const form_text::Property* source = nullptr;
+  const Pictavo::FormText::Property* source = nullptr;
   const TPropInfo* prop = nullptr;
   std::int64_t ordinal = 0;
   std::string text;
@@ -30,7 +30,7 @@ struct Assignment {
 
 // One object checked: which component it fills, or which class makes it.
 struct Plan {
-  const form_text::Object* source = nullptr;
+  const Pictavo::FormText::Object* source = nullptr;
   TComponent* existing = nullptr;  // null: created with info->Create
   const TClassInfo* info = nullptr;
   std::vector<Assignment> assignments;
@@ -68,7 +68,7 @@ const char* KindName(Value::Kind kind) {
   return "a value";
 }
 
-Assignment Check(const form_text::Property& source, const TClassInfo& info, const ClassChain& chain) {
+Assignment Check(const Pictavo::FormText::Property& source, const TClassInfo& info, const ClassChain& chain) {
   const TPropInfo* p = FindPublishedProperty(info, source.name);
   if (p == nullptr) Fail(source.line, source.name, "unknown property of " + std::string(info.ClassName));
   Assignment a;
@@ -125,9 +125,9 @@ Assignment Check(const form_text::Property& source, const TClassInfo& info, cons
 }
 
 // Names of components with one owner: valid, and each at most once.
-void CheckNames(const std::vector<const form_text::Object*>& siblings) {
+void CheckNames(const std::vector<const Pictavo::FormText::Object*>& siblings) {
   for (std::size_t i = 0; i < siblings.size(); ++i) {
-    const form_text::Object& object = *siblings[i];
+    const Pictavo::FormText::Object& object = *siblings[i];
     if (object.name.empty()) continue;
     if (!IsValidIdent(object.name)) Fail(object.line, "", object.name + " is not a valid component name");
     for (std::size_t j = 0; j < i; ++j) {
@@ -140,7 +140,7 @@ void CheckNames(const std::vector<const form_text::Object*>& siblings) {
 
 // Checks an object and those inside it. `owner` is the existing component that owns it, or
 // null when its owner is created by this read; `owners` the classes of its owners.
-Plan CheckObject(const form_text::Object& source, TComponent* owner, TComponent* self, const ClassChain& owners) {
+Plan CheckObject(const Pictavo::FormText::Object& source, TComponent* owner, TComponent* self, const ClassChain& owners) {
   Plan plan;
   plan.source = &source;
   plan.existing = self;
@@ -161,10 +161,10 @@ Plan CheckObject(const form_text::Object& source, TComponent* owner, TComponent*
 
   ClassChain chain{plan.info};
   chain.insert(chain.end(), owners.begin(), owners.end());
-  for (const form_text::Property& p : source.properties) plan.assignments.push_back(Check(p, *plan.info, chain));
+  for (const Pictavo::FormText::Property& p : source.properties) plan.assignments.push_back(Check(p, *plan.info, chain));
 
-  std::vector<const form_text::Object*> children;
-  for (const form_text::Object& child : source.children) {
+  std::vector<const Pictavo::FormText::Object*> children;
+  for (const Pictavo::FormText::Object& child : source.children) {
     children.push_back(&child);
     plan.children.push_back(CheckObject(child, plan.existing, nullptr, chain));
   }
@@ -252,12 +252,12 @@ class Reading {
 }  // namespace
 
 void ReadComponentsFromText(std::string_view text, TComponent& root) {
-  const std::vector<form_text::Object> objects = form_text::Parse(text);
+  const std::vector<Pictavo::FormText::Object> objects = Pictavo::FormText::Parse(text);
 
   std::vector<Plan> plans;
   const ClassChain rootChain = OwnerClasses(&root);
-  std::vector<const form_text::Object*> rootComponents;
-  for (const form_text::Object& object : objects) {
+  std::vector<const Pictavo::FormText::Object*> rootComponents;
+  for (const Pictavo::FormText::Object& object : objects) {
     const bool isRoot = SameText(object.className, root.ClassName());
     if (!isRoot) rootComponents.push_back(&object);
     if (isRoot && !object.name.empty() && !IsValidIdent(object.name)) {

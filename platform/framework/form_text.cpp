@@ -7,7 +7,7 @@
 #include "platform/framework/classes.h"
 #include "platform/framework/form_stream.h"
 
-namespace form_text {
+namespace Pictavo::FormText {
 namespace {
 
 enum class Tok { End, Identifier, Integer, Float, String, Set, Symbol };
@@ -331,4 +331,4 @@ std::string Quote(std::string_view s) {
   return out.empty() ? "''" : out;
 }
 
-}  // namespace form_text
+}  // namespace Pictavo::FormText

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace form_text {
+namespace Pictavo::FormText {
 
 struct Value {
   enum class Kind { Integer, Identifier, String, Float, Set } kind = Kind::Integer;
@@ -35,4 +35,4 @@ std::vector<Object> Parse(std::string_view text);
 // A string as the format writes it: printable ASCII quoted, '' for a quote, #nnn for the rest.
 std::string Quote(std::string_view s);
 
-}  // namespace form_text
+}  // namespace Pictavo::FormText

@@ -36,7 +36,7 @@ std::string ValueText(TComponent& component, const TPropInfo& p) {
     }
     case TPropKind::String: {
       const std::string value = p.GetStr(component);
-      return value.empty() ? std::string() : form_text::Quote(value);
+      return value.empty() ? std::string() : Pictavo::FormText::Quote(value);
     }
     case TPropKind::Event: {
       const TMethod handler = p.GetMethod(component);

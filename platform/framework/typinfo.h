@@ -143,7 +143,7 @@ class TClassRegistration {
 };
 
 // ---- Building the tables ---------------------------------------------------------------
-namespace typinfo_detail {
+namespace Pictavo::TypInfoDetail {
 
 template <class M>
 struct MemberOf;
@@ -266,66 +266,66 @@ constexpr TPropInfo WithDefault(TPropInfo info, std::int64_t value) {
   return info;
 }
 
-}  // namespace typinfo_detail
+}  // namespace Pictavo::TypInfoDetail
 
 template <auto Getter, auto Setter = Getter>
 constexpr TPropInfo IntegerProperty(std::string_view name) {
-  using V = typinfo_detail::ValueOf<Getter>;
+  using V = Pictavo::TypInfoDetail::ValueOf<Getter>;
   static_assert(std::is_integral_v<V> && !std::is_same_v<V, bool>, "IntegerProperty needs an integral value");
   static_assert(sizeof(V) < 8 || std::is_signed_v<V>, "a 64-bit unsigned value does not fit the ordinal range");
-  return typinfo_detail::OrdinalProperty<Getter, Setter>(name, TPropKind::Integer, std::numeric_limits<V>::min(),
+  return Pictavo::TypInfoDetail::OrdinalProperty<Getter, Setter>(name, TPropKind::Integer, std::numeric_limits<V>::min(),
                                                          std::numeric_limits<V>::max());
 }
 template <auto Getter, auto Setter = Getter>
-constexpr TPropInfo IntegerProperty(std::string_view name, typinfo_detail::ValueOf<Getter> defaultValue) {
-  return typinfo_detail::WithDefault(IntegerProperty<Getter, Setter>(name), defaultValue);
+constexpr TPropInfo IntegerProperty(std::string_view name, Pictavo::TypInfoDetail::ValueOf<Getter> defaultValue) {
+  return Pictavo::TypInfoDetail::WithDefault(IntegerProperty<Getter, Setter>(name), defaultValue);
 }
 
 template <auto Getter, auto Setter = Getter>
 constexpr TPropInfo BooleanProperty(std::string_view name, bool defaultValue) {
-  static_assert(std::is_same_v<typinfo_detail::ValueOf<Getter>, bool>, "BooleanProperty needs a bool value");
-  return typinfo_detail::WithDefault(
-      typinfo_detail::OrdinalProperty<Getter, Setter>(name, TPropKind::Boolean, 0, 1), defaultValue ? 1 : 0);
+  static_assert(std::is_same_v<Pictavo::TypInfoDetail::ValueOf<Getter>, bool>, "BooleanProperty needs a bool value");
+  return Pictavo::TypInfoDetail::WithDefault(
+      Pictavo::TypInfoDetail::OrdinalProperty<Getter, Setter>(name, TPropKind::Boolean, 0, 1), defaultValue ? 1 : 0);
 }
 
 template <auto Getter, auto Setter = Getter>
 constexpr TPropInfo EnumProperty(std::string_view name, std::span<const std::string_view> memberNames,
-                                 typinfo_detail::ValueOf<Getter> defaultValue) {
-  static_assert(std::is_enum_v<typinfo_detail::ValueOf<Getter>>, "EnumProperty needs an enumeration value");
-  TPropInfo info = typinfo_detail::OrdinalProperty<Getter, Setter>(
+                                 Pictavo::TypInfoDetail::ValueOf<Getter> defaultValue) {
+  static_assert(std::is_enum_v<Pictavo::TypInfoDetail::ValueOf<Getter>>, "EnumProperty needs an enumeration value");
+  TPropInfo info = Pictavo::TypInfoDetail::OrdinalProperty<Getter, Setter>(
       name, TPropKind::Enumeration, 0, static_cast<std::int64_t>(memberNames.size()) - 1);
   info.MemberNames = memberNames;
-  return typinfo_detail::WithDefault(info, static_cast<std::int64_t>(defaultValue));
+  return Pictavo::TypInfoDetail::WithDefault(info, static_cast<std::int64_t>(defaultValue));
 }
 
 template <auto Getter, auto Setter = Getter>
 constexpr TPropInfo StringProperty(std::string_view name) {
-  static_assert(std::is_same_v<typinfo_detail::ValueOf<Getter>, std::string>, "StringProperty needs a std::string");
+  static_assert(std::is_same_v<Pictavo::TypInfoDetail::ValueOf<Getter>, std::string>, "StringProperty needs a std::string");
   TPropInfo info;
   info.Name = name;
   info.Kind = TPropKind::String;
-  info.GetStr = &typinfo_detail::GetStr<Getter>;
-  info.SetStr = &typinfo_detail::SetStr<Setter>;
+  info.GetStr = &Pictavo::TypInfoDetail::GetStr<Getter>;
+  info.SetStr = &Pictavo::TypInfoDetail::SetStr<Setter>;
   return info;
 }
 
 template <auto Getter, auto Setter = Getter>
 constexpr TPropInfo EventProperty(std::string_view name) {
-  using V = typinfo_detail::ValueOf<Getter>;
-  static_assert(typinfo_detail::IsClosure<V>::value, "EventProperty needs a TClosure");
+  using V = Pictavo::TypInfoDetail::ValueOf<Getter>;
+  static_assert(Pictavo::TypInfoDetail::IsClosure<V>::value, "EventProperty needs a TClosure");
   TPropInfo info;
   info.Name = name;
   info.Kind = TPropKind::Event;
-  info.EventType = &typinfo_detail::TypeOf<V>;
-  info.GetMethod = &typinfo_detail::GetMethod<Getter>;
-  info.SetMethod = &typinfo_detail::SetMethod<Getter, Setter>;
+  info.EventType = &Pictavo::TypInfoDetail::TypeOf<V>;
+  info.GetMethod = &Pictavo::TypInfoDetail::GetMethod<Getter>;
+  info.SetMethod = &Pictavo::TypInfoDetail::SetMethod<Getter, Setter>;
   return info;
 }
 
 template <auto Method>
 constexpr TMethodInfo PublishedMethod(std::string_view name) {
-  using Traits = typinfo_detail::MethodTraits<decltype(Method)>;
-  return {name, &typinfo_detail::TypeOf<typename Traits::Closure>, &typinfo_detail::BindMethod<Method>};
+  using Traits = Pictavo::TypInfoDetail::MethodTraits<decltype(Method)>;
+  return {name, &Pictavo::TypInfoDetail::TypeOf<typename Traits::Closure>, &Pictavo::TypInfoDetail::BindMethod<Method>};
 }
 
 template <class C>
@@ -334,6 +334,6 @@ constexpr TClassInfo PublishClass(std::string_view className, const TClassInfo& 
                                   std::span<const TMethodInfo> methods = {}) {
   TClassInfo info{className, parent, properties, methods, nullptr};
   // A new-expression, not is_constructible: components have protected destructors.
-  if constexpr (requires(TComponent* owner) { new C(owner); }) info.Create = &typinfo_detail::CreateComponent<C>;
+  if constexpr (requires(TComponent* owner) { new C(owner); }) info.Create = &Pictavo::TypInfoDetail::CreateComponent<C>;
   return info;
 }

@@ -50,12 +50,6 @@ std::vector<const TClassInfo*> PaletteClasses(std::string_view page) {
   return classes;
 }
 
-std::optional<std::string> PalettePageOf(const TClassInfo& componentClass) {
-  const TPaletteItem* item = FindItem(componentClass);
-  if (item == nullptr) return std::nullopt;
-  return item->Page;
-}
-
 const TClassInfo* FindPaletteClass(std::string_view className) {
   for (const TPaletteItem& item : State().Items) {
     if (SameText(item.ComponentClass->ClassName, className)) return item.ComponentClass;

@@ -20,8 +20,6 @@ using TPackageId = std::uint32_t;
 
 std::vector<std::string> PalettePages();  // in order of creation
 std::vector<const TClassInfo*> PaletteClasses(std::string_view page);
-// The page a class is on; nullopt when it is not on the palette.
-std::optional<std::string> PalettePageOf(const TClassInfo& componentClass);
 // A class on the palette by name (ASCII case-insensitive); null when absent.
 const TClassInfo* FindPaletteClass(std::string_view className);
 std::optional<TGlyph> PaletteGlyph(const TClassInfo& componentClass);

@@ -66,7 +66,7 @@ class Bitmap {
   int width_;
   int height_;
   bool monochrome_;
-  Win32::detail::PageMemory pixels_;  // zeroed (black); rows of WidthBytes(), row 0 at the top
+  Win32::Detail::PageMemory pixels_;  // zeroed (black); rows of WidthBytes(), row 0 at the top
 };
 
 struct Palette {

@@ -10,7 +10,7 @@
 
 namespace {
 
-using Pictavo::Win32::detail::HandleTable;
+using Pictavo::Win32::Detail::HandleTable;
 using Pictavo::Immortal;
 
 // A 32-bit process can never hold a larger block; refusing early also keeps an absurd size
@@ -22,7 +22,7 @@ constexpr SIZE_T kLargestBlock = 0x7FFFFFFF;
 constexpr unsigned char kUninitialisedFill = 0xCD;
 
 struct Block {
-  Pictavo::Win32::detail::PageMemory bytes;  // large blocks go back to the system when freed
+  Pictavo::Win32::Detail::PageMemory bytes;  // large blocks go back to the system when freed
   SIZE_T size = 0;
   unsigned locks = 0;
 };
@@ -69,7 +69,7 @@ HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
   const SIZE_T storage = dwBytes == 0 ? 1 : dwBytes;
   const bool zeroed = (uFlags & GMEM_ZEROINIT) != 0;
   Block block;
-  block.bytes = Pictavo::Win32::detail::PageMemory(storage, zeroed);
+  block.bytes = Pictavo::Win32::Detail::PageMemory(storage, zeroed);
   if (!block.bytes) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
@@ -110,7 +110,7 @@ BOOL WINAPI GlobalUnlock(HGLOBAL hMem) {
 HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) {
   // Freeing the null handle does nothing, like free(nullptr).
   if (hMem == 0) return 0;
-  Pictavo::Win32::detail::PageMemory released;  // freed after the mutex is let go
+  Pictavo::Win32::Detail::PageMemory released;  // freed after the mutex is let go
   GlobalMemory& memory = Memory();
   std::lock_guard lock(memory.mutex);
   Block* block = FindBlock(memory, hMem);

@@ -13,7 +13,7 @@
 #include "platform/immortal.h"
 #include "platform/win32.h"
 
-namespace Pictavo::Win32::detail {
+namespace Pictavo::Win32::Detail {
 
 // Values below it are what Win32 callers read as "no handle" or an error code.
 constexpr std::uint32_t kFirstHandleValue = kLowestHandleValue;
@@ -55,4 +55,4 @@ class HandleTable {
   std::uint32_t FNext;
 };
 
-}  // namespace Pictavo::Win32::detail
+}  // namespace Pictavo::Win32::Detail

@@ -22,7 +22,7 @@ namespace {
 using Pictavo::Win32::ModuleExports;
 using Pictavo::SameTextAscii;
 using Pictavo::AsciiLowerCopy;
-using Pictavo::Win32::detail::HandleTable;
+using Pictavo::Win32::Detail::HandleTable;
 using Pictavo::Immortal;
 
 // What LoadLibraryA returns for a module it cannot find: a value below 32 (the old "file not

@@ -10,7 +10,7 @@
 
 #include "platform/linux/kernel_internal.h"
 
-namespace Pictavo::Win32::detail {
+namespace Pictavo::Win32::Detail {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -128,4 +128,4 @@ void PageMemory::Release() noexcept {
   FData = nullptr;
 }
 
-}  // namespace Pictavo::Win32::detail
+}  // namespace Pictavo::Win32::Detail

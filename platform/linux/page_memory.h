@@ -10,7 +10,7 @@
 // from the heap.
 #include <cstddef>
 
-namespace Pictavo::Win32::detail {
+namespace Pictavo::Win32::Detail {
 
 class PageMemory {
  public:
@@ -37,4 +37,4 @@ class PageMemory {
   bool FMapped = false;
 };
 
-}  // namespace Pictavo::Win32::detail
+}  // namespace Pictavo::Win32::Detail

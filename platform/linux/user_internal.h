@@ -16,7 +16,7 @@
 #include "platform/linux/win32_api.h"
 #include "platform/linux/win32_hooks.h"
 
-namespace Pictavo::Win32::detail {
+namespace Pictavo::Win32::Detail {
 
 // Win32 error codes that only this part of the stand-in reports.
 constexpr DWORD kErrorAccessDenied = 5;
@@ -71,4 +71,4 @@ MessageQueue& CurrentQueue(UserState& user);
 // Drops every queued message for a window that is going away. The caller holds the mutex.
 void DiscardMessagesFor(UserState& user, DWORD threadId, HWND hWnd);
 
-}  // namespace Pictavo::Win32::detail
+}  // namespace Pictavo::Win32::Detail

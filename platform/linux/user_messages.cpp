@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace Pictavo::Win32::detail;
+using namespace Pictavo::Win32::Detail;
 
 std::atomic<DWORD> gNextThreadId{1};
 thread_local const DWORD tThreadId = gNextThreadId.fetch_add(1);
@@ -83,7 +83,7 @@ bool ValidFilterWindow(UserState& user, HWND hWnd) {
 
 }  // namespace
 
-namespace Pictavo::Win32::detail {
+namespace Pictavo::Win32::Detail {
 
 MessageQueue& CurrentQueue(UserState& user) {
   if (!tQueue.queue) {
@@ -99,7 +99,7 @@ void DiscardMessagesFor(UserState& user, DWORD threadId, HWND hWnd) {
   }
 }
 
-}  // namespace Pictavo::Win32::detail
+}  // namespace Pictavo::Win32::Detail
 
 namespace Pictavo::Win32 {
 

@@ -11,18 +11,18 @@
 #include "platform/linux/user_internal.h"
 #include "platform/linux/win32_hooks.h"
 
-namespace Pictavo::Win32::detail {
+namespace Pictavo::Win32::Detail {
 
 UserState& User() {
   static Immortal<UserState> user;
   return user.Get();
 }
 
-}  // namespace Pictavo::Win32::detail
+}  // namespace Pictavo::Win32::Detail
 
 namespace {
 
-using namespace Pictavo::Win32::detail;
+using namespace Pictavo::Win32::Detail;
 
 // Class names may be atoms (MAKEINTATOM: a value below 64K in place of a pointer).
 bool IsAtomName(LPCSTR name) { return reinterpret_cast<std::uintptr_t>(name) < 0x10000; }

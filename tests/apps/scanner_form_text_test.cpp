@@ -33,7 +33,7 @@ TEST(ScannerObjectTextTest, TakesTheScannerOutOfAForm) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string text = ScannerObjectText(c.form);
-    const std::vector<form_text::Object> objects = form_text::Parse(text);
+    const std::vector<FormText::Object> objects = FormText::Parse(text);
     ASSERT_EQ(objects.size(), 1u) << text;
     EXPECT_EQ(objects[0].className, "TPictavo");
     EXPECT_TRUE(objects[0].children.empty());
