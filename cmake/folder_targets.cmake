@@ -15,3 +15,17 @@ function(pictavo_glob_sources var)
   endforeach()
   set(${var} ${sources} PARENT_SCOPE)
 endfunction()
+
+# pictavo_unit_layer(<target> <linked>...): a layer of the unit both packages carry (twain/,
+# component/, design/), as an object library of the calling folder's sources, standing on the
+# targets named. It takes the platform's headers; on Windows the platform's unwinding member
+# comes with the package that links the platform (its interface sources), so the layer carries
+# no copy of its own.
+function(pictavo_unit_layer target)
+  pictavo_glob_sources(sources)
+  add_library(${target} OBJECT ${sources})
+  target_link_libraries(${target} PUBLIC ${ARGN})
+  if(PICTAVO_LINUX)
+    target_link_libraries(${target} PUBLIC pictavo-platform)
+  endif()
+endfunction()
