@@ -6,9 +6,10 @@
 //   setting): TWCC_CAPUNSUPPORTED;
 //   MSG_SET or MSG_RESET of a read-only capability: TWCC_CAPBADOPERATION;
 //   a value of the wrong kind, or one the source does not offer: TWCC_BADVALUE (the rule's);
-//   another message: TWCC_BADPROTOCOL.
+//   another message, whatever the capability: TWCC_BADPROTOCOL.
 // Whether the message fits the source's state is the session's check (source_session.h).
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <span>
 
@@ -49,14 +50,14 @@ template <class Context>
 TripletResult NegotiateCapability(TW_UINT16 msg, TTWCapability& capability,
                                   std::span<const CapabilityRule<Context>> rules, Context& context,
                                   const HandedMemory& memory) {
+  constexpr TW_UINT16 kMessages[] = {MSG_GET, MSG_GETCURRENT, MSG_GETDEFAULT, MSG_QUERYSUPPORT, MSG_SET, MSG_RESET};
+  if (std::find(std::begin(kMessages), std::end(kMessages), msg) == std::end(kMessages)) return kUnknownTriplet;
   const auto rule = std::find_if(rules.begin(), rules.end(),
                                  [&](const CapabilityRule<Context>& candidate) { return candidate.cap == capability.Cap; });
   if (rule == rules.end()) return kCapabilityUnsupported;
   const CapabilityAnswer full = rule->describe(context);
   if (!full) return kCapabilityUnsupported;
   switch (msg) {
-    case MSG_GET:
-      return GiveAnswer(capability, *full, memory);
     case MSG_GETCURRENT:
       return GiveAnswer(capability, SingleValue(*full, false), memory);
     case MSG_GETDEFAULT:
@@ -75,8 +76,8 @@ TripletResult NegotiateCapability(TW_UINT16 msg, TTWCapability& capability,
       const CapabilityAnswer after = rule->describe(context);
       return after ? GiveAnswer(capability, *after, memory) : kCapabilityUnsupported;
     }
-    default:
-      return kUnknownTriplet;
+    default:  // MSG_GET
+      return GiveAnswer(capability, *full, memory);
   }
 }
 

@@ -218,6 +218,14 @@ TEST_F(CapabilityTest, UnknownCapabilitiesAndMalformedContainersAreRefused) {
   EXPECT_FALSE(Query(ICAP_BRIGHTNESS));
   EXPECT_EQ(Condition(), TWCC_CAPUNSUPPORTED);
 
+  // A message the scanner does not know (TWAIN 2.2's MSG_GETHELP) is a protocol error, for a
+  // capability it has and for one it has not.
+  for (const TW_UINT16 cap : {ICAP_PIXELTYPE, ICAP_BRIGHTNESS}) {
+    TTWCapability help{cap, 0, HGLOBAL{}};
+    EXPECT_EQ(Call(DG_CONTROL, DAT_CAPABILITY, 0x0009, &help), TWRC_FAILURE);
+    EXPECT_EQ(Condition(), TWCC_BADPROTOCOL) << cap;
+  }
+
   TTWCapability noContainer{ICAP_PIXELTYPE, TWON_ONEVALUE, HGLOBAL{}};
   EXPECT_EQ(Call(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &noContainer), TWRC_FAILURE);
   EXPECT_EQ(Condition(), TWCC_BADVALUE);
