@@ -3,6 +3,7 @@
 #include "dsm/sane/sane_runtime.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -17,7 +18,9 @@ constexpr SANE_Int kMaxStringOption = 4096;
 
 double ToDouble(SANE_Word word, bool fixed) { return fixed ? SANE_UNFIX(word) : static_cast<double>(word); }
 
-SANE_Word ToWord(double value, bool fixed) {
+// Nothing for a value that is no number (NaN, infinities): no word stands for it.
+std::optional<SANE_Word> ToWord(double value, bool fixed) {
+  if (!std::isfinite(value)) return std::nullopt;
   if (fixed) {
     // SANE_Fixed holds 16.16: clamp into its range before converting.
     constexpr double kLimit = 32767.0;
@@ -83,12 +86,18 @@ const SANE_Option_Descriptor* SaneDevice::Describe(SANE_Int index) const {
   return sane_get_option_descriptor(FHandle, index);
 }
 
-std::optional<SANE_Int> SaneDevice::Find(std::string_view name) const {
-  SANE_Int count = 0;
+SANE_Int SaneDevice::OptionCount() const {
+  // Option 0 counts the options; its value is read only when it has that shape, since a
+  // backend writes as many bytes as its descriptor says.
   const SANE_Option_Descriptor* first = Describe(0);
-  if (first == nullptr || first->type != SANE_TYPE_INT || first->size != sizeof(SANE_Word)) return std::nullopt;
-  if (Get(0, &count, sizeof(count)) != SANE_STATUS_GOOD) return std::nullopt;
-  if (count > kMaxOptions) count = kMaxOptions;
+  if (first == nullptr || first->type != SANE_TYPE_INT || first->size != sizeof(SANE_Word)) return 0;
+  SANE_Int count = 0;
+  if (Get(0, &count, sizeof(count)) != SANE_STATUS_GOOD) return 0;
+  return std::clamp<SANE_Int>(count, 0, kMaxOptions);
+}
+
+std::optional<SANE_Int> SaneDevice::Find(std::string_view name) const {
+  const SANE_Int count = OptionCount();
   for (SANE_Int i = 1; i < count; ++i) {
     const SANE_Option_Descriptor* option = Describe(i);
     if (option == nullptr || option->name == nullptr || name != option->name) continue;
@@ -132,7 +141,9 @@ std::optional<double> SaneDevice::Value(const NumericOption& option) const {
 }
 
 OptionWrite SaneDevice::SetValue(const NumericOption& option, double value) {
-  SANE_Word word = ToWord(value, option.fixed);
+  const std::optional<SANE_Word> converted = ToWord(value, option.fixed);
+  if (!converted) return {SANE_STATUS_INVAL, false};
+  SANE_Word word = *converted;
   const SANE_Word asked = word;
   SANE_Int info = 0;
   OptionWrite result;
@@ -187,9 +198,7 @@ OptionWrite SaneDevice::SetText(std::string_view name, const std::string& value)
 }
 
 void SaneDevice::RememberValues() const {
-  SANE_Int count = 0;
-  if (Get(0, &count, sizeof(count)) != SANE_STATUS_GOOD) return;
-  count = std::min(count, kMaxOptions);
+  const SANE_Int count = OptionCount();
   for (SANE_Int i = 1; i < count; ++i) {
     const SANE_Option_Descriptor* d = Describe(i);
     if (d == nullptr || !SANE_OPTION_IS_ACTIVE(d->cap) || d->type == SANE_TYPE_GROUP || d->type == SANE_TYPE_BUTTON ||
@@ -204,7 +213,17 @@ void SaneDevice::RememberValues() const {
 SANE_Status SaneDevice::Start() { return sane_start(FHandle); }
 
 SANE_Status SaneDevice::Parameters(SANE_Parameters& parameters) const {
-  return sane_get_parameters(FHandle, &parameters);
+  // The backend writes the frame as an int: a value beyond SANE_Frame's is refused before
+  // anyone reads the field as a SANE_Frame.
+  SANE_Parameters answered{};
+  const SANE_Status status = sane_get_parameters(FHandle, &answered);
+  if (status != SANE_STATUS_GOOD) return status;
+  int format = 0;
+  static_assert(sizeof(format) == sizeof(answered.format));
+  std::memcpy(&format, &answered.format, sizeof(format));
+  if (format < SANE_FRAME_GRAY || format > SANE_FRAME_BLUE) return SANE_STATUS_IO_ERROR;
+  parameters = answered;
+  return SANE_STATUS_GOOD;
 }
 
 SANE_Status SaneDevice::Read(std::span<SANE_Byte> buffer, SANE_Int& length) {

@@ -56,6 +56,7 @@ class SaneDevice {
   // (see Get). Called before sane_start.
   void RememberValues() const;
   SANE_Status Start();
+  // sane_get_parameters; a frame format SANE does not define is SANE_STATUS_IO_ERROR.
   SANE_Status Parameters(SANE_Parameters& parameters) const;
   SANE_Status Read(std::span<SANE_Byte> buffer, SANE_Int& length);
   // Ends a scan in progress; harmless when none runs.
@@ -64,6 +65,8 @@ class SaneDevice {
  private:
   explicit SaneDevice(SANE_Handle handle) : FHandle(handle) {}
   void Close();
+  // Option 0's count of the options (at most kMaxOptions); 0 when it is not a one-word integer.
+  SANE_Int OptionCount() const;
   std::optional<SANE_Int> Find(std::string_view name) const;
   const SANE_Option_Descriptor* Describe(SANE_Int index) const;
 

@@ -301,15 +301,18 @@ bool SetArea(SaneDevice& device, const AreaInches& wanted, bool& adjusted) {
   if (!area) return false;
   const double xDpi = ResolutionDpi(device, Axis::X).value_or(0.0);
   const double yDpi = ResolutionDpi(device, Axis::Y).value_or(0.0);
+  // An area in pixels of a device without a resolution has no length in its options: nothing
+  // of it is set.
+  const double corners[] = {FromInches(area->tlx, wanted.left, xDpi), FromInches(area->tly, wanted.top, yDpi),
+                            FromInches(area->brx, wanted.right, xDpi), FromInches(area->bry, wanted.bottom, yDpi)};
+  if (!std::all_of(std::begin(corners), std::end(corners), [](double c) { return std::isfinite(c); })) return false;
   // The corners are set twice: a backend may refuse a top-left beyond the old bottom-right,
   // or the other way round, but not both.
   bool ok = true;
   for (int pass = 0; pass < 2; ++pass) {
     bool passAdjusted = false;
-    ok = SetNumber(device, area->tlx, FromInches(area->tlx, wanted.left, xDpi), passAdjusted) &&
-         SetNumber(device, area->tly, FromInches(area->tly, wanted.top, yDpi), passAdjusted) &&
-         SetNumber(device, area->brx, FromInches(area->brx, wanted.right, xDpi), passAdjusted) &&
-         SetNumber(device, area->bry, FromInches(area->bry, wanted.bottom, yDpi), passAdjusted);
+    ok = SetNumber(device, area->tlx, corners[0], passAdjusted) && SetNumber(device, area->tly, corners[1], passAdjusted) &&
+         SetNumber(device, area->brx, corners[2], passAdjusted) && SetNumber(device, area->bry, corners[3], passAdjusted);
     if (pass == 1) adjusted = adjusted || passAdjusted;
   }
   return ok;

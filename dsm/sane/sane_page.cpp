@@ -1,11 +1,13 @@
 #include "dsm/sane/sane_page.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "dsm/sane/sane_options.h"
@@ -197,6 +199,31 @@ TW_UINT16 DeliveredPixelType(const SANE_Parameters& p) {
   return TWPT_RGB;
 }
 
+// SANE allows a read that succeeds with no bytes; a device that answers so and nothing else
+// would keep the transfer waiting for ever. Empty answers are waited out with a growing pause,
+// and after kMaxStall without a byte the page has failed.
+class StallGuard {
+ public:
+  // False when the device has sent nothing for too long.
+  bool Continue(SANE_Int got) {
+    const auto now = std::chrono::steady_clock::now();
+    if (got > 0) {
+      FLastData = now;
+      FPause = std::chrono::milliseconds(0);
+      return true;
+    }
+    if (now - FLastData > kMaxStall) return false;
+    std::this_thread::sleep_for(FPause);
+    FPause = std::min(FPause * 2 + std::chrono::milliseconds(1), kMaxPause);
+    return true;
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kMaxPause{20};
+  std::chrono::steady_clock::time_point FLastData = std::chrono::steady_clock::now();
+  std::chrono::milliseconds FPause{0};
+};
+
 struct FrameRead {
   SANE_Status status;
   std::int32_t rows;
@@ -208,11 +235,13 @@ FrameRead ReadFrame(SaneDevice& device, const SANE_Parameters& p, PageCanvas& ca
   std::size_t filled = 0;
   std::int32_t rows = 0;
   bool full = false;  // no room for more rows: the rest of the frame is read and dropped
+  StallGuard stall;
   for (;;) {
     SANE_Int got = 0;
     const SANE_Status status = device.Read(std::span(line).subspan(filled), got);
     if (status == SANE_STATUS_EOF) return {SANE_STATUS_GOOD, rows};  // a partial last line is dropped
     if (status != SANE_STATUS_GOOD) return {status, rows};
+    if (!stall.Continue(got)) return {SANE_STATUS_IO_ERROR, rows};
     filled += static_cast<std::size_t>(got);
     if (filled < line.size()) continue;
     filled = 0;

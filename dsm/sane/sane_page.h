@@ -8,6 +8,7 @@
 //   - unknown heights (SB-2; lines = -1, hand scanners): rows are collected until the end of the
 //     frame, up to kMaxImageBytes;
 //   - short reads (SB-3): sane_read may hand over any number of bytes, lines are put together;
+//     reads that bring nothing for kMaxStall fail the page (SB-11);
 //   - lines with bytes beyond the pixels (SB-3; bytes_per_line > the pixels' bytes): cut off;
 //   - a frame that ends before its announced height: the missing rows are white;
 //   - parameters that make no sense (SB-4; sizes, depths, formats, frames that disagree): refused
@@ -16,6 +17,7 @@
 // So does memory running out on the way: std::bad_alloc is answered as SANE_STATUS_NO_MEM.
 #include <sane/sane.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -29,6 +31,11 @@ namespace Pictavo::Dsm::Sane {
 
 // The largest image handed over (rows of the DIB); more is refused as SANE_STATUS_NO_MEM.
 constexpr std::uint64_t kMaxImageBytes = 512ull * 1024 * 1024;
+
+// How long a device may answer reads with no bytes before its page has failed. A device still
+// busy with its lamp or motor blocks in sane_read; this bounds one that answers at once with
+// nothing, again and again.
+constexpr std::chrono::seconds kMaxStall{5};
 
 // The image as the parameters announce it, for DAT_IMAGEINFO.
 struct PageShape {

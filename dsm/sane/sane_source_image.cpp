@@ -1,5 +1,7 @@
 // The image triplets of a SANE source: the coming image's description, the scan area, and the
 // native transfer of a page.
+#include <cmath>
+
 #include "dsm/sane/sane_page.h"
 #include "dsm/sane/sane_source.h"
 #include "dsm/sane/sane_status.h"
@@ -74,7 +76,10 @@ TripletResult SaneSource::Layout(TW_UINT16 msg, TDCImageLayout& layout) {
     }
     case MSG_SET: {
       const AreaInches wanted = AreaOf(layout.Frame, FSettings.units, DpiOf(*FDevice));
-      if (!(wanted.right > wanted.left) || !(wanted.bottom > wanted.top)) return Refused(TWCC_BADVALUE);
+      // Infinite corners come from a frame in pixels of a device that has no resolution (SB-9).
+      const bool finite = std::isfinite(wanted.left) && std::isfinite(wanted.top) && std::isfinite(wanted.right) &&
+                          std::isfinite(wanted.bottom);
+      if (!finite || !(wanted.right > wanted.left) || !(wanted.bottom > wanted.top)) return Refused(TWCC_BADVALUE);
       bool adjusted = false;
       if (!SetArea(*FDevice, wanted, adjusted)) return Refused(TWCC_BADPROTOCOL);
       const auto taken = CurrentArea(*FDevice);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "dsm/terminal.h"
+#include "tests/sane/sane_call_probe.h"
 #include "platform/win32.h"
 #include "protocol/fix32.h"
 
@@ -158,6 +159,7 @@ std::filesystem::path SaneSourceTest::ConfigDir() {
 }
 
 void SaneSourceTest::SetUp() {
+  Script() = SaneScript{};
   char pattern[] = "/tmp/pictavo-sane-test-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   FDir = pattern;
