@@ -18,29 +18,34 @@
 #include "protocol/record_string.h"
 
 namespace Pictavo::Dsm {
-namespace {
-
-// The condition behind a source's refusal, asked of the source itself. A source that failed
-// and claims success is reported as having failed all the same.
-TW_UINT16 ConditionOf(const InstalledSource& source, PDCIdentity origin, const TDCIdentity& self) {
-  TDCStatus status{};
-  if (source.Call(origin, self, DG_CONTROL, DAT_STATUS, MSG_GET, &status) == TWRC_SUCCESS &&
-      status.ConditionCode != TWCC_SUCCESS) {
-    return status.ConditionCode;
-  }
-  return TWCC_BUMMER;
-}
-
-}  // namespace
 
 Manager& TheManager() {
   static Immortal<Manager> manager;
   return manager.Get();
 }
 
+Manager::Locked::Locked(Manager& manager) : FManager(manager) {
+  FManager.FMutex.lock();
+  ++FManager.FLockDepth;
+}
+
+Manager::Locked::~Locked() {
+  --FManager.FLockDepth;
+  FManager.FMutex.unlock();
+}
+
+Manager::Released::Released(Manager& manager) : FManager(manager), FDepth(std::exchange(manager.FLockDepth, 0)) {
+  for (int i = 0; i < FDepth; ++i) FManager.FMutex.unlock();
+}
+
+Manager::Released::~Released() {
+  for (int i = 0; i < FDepth; ++i) FManager.FMutex.lock();
+  FManager.FLockDepth = FDepth;
+}
+
 TW_UINT16 Manager::Entry(PDCIdentity pOrigin, PDCIdentity pDest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
                          TW_MEMREF pData) {
-  std::lock_guard lock(FMutex);
+  const Locked lock(*this);
   try {
     return Dispatch(pOrigin, pDest, DG, DAT, MSG, pData);
   } catch (const std::bad_alloc&) {
@@ -52,7 +57,7 @@ TW_UINT16 Manager::Entry(PDCIdentity pOrigin, PDCIdentity pDest, TW_UINT32 DG, T
 
 TW_UINT16 Manager::SourceEntry(std::size_t slot, PDCIdentity pOrigin, PDCIdentity pDest, TW_UINT32 DG,
                                TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData) {
-  std::lock_guard lock(FMutex);
+  const Locked lock(*this);
   // A source has no DAT_STATUS to ask why; the answer says enough, and a call that does not
   // come from the source opened in this slot must not change what the manager keeps.
   static_cast<void>(pData);
@@ -65,7 +70,7 @@ TW_UINT16 Manager::SourceEntry(std::size_t slot, PDCIdentity pOrigin, PDCIdentit
 }
 
 std::string Manager::BrokenInvariant() {
-  std::lock_guard lock(FMutex);
+  const Locked lock(*this);
   if (FApplications.empty() != !FCatalogue.has_value()) return "the source list does not follow the applications";
   std::size_t slotsTaken = 0;
   for (const TW_UINT32 id : FSlots) slotsTaken += id != 0 ? 1 : 0;
@@ -92,7 +97,7 @@ std::string Manager::BrokenInvariant() {
 }
 
 bool Manager::Idle() {
-  std::lock_guard lock(FMutex);
+  const Locked lock(*this);
   return FApplications.empty() && FSessions.empty() && !FCatalogue;
 }
 
@@ -126,7 +131,18 @@ TW_UINT16 Manager::Dispatch(PDCIdentity origin, PDCIdentity dest, TW_UINT32 DG, 
 TW_UINT16 Manager::OpenDSM(PDCIdentity origin, const void* parentWindow) {
   if (FindApplication(origin->Id) != nullptr) return RefuseFor(origin->Id, TWCC_SEQERROR);
   if (parentWindow == nullptr) return RefuseFor(0, TWCC_BADVALUE);
-  if (FApplications.empty()) FCatalogue = SourceCatalogue::Discover(BuiltinSources(), FindSourceModuleDirectory());
+  if (FApplications.empty()) {
+    // The sources are asked for their identities without the lock.
+    std::optional<SourceCatalogue> found;
+    {
+      const Released released(*this);
+      found = SourceCatalogue::Discover(BuiltinSources(), FindSourceModuleDirectory());
+    }
+    if (!FCatalogue) std::swap(FCatalogue, found);  // else another thread's session found them meanwhile
+    if (FindApplication(origin->Id) != nullptr) return RefuseFor(origin->Id, TWCC_SEQERROR);
+    const Released released(*this);
+    found.reset();  // modules unloaded run code of theirs
+  }
   ApplicationSession application;
   std::uint32_t window = 0;  // a 32-bit window handle; the caller's variable need not be aligned
   std::memcpy(&window, parentWindow, sizeof(window));
@@ -145,8 +161,13 @@ TW_UINT16 Manager::CloseDSM(TW_UINT32 application) {
     if (session.application == application) return RefuseFor(application, TWCC_SEQERROR);
   }
   FApplications.erase(application);
-  // Modules are unloaded with the last session, and found afresh with the next one.
-  if (FApplications.empty()) FCatalogue.reset();
+  // Modules are unloaded with the last session, and found afresh with the next one; without
+  // the lock, since unloading runs code of theirs.
+  if (FApplications.empty()) {
+    std::optional<SourceCatalogue> dropped = std::exchange(FCatalogue, std::nullopt);
+    const Released released(*this);
+    dropped.reset();
+  }
   return TWRC_SUCCESS;
 }
 
@@ -239,7 +260,7 @@ TW_UINT16 Manager::OpenDS(TW_UINT32 application, PDCIdentity origin, TDCIdentity
     if (FSlots[candidate] == 0) slot = candidate;
   }
   if (!slot) return RefuseFor(application, TWCC_MAXCONNECTIONS);
-  const InstalledSource& installed = FCatalogue->At(*source);
+  const InstalledSource installed = FCatalogue->At(*source);  // a copy: the catalogue may go while the source runs
   const TW_UINT32 id = NextId();
   Session session;
   session.application = application;
@@ -254,11 +275,11 @@ TW_UINT16 Manager::OpenDS(TW_UINT32 application, PDCIdentity origin, TDCIdentity
   FNextSlot = (*slot + 1) % FSlots.size();
   TDCEntryPoint entryPoint = SourceEntryPoint(*slot);
   // A source that takes no entry point cannot report events; whether it needs to is its affair.
-  static_cast<void>(installed.Call(origin, opened, DG_CONTROL, DAT_ENTRYPOINT, MSG_SET, &entryPoint));
+  static_cast<void>(RunSource(installed, origin, opened, DG_CONTROL, DAT_ENTRYPOINT, MSG_SET, &entryPoint));
   TDCIdentity given = opened;  // the source's copy: what it writes there does not change ours
-  if (installed.Call(origin, opened, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &given) != TWRC_SUCCESS) {
+  if (RunSource(installed, origin, opened, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &given) != TWRC_SUCCESS) {
     const TW_UINT16 why = ConditionOf(installed, origin, opened);
-    FSlots[*slot] = 0;
+    if (const Session* failed = FindSession(id)) FSlots[failed->slot] = 0;
     FSessions.erase(id);
     return RefuseFor(application, why);
   }
@@ -294,10 +315,26 @@ Session* Manager::FindSession(TW_UINT32 id) {
 }
 
 TW_UINT16 Manager::CallSource(const Session& session, PDCIdentity origin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
-                              TW_MEMREF pData) const {
-  // A copy: the call may run the application's code, which may close the session.
-  const TDCIdentity self = session.identity;
-  return FCatalogue->At(session.source).Call(origin, self, DG, DAT, MSG, pData);
+                              TW_MEMREF pData) {
+  return RunSource(FCatalogue->At(session.source), origin, session.identity, DG, DAT, MSG, pData);
+}
+
+TW_UINT16 Manager::RunSource(InstalledSource source, PDCIdentity origin, TDCIdentity self, TW_UINT32 DG,
+                             TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData) {
+  // Copies, taken under the lock: meanwhile the application's code or another thread may close
+  // the session, or the manager; the copy keeps the source's module loaded until it returns.
+  const Released released(*this);
+  return source.Call(origin, self, DG, DAT, MSG, pData);
+}
+
+// A source that failed and claims success is reported as having failed all the same.
+TW_UINT16 Manager::ConditionOf(const InstalledSource& source, PDCIdentity origin, const TDCIdentity& self) {
+  TDCStatus status{};
+  if (RunSource(source, origin, self, DG_CONTROL, DAT_STATUS, MSG_GET, &status) == TWRC_SUCCESS &&
+      status.ConditionCode != TWCC_SUCCESS) {
+    return status.ConditionCode;
+  }
+  return TWCC_BUMMER;
 }
 
 TW_UINT16 Manager::RefuseFor(TW_UINT32 application, TW_UINT16 code, Session* only) {

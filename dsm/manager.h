@@ -105,16 +105,45 @@ class Manager {
   ApplicationSession* FindApplication(TW_UINT32 id);
   Session* FindSession(TW_UINT32 id);
   TW_UINT16 CallSource(const Session& session, PDCIdentity origin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
-                       TW_MEMREF pData) const;
+                       TW_MEMREF pData);
+  // Every call into a source's code: with the manager's lock released (see Released).
+  TW_UINT16 RunSource(InstalledSource source, PDCIdentity origin, TDCIdentity self, TW_UINT32 DG, TW_UINT16 DAT,
+                      TW_UINT16 MSG, TW_MEMREF pData);
+  // The condition behind a source's refusal, asked of the source itself.
+  TW_UINT16 ConditionOf(const InstalledSource& source, PDCIdentity origin, const TDCIdentity& self);
   TW_UINT16& ManagerCondition(TW_UINT32 application);
   // Refuses a triplet of that application (0: a caller not known): keeps `code` as its
   // manager's condition and with `only` that source, or with each of its open sources.
   TW_UINT16 RefuseFor(TW_UINT32 application, TW_UINT16 code, Session* only = nullptr);
   TW_UINT32 NextId();
 
-  // Held for a whole call, also while a source runs: a source calls back from inside the
-  // triplet the manager passed it, on the same thread.
+  // The lock over the manager's records: taken for each call (recursively: a source calls back
+  // from inside the triplet the manager passed it, on the same thread), and released, at every
+  // depth, while a source's code runs: a source may wait for a thread of its own that calls
+  // the manager meanwhile. Whatever a source's call may have changed is looked up afresh after it.
+  class Locked {
+   public:
+    explicit Locked(Manager& manager);
+    ~Locked();
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+   private:
+    Manager& FManager;
+  };
+  class Released {
+   public:
+    explicit Released(Manager& manager);  // the calling thread holds the lock
+    ~Released();
+    Released(const Released&) = delete;
+    Released& operator=(const Released&) = delete;
+
+   private:
+    Manager& FManager;
+    int FDepth;
+  };
   std::recursive_mutex FMutex;
+  int FLockDepth = 0;  // how often the thread holding FMutex took it
   std::optional<SourceCatalogue> FCatalogue;  // while any application has the manager open
   std::map<TW_UINT32, ApplicationSession> FApplications;
   std::map<TW_UINT32, Session> FSessions;

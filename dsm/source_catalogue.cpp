@@ -1,6 +1,7 @@
 #include "dsm/source_catalogue.h"
 
 #include <algorithm>
+#include <exception>
 #include <string>
 
 #include "dsm/notes.h"
@@ -26,10 +27,20 @@ SourceCatalogue SourceCatalogue::Discover(std::span<const TDSEntryProc> builtins
   for (TDSEntryProc entry : builtins) catalogue.AddSingle(entry, nullptr, "a built-in source");
   for (auto& module : LoadSourceModules(directory)) {
     auto library = std::make_shared<SharedObject>(std::move(module.library));
-    if (module.multiEntry != nullptr) {
-      catalogue.AddListed(module.multiEntry, library, module.path);
-    } else {
-      catalogue.AddSingle(module.entry, std::move(library), module.path);
+    const std::size_t before = catalogue.FSources.size();
+    // A module that throws while it is listed is left out; the others stay listed.
+    try {
+      if (module.multiEntry != nullptr) {
+        catalogue.AddListed(module.multiEntry, library, module.path);
+      } else {
+        catalogue.AddSingle(module.entry, library, module.path);
+      }
+    } catch (const std::exception& error) {
+      catalogue.FSources.erase(catalogue.FSources.begin() + static_cast<std::ptrdiff_t>(before), catalogue.FSources.end());
+      Note("skipping " + module.path + ": it threw while it was listed (" + error.what() + ")");
+    } catch (...) {
+      catalogue.FSources.erase(catalogue.FSources.begin() + static_cast<std::ptrdiff_t>(before), catalogue.FSources.end());
+      Note("skipping " + module.path + ": it threw while it was listed");
     }
   }
   return catalogue;

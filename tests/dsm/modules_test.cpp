@@ -233,6 +233,14 @@ TEST_F(DsmModulesTest, FilesThatAreNoSourceAreSkippedWithANote) {
   EXPECT_THAT(notes, HasSubstr("directory.so: not a regular file"));
 }
 
+TEST_F(DsmModulesTest, AModuleThatThrowsWhileItIsListedIsSkippedWithANote) {
+  Install("scanner.so", 0755);
+  std::filesystem::copy_file(DSM_THROWING_SOURCE_MODULE, FDirectory / "a-throws.so");
+  std::string notes;
+  EXPECT_THAT(ListFresh(&notes), ElementsAre(kVirtualScannerName, kTestSourceName));
+  EXPECT_THAT(notes, HasSubstr("a-throws.so: it threw while it was listed (Bummer)"));
+}
+
 TEST_F(DsmModulesTest, AModuleInstalledDuringASessionAppearsInTheNextOne) {
   TDCIdentity app = MakeApplication("App");
   ASSERT_EQ(OpenManager(app), TWRC_SUCCESS);

@@ -34,6 +34,8 @@ struct TestSourceProbe {
   // Run once inside the next DAT_PENDINGXFERS / MSG_RESET, as the application's code runs in a
   // source's own message loop (a message box, say).
   std::function<void()> whileResetting;
+  // Run at the start of every triplet the source receives (before it answers it).
+  std::function<void(const ReceivedTriplet&)> onTriplet;
 
   // Reports an event as a source does, through the manager's entry point.
   Pictavo::TW_UINT16 Report(Pictavo::TW_UINT16 event) {

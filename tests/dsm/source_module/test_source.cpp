@@ -1,6 +1,7 @@
 // A source module for the manager's tests: answers the triplets of an acquisition in the
 // simplest way and records every triplet it receives (see ../test_source_probe.h).
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "tests/dsm/test_source_probe.h"
@@ -25,6 +26,9 @@ TW_UINT16 Identity(TW_UINT16 MSG, PDCIdentity pOrigin, TW_MEMREF pData) {
   auto& identity = *static_cast<PDCIdentity>(pData);
   switch (MSG) {
     case MSG_GET:
+#ifdef TEST_SOURCE_THROWS_WHEN_LISTED
+      throw std::runtime_error("Bummer");
+#endif
       identity = TDCIdentity{};
       identity.Version.MajorNum = 1;
       identity.ProtocolMajor = 2;
@@ -89,6 +93,7 @@ extern "C" __attribute__((visibility("default"))) Pictavo::Test::TestSourceProbe
 extern "C" __attribute__((visibility("default"))) TW_UINT16 DS_Entry(PDCIdentity pOrigin, TW_UINT32 DG, TW_UINT16 DAT,
                                                                      TW_UINT16 MSG, TW_MEMREF pData) {
   gProbe.received.push_back({pOrigin != nullptr ? pOrigin->Id : 0, DG, DAT, MSG});
+  if (gProbe.onTriplet) gProbe.onTriplet(gProbe.received.back());
   if (pData == nullptr) return Fail(TWCC_BADVALUE);
   if (DG == DG_CONTROL) return Control(DAT, MSG, pOrigin, pData);
   if (DG == DG_IMAGE && DAT == DAT_IMAGEINFO) return TWRC_SUCCESS;
