@@ -3,6 +3,7 @@
 #if PICTAVO_PNG_AND_TIFF
 #include <png.h>
 #include <tiffio.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -92,6 +93,12 @@ bool EncodePng(std::FILE* file, const PngJob* job) {
 void WritePng(const std::string& fileName, const RasterImage& image) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "wb"));
   if (!file) throw WriteError(fileName, std::strerror(errno));
+  WritePng(file.get(), fileName, image);
+  // The last buffered bytes reach the file only at the close: a full disk shows there.
+  if (std::fclose(file.release()) != 0) throw WriteError(fileName, std::strerror(errno));
+}
+
+void WritePng(std::FILE* stream, const std::string& fileName, const RasterImage& image) {
 
   std::vector<png_color> palette;
   for (std::uint32_t c : image.palette) {
@@ -107,32 +114,49 @@ void WritePng(const std::string& fileName, const RasterImage& image) {
   job.paletteSize = static_cast<int>(palette.size());
   job.scratch = scratch;
   job.bgr = image.height > 0 && image.BgrRow(0) != nullptr;
-  if (!EncodePng(file.get(), &job)) throw WriteError(fileName, "libpng failed");
-  // The last buffered bytes reach the file only at the close: a full disk shows there.
-  if (std::fclose(file.release()) != 0) throw WriteError(fileName, std::strerror(errno));
+  if (!EncodePng(stream, &job)) throw WriteError(fileName, "libpng failed");
+  if (std::fflush(stream) != 0) throw WriteError(fileName, std::strerror(errno));
 }
 
 #else
 void WritePng(const std::string& fileName, const RasterImage&) {
   throw WriteError(fileName, "this build writes no PNG files (no libpng for Windows): name a .bmp file");
 }
+
+void WritePng(std::FILE*, const std::string& fileName, const RasterImage& image) { WritePng(fileName, image); }
 #endif
 
 // ---- BMP ---------------------------------------------------------------------------------
 namespace {
 
-void WriteBytes(const std::string& fileName, const void* data, std::size_t size, const void* more = nullptr,
-                std::size_t moreSize = 0) {
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-  if (more != nullptr) out.write(static_cast<const char*>(more), static_cast<std::streamsize>(moreSize));
-  out.close();
-  if (!out) throw WriteError(fileName, "write failed");
+void WriteBytes(std::FILE* stream, const std::string& fileName, std::span<const std::byte> header,
+                std::span<const std::byte> body) {
+  if (std::fwrite(header.data(), 1, header.size(), stream) != header.size() ||
+      std::fwrite(body.data(), 1, body.size(), stream) != body.size() || std::fflush(stream) != 0) {
+    throw WriteError(fileName, std::strerror(errno));
+  }
+}
+
+// A writer into a stream, as a writer into a file of that name.
+template <class Write>
+void IntoFile(const std::string& fileName, Write write) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "wb"));
+  if (!file) throw WriteError(fileName, std::strerror(errno));
+  write(file.get());
+  if (std::fclose(file.release()) != 0) throw WriteError(fileName, std::strerror(errno));
 }
 
 }  // namespace
 
 void WriteBmp(const std::string& fileName, const RasterImage& image) {
+  IntoFile(fileName, [&](std::FILE* stream) { WriteBmp(stream, fileName, image); });
+}
+
+void WriteDibAsBmp(const std::string& fileName, std::span<const std::byte> dib) {
+  IntoFile(fileName, [&](std::FILE* stream) { WriteDibAsBmp(stream, fileName, dib); });
+}
+
+void WriteBmp(std::FILE* stream, const std::string& fileName, const RasterImage& image) {
   const bool indexed = image.kind == RasterImage::Kind::Indexed;
   Pictavo::Dib::InfoHeader header;
   header.width = image.width;
@@ -165,15 +189,15 @@ void WriteBmp(const std::string& fileName, const RasterImage& image) {
     }
   }
   const auto file = Pictavo::Dib::BmpFileHeader(dib.size(), layout->infoSize);
-  WriteBytes(fileName, file.data(), file.size(), dib.data(), dib.size());
+  WriteBytes(stream, fileName, std::as_bytes(std::span(file)), dib);
 }
 
-void WriteDibAsBmp(const std::string& fileName, std::span<const std::byte> dib) {
+void WriteDibAsBmp(std::FILE* stream, const std::string& fileName, std::span<const std::byte> dib) {
   const std::optional<Pictavo::Dib::Layout> layout = Pictavo::Dib::ReadPackedDib(dib);
   if (!layout) throw WriteError(fileName, "the DIB is not one we can read");
   const std::size_t size = layout->infoSize + static_cast<std::size_t>(layout->imageSize);
   const auto header = Pictavo::Dib::BmpFileHeader(size, layout->infoSize);
-  WriteBytes(fileName, header.data(), header.size(), dib.data(), size);
+  WriteBytes(stream, fileName, std::as_bytes(std::span(header)), dib.first(size));
 }
 
 #if PICTAVO_PNG_AND_TIFF
@@ -186,6 +210,18 @@ TiffWriter::TiffWriter(const std::string& fileName, TiffCompression compression)
     : FImpl(std::make_unique<Impl>()), FFileName(fileName), FCompression(compression) {
   FImpl->tiff = TIFFOpen(fileName.c_str(), "w");
   if (FImpl->tiff == nullptr) throw WriteError(fileName, "libtiff cannot create it");
+}
+
+TiffWriter::TiffWriter(std::FILE* stream, const std::string& fileName, TiffCompression compression)
+    : FImpl(std::make_unique<Impl>()), FFileName(fileName), FCompression(compression) {
+  // libtiff closes the descriptor it is given: a copy of the stream's.
+  const int descriptor = dup(fileno(stream));
+  if (descriptor < 0) throw WriteError(fileName, std::strerror(errno));
+  FImpl->tiff = TIFFFdOpen(descriptor, fileName.c_str(), "w");
+  if (FImpl->tiff == nullptr) {
+    close(descriptor);
+    throw WriteError(fileName, "libtiff cannot create it");
+  }
 }
 
 TiffWriter::~TiffWriter() {
@@ -277,6 +313,9 @@ TiffWriter::TiffWriter(const std::string& fileName, TiffCompression compression)
     : FFileName(fileName), FCompression(compression) {
   throw WriteError(fileName, "this build writes no TIFF files (no libtiff for Windows): name a .bmp file");
 }
+
+TiffWriter::TiffWriter(std::FILE*, const std::string& fileName, TiffCompression compression)
+    : TiffWriter(fileName, compression) {}
 
 TiffWriter::~TiffWriter() = default;
 

@@ -1,7 +1,9 @@
 #pragma once
 // Writing images to files: PNG (libpng), BMP, TIFF (libtiff; several pages in one file).
 #include <cstddef>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -20,6 +22,11 @@ void WritePng(const std::string& fileName, const RasterImage& image);
 void WriteBmp(const std::string& fileName, const RasterImage& image);
 // Writes a packed DIB as it is, behind a bitmap file header.
 void WriteDibAsBmp(const std::string& fileName, std::span<const std::byte> dib);
+// The same into a stream open for writing, which the caller closes (and checks, since the last
+// bytes may reach the file only then); `fileName` names it in errors.
+void WritePng(std::FILE* stream, const std::string& fileName, const RasterImage& image);
+void WriteBmp(std::FILE* stream, const std::string& fileName, const RasterImage& image);
+void WriteDibAsBmp(std::FILE* stream, const std::string& fileName, std::span<const std::byte> dib);
 
 // How TIFF pages are stored: compressed without loss (CCITT Group 4 for black and white,
 // Deflate otherwise), or as they are.
@@ -29,6 +36,9 @@ enum class TiffCompression { Lossless, None };
 class TiffWriter {
  public:
   explicit TiffWriter(const std::string& fileName, TiffCompression compression = TiffCompression::Lossless);
+  // Into a stream open for writing, at its start, through a descriptor of its own: nothing of
+  // the file goes through the stream itself, which the caller closes after Close().
+  TiffWriter(std::FILE* stream, const std::string& fileName, TiffCompression compression = TiffCompression::Lossless);
   ~TiffWriter();
   TiffWriter(const TiffWriter&) = delete;
   TiffWriter& operator=(const TiffWriter&) = delete;

@@ -1,6 +1,8 @@
 #include "apps/pictavo-scan/os_services.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -9,8 +11,10 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -32,21 +36,41 @@ void WakeWatchingThread() { PostThreadMessageA(gWatchingThread.load(), WM_NULL, 
 
 void UseBinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
 
-bool ReserveNewFile(const std::string& path) {
+std::FILE* CreateNewFile(const std::string& path) {
   DeleteFileA(path.c_str());
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(file);
-  return true;
+  const int fd = _open(path.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = _fdopen(fd, "wb");
+  if (stream == nullptr) _close(fd);
+  return stream;
 }
 
-std::string NewTemporaryFile() {
-  char folder[MAX_PATH + 1] = {};
-  char name[MAX_PATH + 1] = {};
-  const DWORD length = GetTempPathA(sizeof folder, folder);
-  if (length == 0 || length > MAX_PATH) return {};
-  if (GetTempFileNameA(folder, "psc", 0, name) == 0) return {};  // creates the file
-  return name;
+// A file opened without sharing its deletion cannot be replaced by name while it is open.
+bool NamesOpenFile(const std::string& path, std::FILE*) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+std::optional<std::string> IrreplaceableKind(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "a directory";
+  return std::nullopt;
+}
+
+// An open file of the CRT cannot be renamed: closed first. No one else can take the name of a
+// file open without delete sharing, which is how the CRT opens it.
+std::string PublishFile(std::FILE* stream, const std::string& from, const std::string& to) {
+  if (std::fclose(stream) != 0) {
+    const std::string why = std::strerror(errno);
+    DeleteFileA(from.c_str());
+    return why;
+  }
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+    DeleteFileA(from.c_str());
+    return "the file cannot be renamed (error " + std::to_string(GetLastError()) + ")";
+  }
+  return {};
 }
 
 struct TInterruptWatch::Impl {};
@@ -73,21 +97,58 @@ TInterruptWatch::~TInterruptWatch() { SetConsoleCtrlHandler(ConsoleHandler, FALS
 
 void UseBinaryStandardOutput() {}
 
-bool ReserveNewFile(const std::string& path) {
+std::FILE* CreateNewFile(const std::string& path) {
   unlink(path.c_str());  // a link goes, its target stays untouched
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
+  // Readable too: libtiff reads back the directories it links.
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = fdopen(fd, "wb");
+  if (stream == nullptr) close(fd);
+  return stream;
 }
 
-std::string NewTemporaryFile() {
-  const char* folder = std::getenv("TMPDIR");
-  std::string name = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/pictavo-scan-XXXXXX";
-  const int fd = mkstemp(name.data());  // made with O_EXCL, readable by this user only
-  if (fd < 0) return {};
-  close(fd);
-  return name;
+bool NamesOpenFile(const std::string& path, std::FILE* stream) {
+  struct stat named {}, opened {};
+  if (lstat(path.c_str(), &named) != 0 || fstat(fileno(stream), &opened) != 0) return false;
+  return S_ISREG(named.st_mode) && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+std::optional<std::string> IrreplaceableKind(const std::string& path) {
+  struct stat named {};
+  if (lstat(path.c_str(), &named) != 0) return std::nullopt;
+  const mode_t type = named.st_mode & S_IFMT;
+  if (type == S_IFREG || type == S_IFLNK) return std::nullopt;
+  if (type == S_IFIFO) return "a FIFO";
+  if (type == S_IFCHR) return "a character device";
+  if (type == S_IFBLK) return "a block device";
+  if (type == S_IFDIR) return "a directory";
+  if (type == S_IFSOCK) return "a socket";
+  return "not a regular file";
+}
+
+// rename(2) replaces a link at the destination; it never follows one. The stream stays open
+// until the file is seen under its new name.
+std::string PublishFile(std::FILE* stream, const std::string& from, const std::string& to) {
+  const auto giveUp = [&](const std::string& why, const std::string& name) {
+    if (NamesOpenFile(name, stream)) unlink(name.c_str());
+    std::fclose(stream);
+    return why;
+  };
+  if (std::fflush(stream) != 0) return giveUp(std::strerror(errno), from);
+  if (!NamesOpenFile(from, stream)) return giveUp(from + " was replaced while it was written", from);
+  if (rename(from.c_str(), to.c_str()) != 0) return giveUp(std::strerror(errno), from);
+  if (!NamesOpenFile(to, stream)) {
+    struct stat named {};
+    if (lstat(to.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) unlink(to.c_str());  // a link swapped in: never ours
+    std::fclose(stream);
+    return from + " was replaced while it was written";
+  }
+  if (std::fclose(stream) != 0) {  // the last bytes did not reach it: no whole file
+    const std::string why = std::strerror(errno);
+    unlink(to.c_str());
+    return why;
+  }
+  return {};
 }
 
 // The signal handler may only write to a pipe; a thread reads it and posts the wake-up, which

@@ -2,13 +2,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
 #include "apps/pictavo-scan/os_services.h"
-#include "apps/pictavo-scan/whole_file.h"
 
 namespace Pictavo::Scan {
 using namespace Pictavo::Images;
@@ -98,25 +97,23 @@ PageSink::PageSink(std::string pattern, FileFormat format, Pictavo::Images::Tiff
 }
 
 PageSink::~PageSink() {
-  if (FTiff) {
-    FTiff.reset();
-    Discard(TemporaryName(FPattern));
-  }
+  FTiff.reset();
+  FTiffFile.reset();  // an unfinished TIFF is removed
 }
 
-void PageSink::WriteOneFile(const std::string& fileName, const RasterImage& image,
+void PageSink::WriteOneFile(std::FILE* stream, const std::string& fileName, const RasterImage& image,
                             std::span<const std::byte> rawDib) {
   switch (FFormat) {
-    case FileFormat::Png: WritePng(fileName, image); break;
+    case FileFormat::Png: WritePng(stream, fileName, image); break;
     case FileFormat::Bmp:
       if (rawDib.empty()) {
-        WriteBmp(fileName, image);
+        WriteBmp(stream, fileName, image);
       } else {
-        WriteDibAsBmp(fileName, rawDib);
+        WriteDibAsBmp(stream, fileName, rawDib);
       }
       break;
     case FileFormat::Tiff: {
-      TiffWriter tiff(fileName, FCompression);
+      TiffWriter tiff(stream, fileName, FCompression);
       tiff.AddPage(image);
       tiff.Close();
       break;
@@ -125,25 +122,32 @@ void PageSink::WriteOneFile(const std::string& fileName, const RasterImage& imag
 }
 
 void PageSink::WriteToStandardOutput(const RasterImage& image, std::span<const std::byte> rawDib) {
-  // The writers write files; the page goes through a private temporary one, so that nothing
-  // reaches standard output unless the whole page was encoded.
-  const std::string temporary = NewTemporaryFile();
-  if (temporary.empty()) throw std::runtime_error("cannot write standard output: no temporary file can be made");
+  // The page goes through an unnamed temporary file, so that nothing reaches standard output
+  // unless the whole page was encoded.
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> temporary(std::tmpfile(), &std::fclose);
+  if (!temporary) throw std::runtime_error("cannot write standard output: no temporary file can be made");
   std::vector<char> bytes;
   try {
-    WriteOneFile(temporary, image, rawDib);
-    std::ifstream in(temporary, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.eof() && in.fail()) throw std::runtime_error("cannot read back " + temporary);
+    WriteOneFile(temporary.get(), "standard output", image, rawDib);
+    if (std::fseek(temporary.get(), 0, SEEK_END) != 0) throw std::runtime_error("cannot read back the page");
+    const long size = std::ftell(temporary.get());
+    if (size < 0 || std::fseek(temporary.get(), 0, SEEK_SET) != 0) throw std::runtime_error("cannot read back the page");
+    bytes.resize(static_cast<std::size_t>(size));
+    if (std::fread(bytes.data(), 1, bytes.size(), temporary.get()) != bytes.size()) {
+      throw std::runtime_error("cannot read back the page");
+    }
   } catch (const std::exception& e) {
-    Discard(temporary);
-    throw Named(e, temporary, "standard output");
+    throw std::runtime_error(std::string("cannot write standard output: ") + e.what());
   }
-  Discard(temporary);
   UseBinaryStandardOutput();
   if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
     throw std::runtime_error("cannot write standard output: " + std::generic_category().message(errno));
   }
+}
+
+void PageSink::CheckFirstName() const {
+  if (FPattern == kStandardOutput) return;
+  CheckReplaceable(FOneFile ? FPattern : PageFileName(FPattern, 1));
 }
 
 std::string PageSink::Write(const RasterImage& image, std::span<const std::byte> rawDib) {
@@ -156,19 +160,18 @@ std::string PageSink::Write(const RasterImage& image, std::span<const std::byte>
   }
   if (FOneFile && FFormat == FileFormat::Tiff) {
     if (FTiffFailed) throw std::runtime_error("cannot write " + FPattern + ": an earlier page failed");
-    const std::string temporary = TemporaryName(FPattern);
     try {
       if (!FTiff) {
-        ReserveTemporary(temporary);
-        FTiff = std::make_unique<TiffWriter>(temporary, FCompression);
+        FTiffFile = std::make_unique<OutputFile>(FPattern);
+        FTiff = std::make_unique<TiffWriter>(FTiffFile->Stream(), FPattern, FCompression);
       }
       FTiff->AddPage(image);
     } catch (const std::exception& e) {
       // libtiff's state after a failure is unknown: the file is given up, not written on.
       FTiffFailed = true;
       FTiff.reset();
-      Discard(temporary);
-      throw Named(e, temporary, FPattern);
+      FTiffFile.reset();
+      throw Named(e, TemporaryName(FPattern), FPattern);
     }
     FPages = page;
     return FPattern;
@@ -177,23 +180,23 @@ std::string PageSink::Write(const RasterImage& image, std::span<const std::byte>
     throw std::runtime_error(FPattern + " holds one page; use %d in the name for page " + std::to_string(page));
   }
   const std::string fileName = PageFileName(FPattern, page);
-  WriteWholeFile(fileName, [&](const std::string& temporary) { WriteOneFile(temporary, image, rawDib); });
+  WriteWholeFile(fileName, [&](OutputFile& file) { WriteOneFile(file.Stream(), fileName, image, rawDib); });
   FPages = page;
   return fileName;
 }
 
 void PageSink::Finish() {
   if (!FTiff) return;
-  const std::string temporary = TemporaryName(FPattern);
   try {
     FTiff->Close();  // its last directory is written
   } catch (const std::exception& e) {
     FTiff.reset();
-    Discard(temporary);
-    throw Named(e, temporary, FPattern);
+    FTiffFile.reset();
+    throw Named(e, TemporaryName(FPattern), FPattern);
   }
   FTiff.reset();
-  Publish(temporary, FPattern);
+  const std::unique_ptr<OutputFile> file = std::move(FTiffFile);
+  file->Publish();
 }
 
 }  // namespace Pictavo::Scan

@@ -3,7 +3,8 @@
 // TIFF file when the pattern has no page number, or one page to standard output ("-").
 //
 // Every file is written whole or not at all (whole_file.h): a failure never leaves a truncated
-// file under the name the user asked for.
+// file under the name the user asked for, and a name that is no regular file (a FIFO, a
+// device) is never replaced.
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "apps/common/image_files.h"
 #include "apps/common/raster_image.h"
+#include "apps/pictavo-scan/whole_file.h"
 
 namespace Pictavo::Scan {
 using Pictavo::Images::FileFormat;
@@ -39,6 +41,9 @@ class PageSink {
   PageSink(const PageSink&) = delete;
   PageSink& operator=(const PageSink&) = delete;
 
+  // Before the scan: throws std::runtime_error when the first page's name is something no page
+  // may replace (whole_file.h). Later pages' names are checked as they are written.
+  void CheckFirstName() const;
   // Writes page number Pages()+1 and returns where it went; throws std::runtime_error naming
   // the file and the reason. Pages() counts only pages that were written whole.
   // `rawDib`, when not empty, is the DIB as received: a .bmp file takes it byte for byte.
@@ -49,14 +54,16 @@ class PageSink {
   int Pages() const { return FPages; }
 
  private:
-  void WriteOneFile(const std::string& fileName, const RasterImage& image, std::span<const std::byte> rawDib);
+  void WriteOneFile(std::FILE* stream, const std::string& fileName, const RasterImage& image,
+                    std::span<const std::byte> rawDib);
   void WriteToStandardOutput(const RasterImage& image, std::span<const std::byte> rawDib);
 
   std::string FPattern;
   FileFormat FFormat;
   bool FOneFile;
   Pictavo::Images::TiffCompression FCompression;
-  std::unique_ptr<TiffWriter> FTiff;  // the one TIFF file of every page, while it is written
+  std::unique_ptr<OutputFile> FTiffFile;  // the one TIFF file of every page, while it is written
+  std::unique_ptr<TiffWriter> FTiff;      // its writer
   bool FTiffFailed = false;           // a writer that failed once is not trusted again
   int FPages = 0;
 };

@@ -131,11 +131,10 @@ bool TScanForm::SaveForm(const std::string& fileName) {
   // The file is written only once the text is whole, and whole or not at all: a component that
   // cannot be written, or a full disk, leaves an existing file as it was.
   try {
-    WriteWholeFile(fileName, [&text](const std::string& temporary) {
-      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      out << text;
-      out.close();
-      if (!out) throw std::runtime_error("cannot write " + temporary);
+    WriteWholeFile(fileName, [&text](OutputFile& file) {
+      if (std::fwrite(text.data(), 1, text.size(), file.Stream()) != text.size()) {
+        throw std::runtime_error("cannot write " + file.Temporary());
+      }
     });
   } catch (const std::exception&) {
     std::fprintf(stderr, "pictavo-scan: cannot write the form file %s\n", fileName.c_str());
@@ -195,6 +194,12 @@ int TScanForm::Scan(const TInterruptWatch* interrupt) {
   if (!ManagerPresent()) return kExitFailed;
   // A name that is not installed would silently scan from the default source.
   if (FOptions.source && !SourceInstalled(*FOptions.source)) return kExitFailed;
+  try {
+    FSink.CheckFirstName();  // before a page is scanned in vain
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "pictavo-scan: %s\n", e.what());
+    return kExitUsage;
+  }
   FInterrupt = interrupt;
   FScanner->acquire(FOptions.showUI);
   // The source runs inside the application's message loop: every message passes the

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "apps/pictavo-scan/os_services.h"
 
@@ -11,22 +12,15 @@ namespace Pictavo::Scan {
 
 std::string TemporaryName(const std::string& fileName) { return fileName + ".part"; }
 
-void ReserveTemporary(const std::string& temporary) {
-  if (!ReserveNewFile(temporary)) throw std::runtime_error("cannot write " + temporary + ": " + std::strerror(errno));
+void CheckReplaceable(const std::string& fileName) {
+  if (const auto kind = IrreplaceableKind(fileName)) {
+    throw std::runtime_error("cannot write " + fileName + ": it is " + *kind + ", not a regular file");
+  }
 }
 
 void Discard(const std::string& fileName) {
   std::error_code ignored;
   std::filesystem::remove(fileName, ignored);
-}
-
-void Publish(const std::string& temporary, const std::string& final) {
-  std::error_code error;
-  std::filesystem::rename(temporary, final, error);
-  if (error) {
-    Discard(temporary);
-    throw std::runtime_error("cannot write " + final + ": " + error.message());
-  }
 }
 
 std::runtime_error Named(const std::exception& e, const std::string& temporary, const std::string& final) {
@@ -37,16 +31,39 @@ std::runtime_error Named(const std::exception& e, const std::string& temporary, 
   return std::runtime_error(message);
 }
 
-void WriteWholeFile(const std::string& fileName, const std::function<void(const std::string& temporary)>& write) {
-  const std::string temporary = TemporaryName(fileName);
+OutputFile::OutputFile(std::string finalName) : FFinal(std::move(finalName)), FTemporary(TemporaryName(FFinal)) {
+  CheckReplaceable(FFinal);
+  FStream = CreateNewFile(FTemporary);
+  if (FStream == nullptr) throw std::runtime_error("cannot write " + FFinal + ": " + std::strerror(errno));
+}
+
+OutputFile::~OutputFile() {
+  if (FStream != nullptr) GiveUp();
+}
+
+void OutputFile::GiveUp() {
+  std::FILE* stream = std::exchange(FStream, nullptr);
+  // Only our own file is removed: a name someone else took is theirs.
+  const bool ours = NamesOpenFile(FTemporary, stream);
+  std::fclose(stream);
+  if (ours) Discard(FTemporary);
+}
+
+void OutputFile::Publish() {
+  if (FStream == nullptr) throw std::runtime_error("cannot write " + FFinal + ": the file is closed");
+  CheckReplaceable(FFinal);  // also what was put there since the scan began
+  const std::string failure = PublishFile(std::exchange(FStream, nullptr), FTemporary, FFinal);
+  if (!failure.empty()) throw std::runtime_error("cannot write " + FFinal + ": " + failure);
+}
+
+void WriteWholeFile(const std::string& fileName, const std::function<void(OutputFile& file)>& write) {
+  OutputFile file(fileName);
   try {
-    ReserveTemporary(temporary);
-    write(temporary);
+    write(file);
   } catch (const std::exception& e) {
-    Discard(temporary);
-    throw Named(e, temporary, fileName);
+    throw Named(e, file.Temporary(), fileName);
   }
-  Publish(temporary, fileName);
+  file.Publish();
 }
 
 }  // namespace Pictavo::Scan

@@ -1,13 +1,16 @@
 // pictavo-scan's output: the names a pattern gives, and files that are whole or absent.
 #include "apps/pictavo-scan/page_sink.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
+#include "apps/pictavo-scan/whole_file.h"
 #include "tests/support/scratch_directory.h"
 
 namespace Pictavo::Test {
@@ -125,6 +128,64 @@ TEST_F(PageSinkTest, ALinkUnderTheTemporaryNameIsNotFollowed) {
   EXPECT_EQ(kept, "keep");
   EXPECT_FALSE(std::filesystem::is_symlink(dir / "page-1.png"));
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"page-1.png", "victim.txt"}));
+}
+
+// Another user swaps a link in at the temporary name while the page is written, before or
+// after its bytes: the page reaches neither the link's target nor the final name.
+TEST_F(PageSinkTest, ALinkSwappedInAtTheTemporaryNameIsNeitherWrittenThroughNorPublished) {
+  for (const bool beforeWriting : {true, false}) {
+    SCOPED_TRACE(beforeWriting ? "swapped before the page was written" : "swapped after");
+    const auto victim = dir / "victim.txt";
+    const auto final = dir / "page.png";
+    std::ofstream(victim) << "keep";
+    const auto swap = [&] {
+      std::filesystem::remove(dir / "page.png.part");
+      std::filesystem::create_symlink(victim, dir / "page.png.part");
+    };
+    try {
+      Pictavo::Scan::WriteWholeFile(final.string(), [&](Pictavo::Scan::OutputFile& file) {
+        if (beforeWriting) swap();
+        Pictavo::Images::WritePng(file.Stream(), final.string(), Page());
+        if (!beforeWriting) swap();
+      });
+      ADD_FAILURE() << "published";
+    } catch (const std::runtime_error& e) {
+      EXPECT_THAT(e.what(), ::testing::HasSubstr("was replaced while it was written"));
+    }
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "keep");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(final)));
+    std::filesystem::remove(dir / "page.png.part");
+  }
+}
+
+// A FIFO or a directory at the output name stays what it is: the page is refused, before the
+// scan and when it is written.
+TEST_F(PageSinkTest, AnOutputNameThatIsNoRegularFileIsRefused) {
+  ASSERT_EQ(mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder.png");
+  for (const char* name : {"fifo.png", "folder.png"}) {
+    SCOPED_TRACE(name);
+    PageSink sink((dir / name).string(), Pictavo::Images::FileFormat::Png);
+    EXPECT_THROW(sink.CheckFirstName(), std::runtime_error);
+    try {
+      sink.Write(Page());
+      ADD_FAILURE() << "written";
+    } catch (const std::runtime_error& e) {
+      EXPECT_THAT(e.what(), ::testing::HasSubstr("not a regular file"));
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo.png"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.png"));
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"fifo.png", "folder.png"}));
+  // A regular file and a link at the name are replaced; the link's target is not touched.
+  std::ofstream(dir / "old.png") << "old";
+  std::filesystem::create_symlink(dir / "old.png", dir / "link.png");
+  PageSink sink((dir / "link.png").string(), Pictavo::Images::FileFormat::Png);
+  EXPECT_NO_THROW(sink.CheckFirstName());
+  sink.Write(Page());
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "link.png"));
+  EXPECT_EQ(std::filesystem::file_size(dir / "old.png"), 3u);
 }
 
 }  // namespace

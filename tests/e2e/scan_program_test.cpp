@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 
 #include <csignal>
@@ -401,6 +402,23 @@ TEST_F(ScanProgramTest, AnOutputThatCannotBeWrittenFailsWithExitCodeThree) {
   const ProgramRun run = Scan({"--xres", "50", "--out", "missing/page-%d.png"});
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_THAT(run.err, HasSubstr("missing/page-1.png"));
+}
+
+// A FIFO or a directory under the output name is not replaced by the page: the run is refused
+// before it scans.
+TEST_F(ScanProgramTest, AnOutputNameThatIsNoRegularFileIsRefusedWithExitCodeTwo) {
+  ASSERT_EQ(mkfifo((work / "fifo.png").c_str(), 0600), 0);
+  std::filesystem::create_directory(work / "page-1.png");
+  for (const char* out : {"fifo.png", "page-%d.png"}) {
+    SCOPED_TRACE(out);
+    const ProgramRun run = Scan({"--xres", "50", "--out", out});
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("not a regular file"));
+    EXPECT_THAT(run.err, Not(HasSubstr("page 1:"))) << "nothing was scanned";
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(work / "fifo.png"));
+  EXPECT_TRUE(std::filesystem::is_directory(work / "page-1.png"));
+  EXPECT_THAT(Files(), ElementsAre("fifo.png", "page-1.png"));
 }
 
 // The program copied without the manager library beside it: no source can be opened.
