@@ -42,6 +42,22 @@ class TPictavo : public TComponent {
   //   while (scanner->Acquiring() && !Application->Terminated()) Application->HandleMessage();
   // Read-only; it reads nothing from the source and never opens an engine.
   bool Acquiring() const;
+
+  // ---- What happened ----
+  // Why the last step failed: the condition code (TWCC_...) the manager or the source gave for
+  // the last refused step of the acquisition, asked right after the refusal, and the code in
+  // words for the application's user ("the paper jammed"). Read inside OnCaptureFailure or
+  // after it; TWCC_SUCCESS while nothing was refused since acquire().
+  TW_UINT16 LastConditionCode() const;
+  std::string LastConditionText() const;
+  // How the last acquisition ended (aeNone while it runs, and before the first) and how many
+  // pages it transferred; kept until the next acquire(), also after CloseTwain. Asking a
+  // 5-sheet feeder for 7 pages ends with aeSourceEmpty and 5.
+  TPctAcquisitionEnd AcquisitionEnd() const;
+  int PagesTransferred() const;
+  // The product name of the manager's default source (the one an empty TheSource opens);
+  // empty when there is no manager or it cannot tell.
+  std::string DefaultSourceName();
   bool SelectSource();
   int CountDSs();
   std::string GetSource(int index) const;
@@ -175,6 +191,10 @@ class TPictavo : public TComponent {
   TOwned<TTwain> FTwain;
   TMessageEvent FOldOnMessage;
   TDsmLibrary FDSMLib;
+  // What the last engine told of its acquisition, kept when it goes (CloseTwain).
+  TW_UINT16 FLastCondition = TWCC_SUCCESS;
+  TPctAcquisitionEnd FAcquisitionEnd = aeNone;
+  int FPagesTransferred = 0;
   int FInUse = 0;              // TKeepAlive guards on the stack
   bool FClosePending = false;  // CloseTwain waits for the last guard
 

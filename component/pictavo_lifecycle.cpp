@@ -104,6 +104,12 @@ void TPictavo::CloseTwain() {
   FClosePending = false;
   UnlinkMessageHook(AppMessageHook(), FOldOnMessage);
   FTwain->EndConversation();
+  // What the engine learnt stays readable; an engine that never acquired leaves it as it was.
+  if (FTwain->AcquisitionEnd() != aeNone) {
+    FLastCondition = FTwain->LastConditionCode();
+    FAcquisitionEnd = FTwain->AcquisitionEnd();
+    FPagesTransferred = FTwain->PagesTransferred();
+  }
   FTwain.reset();
 }
 

@@ -4,17 +4,44 @@
 
 #include "component/pictavo.h"
 #include "protocol/record_string.h"
+#include "twain/condition_text.h"
 
 namespace Pictavo {
 
 void TPictavo::acquire(bool ShowUI) {
   TKeepAlive keep(*this);
+  FLastCondition = TWCC_SUCCESS;
+  FAcquisitionEnd = aeNone;
+  FPagesTransferred = 0;
   OpenTwain();
   // With no manager the engine exists and the hook is chained, but nothing is sent.
   if (IsTwainPresent()) FTwain->DCAcquire(ShowUI, HandleValue(FWindow.Handle()));
 }
 
-bool TPictavo::Acquiring() const { return FTwain && FTwain->DSEnabled; }
+// While the engine offers the application's messages to an enabled source: a source that
+// refused to be disabled, or a conversation closed under it, no longer acquires.
+bool TPictavo::Acquiring() const {
+  return FTwain && FTwain->DSMOpen && FTwain->DSOpen && FTwain->DSEnabled &&
+         FTwain->State() >= TTwainState::SourceEnabled;
+}
+
+TW_UINT16 TPictavo::LastConditionCode() const { return FTwain ? FTwain->LastConditionCode() : FLastCondition; }
+
+std::string TPictavo::LastConditionText() const { return ExplainCondition(LastConditionCode()); }
+
+TPctAcquisitionEnd TPictavo::AcquisitionEnd() const { return FTwain ? FTwain->AcquisitionEnd() : FAcquisitionEnd; }
+
+int TPictavo::PagesTransferred() const { return FTwain ? FTwain->PagesTransferred() : FPagesTransferred; }
+
+std::string TPictavo::DefaultSourceName() {
+  if (!IsTwainPresent()) return {};
+  TKeepAlive keep(*this);
+  const bool own = !FTwain;  // an engine of its own, only for the question
+  if (own) OpenTwain();
+  std::string name = FTwain->DefaultSourceName().value_or("");
+  if (own) CloseTwain();  // once the guard ends
+  return name;
+}
 
 bool TPictavo::SelectSource() {
   TKeepAlive keep(*this);

@@ -43,6 +43,16 @@ void TTwain::Notify(UINT Msg, std::uint32_t WParam) {
   SendMessageA(HandleFromValue<HWND>(FNotifyWnd), Msg, static_cast<WPARAM>(WParam), 0);
 }
 
+void TTwain::NoteCondition() {
+  TDCStatus status{};
+  FLastCondition = CallSource(DG_CONTROL, DAT_STATUS, MSG_GET, &status) == TWRC_SUCCESS ? status.ConditionCode : TWCC_BUMMER;
+}
+
+void TTwain::EndAcquisition(TPctAcquisitionEnd how) {
+  FAcquisitionEnd = how;
+  FAcquisitionRuns = false;
+}
+
 void TTwain::StopAcquisition() {
   if (FInTransferLoop) FStopRequested = true;
 }
@@ -61,7 +71,10 @@ bool TTwain::ProcessDCMessage(MSG& Msg, std::uint32_t ParentWnd) {
     // still gets them, but no second loop starts: a request to close, or a source that fails
     // while it transfers, ends the running loop after its current page.
     if (event.TWMessage == MSG_CLOSEDSREQ) FCloseRequested = FStopRequested = true;
-    if (result == TWRC_FAILURE) FLoopBroken = FStopRequested = true;
+    if (result == TWRC_FAILURE) {
+      NoteCondition();
+      FLoopBroken = FStopRequested = true;
+    }
     return taken;
   }
   FEventFailures = result == TWRC_FAILURE ? FEventFailures + 1 : 0;
@@ -73,12 +86,14 @@ bool TTwain::ProcessDCMessage(MSG& Msg, std::uint32_t ParentWnd) {
       break;
     case MSG_CLOSEDSREQ:
       FEventFailures = 0;
+      EndAcquisition(aeCancelled);
       DCTerminate();
       Notify(WM_TWAIN_CANCEL, 0);
       break;
     default:
       if (FEventFailures >= kProcessEventFailures) {  // source fault SF-7
         FEventFailures = 0;
+        NoteCondition();
         AbandonAcquisition();
       }
       break;
@@ -87,14 +102,16 @@ bool TTwain::ProcessDCMessage(MSG& Msg, std::uint32_t ParentWnd) {
 }
 
 void TTwain::DCTransferImage(std::uint32_t ParentWnd) {
-  FStopRequested = FLoopBroken = FCloseRequested = false;
+  FStopRequested = FLoopBroken = FCloseRequested = FPageLost = FPageCancelled = false;
   TDCImageInfo info{};
   // Without image information the transfer cannot start (source fault SF-7): the source is
   // taken down from state 6 rather than left waiting with a transfer nobody takes.
   if (CallSource(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) != TWRC_SUCCESS) {
+    NoteCondition();
     AbandonAcquisition();
     return;
   }
+  bool sourceEmpty = false;  // the source's count reached 0
   {
     const TLoopMark running(FInTransferLoop);
     TDCPendingXfers pending{};
@@ -103,10 +120,14 @@ void TTwain::DCTransferImage(std::uint32_t ParentWnd) {
       pending.Count = 0;
       // A source that cannot end a transfer ends the acquisition (source fault SF-7).
       if (CallSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending) != TWRC_SUCCESS) {
+        NoteCondition();
         FLoopBroken = true;
         break;
       }
-      if (pending.Count == 0) break;
+      if (pending.Count == 0) {
+        sourceEmpty = true;
+        break;
+      }
       // Transfers still pending when the application has stopped or has all the pages it
       // asked for are reset by DCTerminate; 0xFFFF (an unknown number left) otherwise goes
       // on like any other count.
@@ -115,15 +136,24 @@ void TTwain::DCTransferImage(std::uint32_t ParentWnd) {
   }
   const bool broken = FLoopBroken;
   const bool closeRequested = FCloseRequested;
+  const bool stopped = FStopRequested && !broken && !closeRequested;
   FStopRequested = FLoopBroken = FCloseRequested = false;
   // Resets what is still pending, then disables and closes the source and closes the manager.
+  FStepRefused = false;
   DCTerminate();
-  if (closeRequested) {
-    Notify(WM_TWAIN_CANCEL, 0);
-  } else if (broken || State() != TTwainState::ManagerLoaded) {
-    // The acquisition did not end as the source promised: pages may be lost.
-    Notify(WM_TWAIN_FAILURE, 0);
-  }
+  // A refused disable or close, even one that a later step made good, leaves the acquisition
+  // not ended as the source promised.
+  const bool badEnd = broken || FStepRefused || State() != TTwainState::ManagerLoaded;
+  const bool fewer = sourceEmpty && FPagesAskedFor > 0 && FPagesTransferred < FPagesAskedFor;
+  EndAcquisition(badEnd || FPageLost ? aeFailed
+                 : closeRequested    ? aeCancelled
+                 : stopped           ? aeStopped
+                 : FPageCancelled    ? aeCancelled
+                 : fewer             ? aeSourceEmpty
+                                     : aeAllPages);
+  if (closeRequested) Notify(WM_TWAIN_CANCEL, 0);
+  // The acquisition did not end as the source promised: pages may be lost.
+  if (badEnd) Notify(WM_TWAIN_FAILURE, 0);
 }
 
 void TTwain::GetCompleteImage(std::uint32_t ParentWnd) {
@@ -134,12 +164,15 @@ void TTwain::GetCompleteImage(std::uint32_t ParentWnd) {
     std::uint32_t handle = 0;
     switch (CallSource(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle)) {
       case TWRC_XFERDONE:
+        ++FPagesTransferred;
         Notify(WM_TWAIN_IMAGE, handle >= kHandleThreshold ? handle : 0);
         return;
       case TWRC_CANCEL:
+        FPageCancelled = true;
         Notify(WM_TWAIN_CANCEL, 0);
         return;
       case TWRC_FAILURE:
+        NoteCondition();
         Notify(WM_TWAIN_FAILURE, 0);
         break;
       default:  // a code the request does not define: announced as a transfer without an image
@@ -147,6 +180,7 @@ void TTwain::GetCompleteImage(std::uint32_t ParentWnd) {
         break;
     }
   }
+  FPageLost = true;  // every attempt failed, or a stop ended them
 }
 
 void TTwain::LeaveTransferStates() {
@@ -163,6 +197,7 @@ void TTwain::LeaveTransferStates() {
 }
 
 void TTwain::AbandonAcquisition() {
+  EndAcquisition(aeFailed);
   DCTerminate();
   Notify(WM_TWAIN_FAILURE, 0);
 }

@@ -2,6 +2,7 @@
 // disabling and closing a source, and the start of an acquisition.
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/ascii_text.h"
 #include "protocol/record_string.h"
@@ -54,6 +55,7 @@ bool TTwain::DCOpenDSM() {
 
 bool TTwain::DCCloseDSM() {
   if (DSMOpen && CallManager(DAT_PARENT, MSG_CLOSEDSM, &FParentWnd) != TWRC_SUCCESS) {
+    FStepRefused = true;
     ExplainError(FParentWnd, nullptr);
   }
   DSMOpen = false;  // whatever the manager answered: the engine will not talk to it again
@@ -124,6 +126,7 @@ void TTwain::DCCloseDS() {
   if (CallManager(DAT_IDENTITY, MSG_CLOSEDS, &SourceID) == TWRC_SUCCESS) {
     DSOpen = false;
   } else {
+    FStepRefused = true;
     ExplainError(FParentWnd, "<E_CLOSEDS>");
   }
 }
@@ -152,11 +155,13 @@ void TTwain::DCDisableDS() {
   if (CallSource(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui) == TWRC_SUCCESS) {
     DSEnabled = false;
   } else {
+    FStepRefused = true;
     ExplainError(FParentWnd, "<E_DISABLEDS>");
   }
 }
 
 void TTwain::DCTerminate() {
+  const bool wasGoingDown = std::exchange(FGoingDown, true);
   // A transfer that is ready or running is ended first: a source in state 6 or 7 refuses to
   // be disabled.
   LeaveTransferStates();
@@ -164,9 +169,11 @@ void TTwain::DCTerminate() {
   DCDisableDS();
   DCCloseDS();
   DCCloseDSM();
+  FGoingDown = wasGoingDown;
 }
 
 void TTwain::EndConversation() {
+  if (FAcquisitionRuns) EndAcquisition(aeStopped);  // the application ends it while it runs
   DCTerminate();
   LeaveTransferStates();
   if (State() == TTwainState::SourceEnabled) {
@@ -200,10 +207,25 @@ void TTwain::DoUnOpenDS() {
   FOpenedDSM = false;
 }
 
+std::optional<std::string> TTwain::DefaultSourceName() {
+  const bool opened = !DSMOpen && DCOpenDSM();
+  if (!DSMOpen) return std::nullopt;
+  TDCIdentity identity{};
+  const bool known = CallManager(DAT_IDENTITY, MSG_GETDEFAULT, &identity) == TWRC_SUCCESS;
+  if (opened) DCCloseDSM();
+  if (!known) return std::nullopt;
+  return std::string(RecordString(identity.ProductName));
+}
+
 void TTwain::DCAcquire(bool ShowUI, std::uint32_t NotifyWnd) {
   FNotifyWnd = NotifyWnd;
-  if (!DCOpenDSM()) return;
-  if (!DCOpenDS()) return;  // the manager stays open until DCTerminate
+  FLastCondition = TWCC_SUCCESS;
+  FAcquisitionEnd = aeNone;
+  FPagesTransferred = 0;
+  FAcquisitionRuns = true;
+  // A start that fails has ended the acquisition; the refusal was explained.
+  if (!DCOpenDSM()) return EndAcquisition(aeFailed);
+  if (!DCOpenDS()) return EndAcquisition(aeFailed);  // the manager stays open until DCTerminate
   // With its own dialog and FastUI the source keeps its settings: the user sets them there,
   // the number of images included, so the application has asked for none.
   FPagesAskedFor = -1;
@@ -212,6 +234,7 @@ void TTwain::DCAcquire(bool ShowUI, std::uint32_t NotifyWnd) {
     DCConfigureDS();
   }
   if (!DCEnableDS(ShowUI)) {
+    EndAcquisition(aeFailed);
     DCCloseDS();
     DCCloseDSM();
   }

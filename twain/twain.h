@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/framework/classes.h"
 #include "protocol/capability_container.h"
 #include "protocol/setting_types.h"
 #include "protocol/twain_records.h"
+#include "twain/acquisition_end.h"
 #include "twain/twain_events.h"
 #include "twain/twain_state.h"
 
@@ -75,6 +77,18 @@ class TTwain : public TObject {
   // A probe: does the source answer a capability query?
   void DCTestDS();
 
+  // What the application learns of the last acquisition. The condition code (TWCC_...) of the
+  // last step the manager or the source refused, as DAT_STATUS told it right after the refusal
+  // (TWCC_SUCCESS when none was refused since the acquisition began; on the way down after a
+  // refusal, the refusal that led there); how the acquisition
+  // ended (aeNone while it runs); and how many pages it transferred.
+  TW_UINT16 LastConditionCode() const { return FLastCondition; }
+  TPctAcquisitionEnd AcquisitionEnd() const { return FAcquisitionEnd; }
+  int PagesTransferred() const { return FPagesTransferred; }
+  // The product name of the manager's default source, opening the manager for the question
+  // when it is not open; nothing when the manager cannot tell.
+  std::optional<std::string> DefaultSourceName();
+
   // Where the conversation is, as the manager and the source have accepted it (see
   // twain/twain_state.h): 2 once it has ended.
   TTwainState State() const { return FConversation.State(); }
@@ -137,7 +151,21 @@ class TTwain : public TObject {
   // source disabled and closed, the manager closed, each once; then the application is told.
   void AbandonAcquisition();
 
+  // Asks the current source's DAT_STATUS after a refusal the engine does not explain with a
+  // box (transfers, events), for LastConditionCode.
+  void NoteCondition();
+  // The acquisition is over: how, for AcquisitionEnd.
+  void EndAcquisition(TPctAcquisitionEnd how);
+
   TTwainStateModel FConversation;
+  TW_UINT16 FLastCondition = TWCC_SUCCESS;
+  TPctAcquisitionEnd FAcquisitionEnd = aeNone;
+  int FPagesTransferred = 0;
+  bool FAcquisitionRuns = false;  // from DCAcquire until the acquisition has ended
+  bool FStepRefused = false;      // a disable or close was refused since the last DCTerminate began
+  bool FPageLost = false;         // a page of the running transfer loop failed for good
+  bool FPageCancelled = false;    // a transfer of the running loop was cancelled
+  bool FGoingDown = false;        // inside DCTerminate: a refusal there keeps the condition that led to it
   std::int16_t FPagesAskedFor = -1;  // CAP_XFERCOUNT as this acquisition asked the source; -1: any
   bool FInTransferLoop = false;  // DCTransferImage's loop is on the stack
   bool FStopRequested = false;   // end the loop after the current page

@@ -5,7 +5,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "apps/pictavo-scan/manager_queries.h"
 #include "apps/pictavo-scan/scanner_form_text.h"
 #include "apps/pictavo-scan/whole_file.h"
 #include "platform/ascii_text.h"
@@ -155,10 +154,10 @@ int TScanForm::ListSources() {
   const int count = FScanner->CountDSs();
   // The default source is marked as git marks the current branch: "* " before it, two
   // spaces before the others, so that the names still line up.
-  const std::optional<std::string> fallback = DefaultSourceName(*FScanner->Twain(), Handle());
+  const std::string fallback = FScanner->DefaultSourceName();
   for (int i = 0; i < count; ++i) {
     const std::string name = FScanner->GetSource(i);
-    std::printf("%s%s\n", fallback && *fallback == name ? "* " : "  ", name.c_str());
+    std::printf("%s%s\n", !fallback.empty() && fallback == name ? "* " : "  ", name.c_str());
   }
   return kExitOk;
 }
@@ -288,11 +287,8 @@ void TScanForm::CaptureFailure(TObject*) {
   const int page = FSink.Pages() + 1;
   if (page == FLastFailedPage) return;
   FLastFailedPage = page;
-  // Asked at once: the source's status tells of the last refusal only.
-  const Pictavo::TTwain* engine = FScanner->Twain();
-  const std::optional<TW_UINT16> condition = engine ? SourceConditionCode(*engine) : std::nullopt;
   std::fprintf(stderr, "pictavo-scan: page %d could not be transferred: %s\n", page,
-               condition ? ExplainCondition(*condition).c_str() : "the source gave no reason");
+               FScanner->LastConditionText().c_str());
 }
 
 }  // namespace Pictavo::Scan
