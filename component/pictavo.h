@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "component/dsm_library.h"
 #include "component/hidden_window.h"
@@ -55,6 +56,10 @@ class TPictavo : public TComponent {
   // 5-sheet feeder for 7 pages ends with aeSourceEmpty and 5.
   TPctAcquisitionEnd AcquisitionEnd() const;
   int PagesTransferred() const;
+  // The settings (their capabilities) the source refused at the last acquire(), with the
+  // condition it gave; kept like AcquisitionEnd. While the source is open (Acquiring()) the
+  // property getters read what it uses instead.
+  std::vector<TTwain::TRefusedSetting> RefusedSettings() const;
   // The product name of the manager's default source (the one an empty TheSource opens);
   // empty when there is no manager or it cannot tell.
   std::string DefaultSourceName();
@@ -195,6 +200,7 @@ class TPictavo : public TComponent {
   TW_UINT16 FLastCondition = TWCC_SUCCESS;
   TPctAcquisitionEnd FAcquisitionEnd = aeNone;
   int FPagesTransferred = 0;
+  std::vector<TTwain::TRefusedSetting> FRefusedSettings;
   int FInUse = 0;              // TKeepAlive guards on the stack
   bool FClosePending = false;  // CloseTwain waits for the last guard
 

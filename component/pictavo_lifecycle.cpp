@@ -109,6 +109,7 @@ void TPictavo::CloseTwain() {
     FLastCondition = FTwain->LastConditionCode();
     FAcquisitionEnd = FTwain->AcquisitionEnd();
     FPagesTransferred = FTwain->PagesTransferred();
+    FRefusedSettings = FTwain->RefusedSettings();
   }
   FTwain.reset();
 }

@@ -13,6 +13,7 @@ void TPictavo::acquire(bool ShowUI) {
   FLastCondition = TWCC_SUCCESS;
   FAcquisitionEnd = aeNone;
   FPagesTransferred = 0;
+  FRefusedSettings.clear();
   OpenTwain();
   // With no manager the engine exists and the hook is chained, but nothing is sent.
   if (IsTwainPresent()) FTwain->DCAcquire(ShowUI, HandleValue(FWindow.Handle()));
@@ -30,6 +31,10 @@ TW_UINT16 TPictavo::LastConditionCode() const { return FTwain ? FTwain->LastCond
 std::string TPictavo::LastConditionText() const { return ExplainCondition(LastConditionCode()); }
 
 TPctAcquisitionEnd TPictavo::AcquisitionEnd() const { return FTwain ? FTwain->AcquisitionEnd() : FAcquisitionEnd; }
+
+std::vector<TTwain::TRefusedSetting> TPictavo::RefusedSettings() const {
+  return FTwain ? FTwain->RefusedSettings() : FRefusedSettings;
+}
 
 int TPictavo::PagesTransferred() const { return FTwain ? FTwain->PagesTransferred() : FPagesTransferred; }
 

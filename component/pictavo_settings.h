@@ -51,6 +51,16 @@ struct TSetting {
   TCommandLineOption Option;
   std::optional<T> Refused = {};      // numbers: the one value the setter turns away
   std::string_view RefusedMessage = {};
+  TW_UINT16 NumberCap = 0;            // numbers: the capability the value is sent as; 0 for none
+
+  // The capability the setting is sent as (a source's refusal names it); 0 for none.
+  constexpr TW_UINT16 Capability() const {
+    if constexpr (kEnumeration) {
+      return Engine->Table->Cap;
+    } else {
+      return NumberCap;
+    }
+  }
 
   static constexpr bool kEnumeration = std::is_enum_v<T>;
 
@@ -140,7 +150,8 @@ struct TPictavoSettings {
       .Field = &TPictavo::FXferCount,
       .Engine = &TTwainSettings::XferCount,
       .Default = 1,
-      .Option = {"count", "N", "pages to scan", kTransferCounts}};
+      .Option = {"count", "N", "pages to scan", kTransferCounts},
+      .NumberCap = CAP_XFERCOUNT};
   static constexpr TSetting<std::int32_t, &TPictavo::GetXRes, &TPictavo::SetXRes> XRes{
       .Name = "XRes",
       .Field = &TPictavo::FXRes,
@@ -151,7 +162,8 @@ struct TPictavoSettings {
                  "in inches",
                  kResolutions},
       .Refused = kRefusedResolution,
-      .RefusedMessage = kRefusedResolutionMessage};
+      .RefusedMessage = kRefusedResolutionMessage,
+      .NumberCap = ICAP_XRESOLUTION};
   static constexpr TSetting<std::int32_t, &TPictavo::GetYRes, &TPictavo::SetYRes> YRes{
       .Name = "YRes",
       .Field = &TPictavo::FYRes,
@@ -162,7 +174,8 @@ struct TPictavoSettings {
                  "current units",
                  kResolutions},
       .Refused = kRefusedResolution,
-      .RefusedMessage = kRefusedResolutionMessage};
+      .RefusedMessage = kRefusedResolutionMessage,
+      .NumberCap = ICAP_YRESOLUTION};
 
   // Every setting, in the published properties' declared order.
   static constexpr auto All() {

@@ -82,7 +82,10 @@ bool TTwain::SetCapaOneValue(std::int32_t Cap, std::int32_t ItemType, std::int32
   }  // the block is unlocked and freed before the answer is looked at
   if (static_cast<TW_UINT16>(Cap) == ICAP_PIXELFLAVOR) ShowPixelFlavorOutcome(Value, result);
   // TWRC_CHECKSTATUS (a nearby value taken instead) is a refusal of the value asked for.
-  if (result != TWRC_SUCCESS) ExplainError(FParentWnd, "<capability>");
+  if (result != TWRC_SUCCESS) {
+    ExplainError(FParentWnd, "<capability>");
+    FRefusedSettings.push_back({static_cast<TW_UINT16>(Cap), FLastCondition});
+  }
   return result == TWRC_SUCCESS;
 }
 

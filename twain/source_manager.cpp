@@ -220,6 +220,7 @@ std::optional<std::string> TTwain::DefaultSourceName() {
 void TTwain::DCAcquire(bool ShowUI, std::uint32_t NotifyWnd) {
   FNotifyWnd = NotifyWnd;
   FLastCondition = TWCC_SUCCESS;
+  FRefusedSettings.clear();
   FAcquisitionEnd = aeNone;
   FPagesTransferred = 0;
   FAcquisitionRuns = true;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/framework/classes.h"
 #include "protocol/capability_container.h"
@@ -85,6 +86,14 @@ class TTwain : public TObject {
   TW_UINT16 LastConditionCode() const { return FLastCondition; }
   TPctAcquisitionEnd AcquisitionEnd() const { return FAcquisitionEnd; }
   int PagesTransferred() const { return FPagesTransferred; }
+  // The settings the source refused since the acquisition began, in the order they were sent,
+  // each with the condition it gave.
+  struct TRefusedSetting {
+    TW_UINT16 Cap = 0;
+    TW_UINT16 Condition = TWCC_SUCCESS;
+    bool operator==(const TRefusedSetting&) const = default;
+  };
+  const std::vector<TRefusedSetting>& RefusedSettings() const { return FRefusedSettings; }
   // The product name of the manager's default source, opening the manager for the question
   // when it is not open; nothing when the manager cannot tell.
   std::optional<std::string> DefaultSourceName();
@@ -159,6 +168,7 @@ class TTwain : public TObject {
 
   TTwainStateModel FConversation;
   TW_UINT16 FLastCondition = TWCC_SUCCESS;
+  std::vector<TRefusedSetting> FRefusedSettings;
   TPctAcquisitionEnd FAcquisitionEnd = aeNone;
   int FPagesTransferred = 0;
   bool FAcquisitionRuns = false;  // from DCAcquire until the acquisition has ended

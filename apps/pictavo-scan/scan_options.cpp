@@ -89,13 +89,17 @@ std::string UsageText() {
          "                         %d is the page number (%03d: 001), %% a percent sign;\n"
          "                         a .tif without %d holds every page; - writes one page to\n"
          "                         standard output\n"
-         "  --format F             png, bmp or tiff: the format for --out -\n"
+         "  --format F             png, bmp or tiff: the format for --out -; without --out the\n"
+         "                         default name takes its extension (scan-%d.tif)\n"
+         "  --strict               a setting the source refuses is an error (exit code 5)\n"
          "  -h, --help             this text; -V, --version: the version\n" +
          WindowsOptions() +
          "\n"
          "Exit codes: 0 every requested page arrived, 1 cancelled or interrupted (Ctrl-C ends\n"
          "the scan after the current page), 2 usage error, 3 no source could be opened, a\n"
-         "transfer failed or a page could not be written, 4 the feeder ran out before --count.\n"
+         "transfer failed or a page could not be written, 4 the feeder ran out before --count,\n"
+         "5 the source refused a setting and --strict was given. A refused setting is named on\n"
+         "standard error with the value asked and the value the source uses instead.\n"
          "\n"
          "Environment:\n"
          "  PICTAVO_TWAIN_SOURCES  the folder of the manager's source modules\n"
@@ -107,6 +111,16 @@ std::string UsageText() {
 }
 
 namespace {
+
+// The pages' file names when --out is not given: numbered, with the extension of the format.
+std::string DefaultOutput(FileFormat format) {
+  switch (format) {
+    case FileFormat::Bmp: return "scan-%d.bmp";
+    case FileFormat::Tiff: return "scan-%d.tif";
+    case FileFormat::Png: break;
+  }
+  return "scan-%d.png";
+}
 
 // Whether --out, --format and --count agree, and the roads asked for; the error text, or empty.
 std::string CheckOutput(const ScanOptions& o) {
@@ -148,7 +162,11 @@ ParseResult ParseScanOptions(std::span<const std::string_view> args) {
       {"--source", text(o.source)},
       {"--form", text(o.form)},
       {"--save-form", text(o.saveForm)},
-      {"--out", text(o.out)},
+      {"--out", [&o](std::string_view value) -> std::string {
+         o.out = std::string(value);
+         o.outGiven = true;
+         return {};
+       }},
       {"--format", [&o](std::string_view value) -> std::string {
          o.format = FormatOfFileName("." + std::string(value));
          return o.format ? std::string() : "--format: expected png, bmp or tiff, got '" + std::string(value) + "'";
@@ -166,6 +184,7 @@ ParseResult ParseScanOptions(std::span<const std::string_view> args) {
       {"--help", &o.help}, {"--version", &o.version}, {"--list", &o.list},
       {"--select", &o.select}, {"--ui", &o.showUI}, {"--raw", &o.raw},
       {"--through-picture", &o.throughPicture}, {"--uncompressed", &o.uncompressed},
+      {"--strict", &o.strict},
   };
 
   // The short options scanimage users know, where they fit.
@@ -186,6 +205,7 @@ ParseResult ParseScanOptions(std::span<const std::string_view> args) {
     return valued.find(spec.name)->second(value);
   });
   if (!result.error.empty()) return result;
+  if (!o.outGiven && o.format) o.out = DefaultOutput(*o.format);
 
   result.error = CheckOutput(o);
   return result;

@@ -27,6 +27,7 @@ struct ScanOptions {
   bool raw = false;             // the pages' DIBs, as the source made them: the default
   bool throughPicture = false;  // the pages as the component's picture (a device bitmap) holds them
   bool uncompressed = false;    // TIFF pages stored as they are
+  bool strict = false;          // a setting the source refuses ends the run (kExitRefused)
   std::optional<std::string> source;
   std::optional<std::string> form;      // settings read from a form file first
   std::optional<std::string> saveForm;  // the settings written to a form file
@@ -36,6 +37,7 @@ struct ScanOptions {
   std::string out = "scan-%d.png";  // "-": standard output
 #endif
   std::optional<Pictavo::Images::FileFormat> format;  // --format; otherwise the --out name's
+  bool outGiven = false;  // --out was given; without it the default name takes --format's extension
 
   // The format the pages are written in.
   Pictavo::Images::FileFormat OutputFormat() const {

@@ -11,6 +11,7 @@
 #include "platform/framework/form_stream.h"
 #include "protocol/global_memory.h"
 #include "protocol/record_string.h"
+#include "twain/condition_text.h"
 
 namespace Pictavo::Scan {
 using namespace Pictavo::Images;
@@ -201,6 +202,13 @@ int TScanForm::Scan(const TInterruptWatch* interrupt) {
   }
   FInterrupt = interrupt;
   FScanner->acquire(FOptions.showUI);
+  // The settings went to the source before it was enabled: a refusal is known before any page.
+  if (!ReportRefusedSettings() && FOptions.strict) {
+    FScanner->CloseTwain();
+    FInterrupt = nullptr;
+    std::fprintf(stderr, "pictavo-scan: no page scanned (--strict)\n");
+    return kExitRefused;
+  }
   // The source runs inside the application's message loop: every message passes the
   // component's hook, and the transfers and events happen inside it, until the component
   // says the acquisition has ended.
@@ -217,6 +225,27 @@ int TScanForm::Scan(const TInterruptWatch* interrupt) {
     FWriteFailed = true;
   }
   return Outcome(interrupt != nullptr && interrupt->Interrupted());
+}
+
+bool TScanForm::ReportRefusedSettings() {
+  const std::vector<Pictavo::TTwain::TRefusedSetting> refused = FScanner->RefusedSettings();
+  for (const auto& setting : refused) {
+    const SettingOption* option = FindSettingOptionByCapability(setting.Cap);
+    if (option == nullptr) {
+      std::fprintf(stderr, "pictavo-scan: the source refused capability 0x%04x: %s\n", setting.Cap,
+                   Pictavo::ExplainCondition(setting.Condition).c_str());
+      continue;
+    }
+    std::string what = "--" + std::string(option->name);
+    if (const auto asked = FOptions.Setting(option->name)) what += " " + option->text(*asked);
+    // While the source is enabled, the getter reads the value it uses.
+    std::string kept;
+    if (FScanner->Acquiring() && option->read != nullptr) kept = option->text(option->read(*FScanner));
+    std::fprintf(stderr, "pictavo-scan: the source refused %s (%s)%s\n", what.c_str(),
+                 Pictavo::ExplainCondition(setting.Condition).c_str(),
+                 kept.empty() ? "" : ("; it uses " + kept).c_str());
+  }
+  return refused.empty();
 }
 
 int TScanForm::Outcome(bool interrupted) const {

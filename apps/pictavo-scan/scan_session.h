@@ -19,6 +19,7 @@ enum ExitCode : int {
   kExitUsage = 2,        // a bad command line or settings file
   kExitFailed = 3,       // no source, a failed transfer, a page that could not be written
   kExitFeederEmpty = 4,  // the feeder ran out before --count pages
+  kExitRefused = 5,      // the source refused a setting, and --strict makes that an error
 };
 
 class TScanForm : public TForm {
@@ -48,6 +49,9 @@ class TScanForm : public TForm {
   bool ManagerPresent() const;  // tells the user when there is none
   bool SourceInstalled(const std::string& name);  // tells the user which are when it is not
   bool Stopping() const;
+  // Names each setting the source refused, with the value asked and the one it uses; true
+  // when none was.
+  bool ReportRefusedSettings();
   void StopIfAsked();
   int Outcome(bool interrupted) const;
 

@@ -35,6 +35,9 @@ void DescribeMembers(SettingOption& option, const TSettingTable<Enum>& table) {
   }
   option.help = option.accepted;
   option.enumeration = true;
+  option.text = [&table](std::int64_t ordinal) {
+    return ordinal >= 0 ? ShortName(table.Name(static_cast<Enum>(ordinal))) : std::string();
+  };
   option.parse = [&table](std::string_view text) -> std::optional<std::int64_t> {
     const std::string wanted = Lower(text);
     for (std::size_t ordinal = 0; ordinal < table.Names.size(); ++ordinal) {
@@ -64,6 +67,7 @@ void DescribeNumber(SettingOption& option, const TCommandLineOption& facts) {
   const std::span<const TAcceptedRange> ranges = facts.Accepted;
   option.accepted = RangesText(ranges, false);
   option.help = std::string(facts.Help) + " (" + RangesText(ranges, true) + ")";
+  option.text = [](std::int64_t value) { return std::to_string(value); };
   option.parse = [ranges](std::string_view text) -> std::optional<std::int64_t> {
     std::int64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -81,6 +85,8 @@ SettingOption OptionOf(const Setting& setting) {
   option.name = setting.Option.Name;
   option.valueName = setting.Option.ValueName;
   option.apply = setting.Property().SetOrd;
+  option.read = setting.Property().GetOrd;
+  option.capability = setting.Capability();
   if constexpr (Setting::kEnumeration) {
     DescribeMembers(option, *setting.Engine->Table);
   } else {
@@ -114,6 +120,14 @@ const SettingOption* FindSettingOption(std::string_view name) {
   const auto options = SettingOptions();
   const auto found = std::find_if(options.begin(), options.end(),
                                   [name](const SettingOption& option) { return option.name == name; });
+  return found == options.end() ? nullptr : &*found;
+}
+
+const SettingOption* FindSettingOptionByCapability(TW_UINT16 capability) {
+  const auto options = SettingOptions();
+  const auto found = std::find_if(options.begin(), options.end(), [capability](const SettingOption& option) {
+    return capability != 0 && option.capability == capability;
+  });
   return found == options.end() ? nullptr : &*found;
 }
 

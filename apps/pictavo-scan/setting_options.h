@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/framework/classes.h"
+#include "protocol/twain_records.h"
 
 namespace Pictavo::Scan {
 
@@ -24,6 +25,11 @@ struct SettingOption {
   // Gives a value from parse to the component (a TPictavo), through the property's setter.
   void (*apply)(TComponent& component, std::int64_t value) = nullptr;
   bool enumeration = false;
+  TW_UINT16 capability = 0;  // what the source names in a refusal
+  // A value as this option writes it: "gray", "300".
+  std::function<std::string(std::int64_t)> text;
+  // The component's value as the property getter reads it (the source's own, while it is open).
+  std::int64_t (*read)(TComponent& component) = nullptr;
 
   // The message for a text that parse does not accept; it names the option and what it takes.
   std::string Refusal(std::string_view text) const;
@@ -32,5 +38,7 @@ struct SettingOption {
 std::span<const SettingOption> SettingOptions();
 // The option of that long name (without its dashes), or null.
 const SettingOption* FindSettingOption(std::string_view name);
+// The option whose setting is sent as that capability, or null.
+const SettingOption* FindSettingOptionByCapability(TW_UINT16 capability);
 
 }  // namespace Pictavo::Scan

@@ -404,6 +404,36 @@ TEST_F(ScanProgramTest, AnOutputThatCannotBeWrittenFailsWithExitCodeThree) {
   EXPECT_THAT(run.err, HasSubstr("missing/page-1.png"));
 }
 
+// A resolution below the virtual scanner's least (50): the run names the option, the value
+// asked and the value used; with --strict it is an error of its own, before any page.
+TEST_F(ScanProgramTest, ARefusedSettingIsNamedAndStrictMakesItAnError) {
+  const ProgramRun run = Scan({"--xres", "40"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("the source refused --xres 40 (the source refused a value); it uses 50"));
+  EXPECT_THAT(Files(), ElementsAre("scan-1.png"));
+  std::filesystem::remove(work / "scan-1.png");
+
+  const ProgramRun strict = Scan({"--xres", "40", "--strict"});
+  EXPECT_EQ(strict.exitCode, 5) << strict.err;
+  EXPECT_THAT(strict.err, HasSubstr("the source refused --xres 40"));
+  EXPECT_THAT(Files(), IsEmpty()) << "nothing is scanned";
+
+  const ProgramRun accepted = Scan({"--xres", "60", "--strict"});
+  EXPECT_EQ(accepted.exitCode, 0) << accepted.err;
+  EXPECT_THAT(accepted.err, Not(HasSubstr("refused")));
+}
+
+// Without --out, the default name takes the extension of --format.
+TEST_F(ScanProgramTest, WithoutOutTheDefaultNameFollowsTheFormat) {
+  for (const auto& [format, file] : {std::pair{"tiff", "scan-1.tif"}, std::pair{"bmp", "scan-1.bmp"}}) {
+    SCOPED_TRACE(format);
+    const ProgramRun run = Scan({"--xres", "50", "--format", format});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(work / file));
+  }
+  EXPECT_THAT(Files(), ElementsAre("scan-1.bmp", "scan-1.tif"));
+}
+
 // A FIFO or a directory under the output name is not replaced by the page: the run is refused
 // before it scans.
 TEST_F(ScanProgramTest, AnOutputNameThatIsNoRegularFileIsRefusedWithExitCodeTwo) {
