@@ -11,6 +11,7 @@ packages=(
   g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest
   clang libclang-rt-dev
   wine wine32:i386 xvfb
+  groff-base
 )
 
 missing=()

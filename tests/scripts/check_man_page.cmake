@@ -1,11 +1,22 @@
-# The manual page tells of every option --help lists, and of the environment variables.
-#   PROGRAM (pictavo-scan), MAN_PAGE (pictavo-scan.1)
+# The manual page, as man shows it, tells of every option --help lists and of the environment
+# variables, and shows every line of its text: a text line that troff takes for a request (one
+# that begins with a dot, as ".tif files hold...") would vanish with the rest of its sentence.
+#   PROGRAM (pictavo-scan), MAN_PAGE (pictavo-scan.1), GROFF (groff)
 execute_process(COMMAND "${PROGRAM}" --help OUTPUT_VARIABLE help RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${PROGRAM} --help failed: ${failed}")
 endif()
-file(READ "${MAN_PAGE}" page)
-string(REPLACE "\\-" "-" page "${page}")  # the page escapes its hyphens
+# Rendered as text: no bold or underlining, no hyphenation, lines long enough that no sentence
+# of the page is broken across two.
+execute_process(COMMAND "${GROFF}" -man -Tutf8 -P-cbou -rHY=0 -rLL=1000n -ww "${MAN_PAGE}"
+                OUTPUT_VARIABLE shown ERROR_VARIABLE warnings RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "groff cannot render ${MAN_PAGE}: ${warnings}")
+endif()
+string(REGEX REPLACE "[ \t\n]+" " " shown "${shown}")
+string(REPLACE "‐" "-" shown "${shown}")  # hyphens as groff may render them
+string(REPLACE "−" "-" shown "${shown}")
+
 string(REGEX MATCHALL "--[a-z][a-z-]*" options "${help}")
 list(REMOVE_DUPLICATES options)
 list(LENGTH options count)
@@ -14,11 +25,51 @@ if(count LESS 10)
 endif()
 set(missing)
 foreach(told ${options} PICTAVO_TWAIN_SOURCES PICTAVO_DSM_NO_TTY XDG_CONFIG_HOME)
-  string(FIND "${page}" "${told}" at)
+  string(FIND "${shown}" "${told}" at)
   if(at EQUAL -1)
     list(APPEND missing ${told})
   endif()
 endforeach()
 if(missing)
-  message(FATAL_ERROR "the manual page does not tell of: ${missing}")
+  message(FATAL_ERROR "the manual page as shown does not tell of: ${missing}")
+endif()
+
+# Every exit code --help names is described.
+string(REGEX MATCH "Exit codes:[^\n]*(\n[^\n]+)*" codes "${help}")
+string(REGEX MATCHALL "[0-9] [a-z]" codes "${codes}")
+foreach(code ${codes})
+  string(SUBSTRING "${code}" 0 1 digit)
+  string(FIND "${shown}" "EXIT STATUS" section)
+  string(SUBSTRING "${shown}" ${section} -1 status)
+  string(FIND "${status}" " ${digit} " at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the manual page does not describe exit code ${digit}")
+  endif()
+endforeach()
+
+# Each text line of the source, without its font escapes, is in what is shown.
+file(STRINGS "${MAN_PAGE}" lines)
+set(lost)
+foreach(line IN LISTS lines)
+  # Requests and macros: a dot and one or two capitals, or a lowercase request troff knows.
+  if(line MATCHES "^[.'](([A-Z][A-Z]?)|br|nf|fi|sp|in)( |$)" OR line MATCHES "^[.']\\\\\"")
+    continue()
+  endif()
+  string(REGEX REPLACE "\\\\f[BIRP]" "" text "${line}")
+  string(REPLACE "\\-" "-" text "${text}")
+  string(REPLACE "\\&" "" text "${text}")
+  string(REPLACE "\\\\" "\\" text "${text}")
+  string(REGEX REPLACE "[ \t]+" " " text "${text}")
+  string(STRIP "${text}" text)
+  if(text STREQUAL "")
+    continue()
+  endif()
+  string(FIND "${shown}" "${text}" at)
+  if(at EQUAL -1)
+    list(APPEND lost "${line}")
+  endif()
+endforeach()
+if(lost)
+  string(REPLACE ";" "\n  " lost "${lost}")
+  message(FATAL_ERROR "the manual page as shown lacks these lines of its source:\n  ${lost}")
 endif()
