@@ -93,6 +93,14 @@ class TPictavo : public TComponent {
   void SetOnCaptureFailure(TNotifyEvent value) { FOnCaptureFailure = value; }
   TPctLayoutEvent OnLayout() const { return FOnLayout; }
   void SetOnLayout(TPctLayoutEvent value);
+  // OnRawData: while it is set, each page arrives as the packed DIB the source delivered, at the
+  // source's own depth (black and white, 4- or 8-bit grey or palette, 24-bit colour) and with its
+  // resolution, instead of in `picture`; OnCapture does not fire then, and `picture` keeps what
+  // it held. hDIB is a global memory handle as a 32-bit value: an HGLOBAL on either platform (on
+  // Windows the system's own, on Linux the platform layer's), back with
+  // HandleFromValue<HGLOBAL>(hDIB); 0 when the source delivered none. The handler owns the DIB
+  // and must free it with GlobalFree, whatever else it does (a handler that does not leaks a
+  // whole page each time); SaveDibToBmpFile writes it to a file as it is.
   TPctRawDataEvent OnRawData() const { return FOnRawData; }
   void SetOnRawData(TPctRawDataEvent value) { FOnRawData = value; }
 
@@ -205,8 +213,16 @@ class TPictavo : public TComponent {
   bool FClosePending = false;  // CloseTwain waits for the last guard
 
  public:
-  // Receives each captured image. The application reads it and must not free it.
+  // Receives each captured image, in the screen's format (a device bitmap: black and white, or
+  // the display's colours), whatever depth the source scanned at; OnRawData gives the page as
+  // the source made it. The application reads it and must not free it.
   TOwned<TBitmap> picture;
 };
+
+// Writes the packed DIB behind hDIB (as OnRawData hands it over) to a .bmp file, byte for byte
+// behind a bitmap file header; the DIB stays the caller's to free. False, with no file left
+// under that name, when the handle holds no DIB that fits its block or the file cannot be
+// written whole.
+bool SaveDibToBmpFile(std::uint32_t hDIB, const std::string& fileName);
 
 }  // namespace Pictavo

@@ -168,12 +168,14 @@ TEST_F(AcquisitionOutcomeTest, TheDefaultSourceIsNamedWithOrWithoutAnEngine) {
   pictavo->CloseTwain();
 }
 
+#if !defined(_WIN32)  // the Linux stand-in's modules only
 TEST_F(AcquisitionOutcomeTest, WithoutAManagerThereIsNoDefaultSource) {
   FakeDsm absent(FakeDsm::Options{.RegisterModule = false, .ExportEntry = false, .BindEntry = false});
   NoManagerInstalled noManager;
   auto alone = MakePictavo();
   EXPECT_EQ(alone->DefaultSourceName(), "");
 }
+#endif
 
 }  // namespace
 }  // namespace Pictavo::Test

@@ -20,5 +20,6 @@ set(pictavo-win-twain-tests_SOURCES
   twain/source_manager_test.cpp twain/transfer_faults_test.cpp twain/twain_state_test.cpp)
 # The component loads TWAIN_32.DLL: the test manager beside the programs, forwarding to the fake.
 set(pictavo-win-component-tests_SOURCES
-  component/fault_injection_test.cpp component/form_file_test.cpp component/hook_chain_test.cpp
+  component/acquisition_outcome_test.cpp component/fault_injection_test.cpp component/form_file_test.cpp
+  component/hook_chain_test.cpp
   component/operations_test.cpp component/source_faults_test.cpp)

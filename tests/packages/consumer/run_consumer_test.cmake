@@ -89,6 +89,22 @@ function(expect_page program)
   if(NOT magic STREQUAL "424d" OR size LESS 10000)  # "BM"
     message(FATAL_ERROR "${program} wrote no whole page: '${magic}', ${size} bytes")
   endif()
+  # One resolution on both axes: the page keeps the proportions of the virtual scanner's bed
+  # (8.5 by 11.69 inches), within a row or column of rounding.
+  file(READ "${dir}/page.bmp" dimensions OFFSET 18 LIMIT 8 HEX)
+  foreach(field width height)
+    string(SUBSTRING "${dimensions}" 0 8 bytes)
+    string(SUBSTRING "${dimensions}" 8 -1 dimensions)
+    string(REGEX REPLACE "(..)(..)(..)(..)" "\\4\\3\\2\\1" bytes "${bytes}")
+    math(EXPR ${field} "0x${bytes}")
+  endforeach()
+  if(height LESS 0)
+    math(EXPR height "-(${height})")
+  endif()
+  math(EXPR skew "${width} * 1169 - ${height} * 850")
+  if(skew GREATER 2019 OR skew LESS -2019)
+    message(FATAL_ERROR "${program} wrote a page of ${width} x ${height}: not one resolution on both axes")
+  endif()
 endfunction()
 
 # find_package: the package carries the include folder and C++20.
