@@ -1,5 +1,7 @@
 # Pictavo: the set-up commands. See README.md.
-JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# One compiler a core, as far as the memory available allows (scripts/default-jobs.sh); JOBS=
+# overrides it. Computed once, when a target needs it.
+JOBS ?= $(shell ./scripts/default-jobs.sh 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 WIN_BUILD ?= build-windows
