@@ -1,7 +1,7 @@
 #pragma once
-// libsane for the whole process: initialised on first use, and again for each manager
-// session's discovery (when no device is open), so that each session reads SANE's
-// configuration and finds the devices anew; never ended at the process's end (see
+// libsane for the whole process: initialised when a device is opened, and let go at each
+// manager session's discovery when no device is open, so that each session reads SANE's
+// configuration and finds the devices anew (the listing itself runs in a child process); never ended at the process's end (see
 // sane_runtime.cpp). The module stays loaded once loaded (it is linked with -z nodelete):
 // SANE backends keep threads and libraries of their own (USB, zeroconf), which are not safe
 // to unload with the module (backend fault SB-6).
@@ -29,9 +29,12 @@ bool EnsureSane();
 void DeviceOpened();
 void DeviceClosed();
 
-// Restarts libsane when no device is open, then sane_get_devices: the devices to offer as
-// sources, in SANE's order. Names that cannot be a
-// TWAIN ProductName (empty, too long, not printable) are left out with a note.
+// The devices to offer as sources, in SANE's order, as sane_get_devices lists them in a
+// short-lived child process: the backends it loads (every one SANE is configured with) go with
+// it, and none stays in this process; a device opened later loads only its own. libsane is
+// let go first when no device is open. Names that cannot be a TWAIN ProductName (empty, too
+// long, not printable) are left out with a note; a child that does not answer in time is
+// killed, and no device is offered.
 std::vector<DeviceInfo> DiscoverDevices();
 
 }  // namespace Pictavo::Dsm::Sane
