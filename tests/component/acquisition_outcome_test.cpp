@@ -6,21 +6,8 @@
 namespace Pictavo::Test {
 namespace {
 
-class AcquisitionOutcomeTest : public ComponentTest {
+class AcquisitionOutcomeTest : public CountedEventsTest {
  protected:
-  void SetUp() override {
-    ComponentTest::SetUp();
-    fake.AddSource("Flatbed");
-    pictavo = MakePictavo();
-    pictavo->SetOnCapture(capture.Event());
-    pictavo->SetOnCaptureFailure(failure.Event());
-    pictavo->SetOnCaptureCancel(cancel.Event());
-  }
-  void TearDown() override {
-    pictavo.reset();
-    ComponentTest::TearDown();
-  }
-
   // The README's loop, bounded: a component that never says "ended" fails the test.
   void RunWhileAcquiring() {
     for (int turns = 0; pictavo->Acquiring() && turns < 100; ++turns) {
@@ -29,9 +16,6 @@ class AcquisitionOutcomeTest : public ComponentTest {
     }
     EXPECT_FALSE(pictavo->Acquiring()) << fake.Dump();
   }
-
-  TOwned<TPictavo> pictavo;
-  NotifyCounter capture, failure, cancel;
 };
 
 // A source that refuses to be disabled after the last page, once: whether or not the close

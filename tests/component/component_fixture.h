@@ -143,4 +143,25 @@ class ComponentTest : public ::testing::Test {
   TExceptionEvent FPreviousException;
 };
 
+// A component on the fake's one source, "Flatbed", with OnCapture, OnCaptureCancel and
+// OnCaptureFailure counted.
+class CountedEventsTest : public ComponentTest {
+ protected:
+  void SetUp() override {
+    ComponentTest::SetUp();
+    fake.AddSource("Flatbed");
+    pictavo = MakePictavo();
+    pictavo->SetOnCapture(capture.Event());
+    pictavo->SetOnCaptureCancel(cancel.Event());
+    pictavo->SetOnCaptureFailure(failure.Event());
+  }
+  void TearDown() override {
+    pictavo.reset();
+    ComponentTest::TearDown();
+  }
+
+  TOwned<TPictavo> pictavo;
+  NotifyCounter capture, cancel, failure;
+};
+
 }  // namespace Pictavo::Test

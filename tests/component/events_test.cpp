@@ -19,21 +19,8 @@ struct RawDataRecorder {
   TPctRawDataEvent Event() { return TPctRawDataEvent::OfCallable(*this); }
 };
 
-class EventsTest : public ComponentTest {
+class EventsTest : public CountedEventsTest {
  protected:
-  void SetUp() override {
-    ComponentTest::SetUp();
-    fake.AddSource("Flatbed");
-    pictavo = MakePictavo();
-    pictavo->SetOnCapture(capture.Event());
-    pictavo->SetOnCaptureCancel(cancel.Event());
-    pictavo->SetOnCaptureFailure(failure.Event());
-  }
-  void TearDown() override {
-    pictavo.reset();
-    ComponentTest::TearDown();
-  }
-
   // One acquisition of whatever the test queued.
   void Acquire() {
     pictavo->acquire(false);
@@ -41,9 +28,6 @@ class EventsTest : public ComponentTest {
     DeliverXferReady();
     ASSERT_EQ(fake.TwainState(), 2) << fake.Dump();
   }
-
-  TOwned<TPictavo> pictavo;
-  NotifyCounter capture, cancel, failure;
 };
 
 TEST_F(EventsTest, ImagesCancelsAndFailuresBecomeTheirEvents) {
