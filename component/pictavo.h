@@ -104,6 +104,25 @@ class TPictavo : public TComponent {
   TPctRawDataEvent OnRawData() const { return FOnRawData; }
   void SetOnRawData(TPctRawDataEvent value) { FOnRawData = value; }
 
+  // ---- Memory and file transfers (public, not published) ----
+  // XFerMech (published) chooses the mechanism; TransferUsed() tells which one the current or
+  // the last acquisition got: a source that refuses memory or file transfers is scanned
+  // natively. xfNative before the first acquisition.
+  TPctTransfer TransferUsed() const { return FTwain ? FTwain->TransferUsed() : xfNative; }
+  const TTransferOptions& TransferOptions() const { return FTransferOptions; }
+  void SetTransferOptions(const TTransferOptions& value);
+  // Each strip or tile of a memory transfer as it arrives, before the page is whole. With
+  // TransferOptions().AssemblePages false no page is put together, OnRawData and OnCapture do
+  // not fire for memory pages, and the strips are the page.
+  TPctStripEvent OnStrip() const { return FOnStrip; }
+  void SetOnStrip(TPctStripEvent value) { FOnStrip = value; }
+  // How far the current page has come (every mechanism).
+  TPctProgressEvent OnProgress() const { return FOnProgress; }
+  void SetOnProgress(TPctProgressEvent value) { FOnProgress = value; }
+  // A page of a file transfer, written by the source to the file named.
+  TPctFileEvent OnFile() const { return FOnFile; }
+  void SetOnFile(TPctFileEvent value) { FOnFile = value; }
+
   TBDReduction GetBDReduction();
   void SetBDReduction(TBDReduction value);
   TBitDepth GetBitDepth();
@@ -128,6 +147,8 @@ class TPictavo : public TComponent {
   void SetXRes(std::int32_t value);
   std::int32_t GetYRes();
   void SetYRes(std::int32_t value);
+  TPctTransfer GetXFerMech();
+  void SetXFerMech(TPctTransfer value);
 
  protected:
   ~TPictavo() override;
@@ -172,6 +193,7 @@ class TPictavo : public TComponent {
   template <class Setting>
   void WriteSetting(const Setting& setting, typename Setting::Value value);
   void DeliverImage(WPARAM wParam);
+  void DeliverTransferReport(UINT message, LPARAM lParam);
   void DeliverPicture(std::uint32_t hDIB);
   HWND ParentWindow() const;
   TMessageEvent AppMessageHook() { return TMessageEvent::Of<&TPictavo::ProcessAppMsgs>(this); }
@@ -194,6 +216,11 @@ class TPictavo : public TComponent {
   TPctUnits FUnits;
   std::int32_t FXRes;
   std::int32_t FYRes;
+  TPctTransfer FXferMech;
+  TTransferOptions FTransferOptions;
+  TPctStripEvent FOnStrip;
+  TPctProgressEvent FOnProgress;
+  TPctFileEvent FOnFile;
   TNotifyEvent FOnCapture;
   TNotifyEvent FOnCaptureCancel;
   TNotifyEvent FOnCaptureFailure;

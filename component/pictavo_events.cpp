@@ -41,6 +41,11 @@ void TPictavo::WndProc(TMessage& Message) {
     case WM_TWAIN_FAILURE:
       if (FOnCaptureFailure && !Stopping()) FOnCaptureFailure(this);
       break;
+    case WM_TWAIN_STRIP:
+    case WM_TWAIN_PROGRESS:
+    case WM_TWAIN_FILE:
+      DeliverTransferReport(Message.Msg, Message.LParam);
+      break;
     default:
       Message.Result = DefWindowProcA(FWindow.Handle(), Message.Msg, Message.WParam, Message.LParam);
       break;
@@ -69,6 +74,19 @@ void TPictavo::DeliverImage(WPARAM wParam) {
     }
   } catch (...) {
     // Reported the application's usual way; the engine goes on with its next transfer.
+    Application->HandleException(this);
+  }
+}
+
+void TPictavo::DeliverTransferReport(UINT message, LPARAM lParam) {
+  if (lParam == 0 || Stopping()) return;
+  // Like the image path: what a handler raises is reported the application's usual way and
+  // the transfer goes on (a failure to keep a strip shows as the application's own).
+  try {
+    if (message == WM_TWAIN_STRIP && FOnStrip) FOnStrip(this, *reinterpret_cast<const TPctStrip*>(lParam));
+    if (message == WM_TWAIN_PROGRESS && FOnProgress) FOnProgress(this, *reinterpret_cast<const TPctProgress*>(lParam));
+    if (message == WM_TWAIN_FILE && FOnFile) FOnFile(this, reinterpret_cast<const char*>(lParam));
+  } catch (...) {
     Application->HandleException(this);
   }
 }

@@ -87,6 +87,7 @@ void TPictavo::OpenTwain() {
 
   TTwain& engine = *FTwain;
   TPictavoSettings::CopyToEngine(*this, engine);
+  engine.FTransferOptions = FTransferOptions;
   engine.FOwner = this;
   engine.FOnLayout = FOnLayout;
   std::memcpy(engine.FSourceName, FSourceName, sizeof FSourceName);

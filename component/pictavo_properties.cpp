@@ -56,6 +56,15 @@ void TPictavo::SetXRes(std::int32_t value) { WriteSetting(S::XRes, value); }
 std::int32_t TPictavo::GetYRes() { return ReadSetting(S::YRes); }
 void TPictavo::SetYRes(std::int32_t value) { WriteSetting(S::YRes, value); }
 
+TPctTransfer TPictavo::GetXFerMech() { return ReadSetting(S::XFerMech); }
+void TPictavo::SetXFerMech(TPctTransfer value) { WriteSetting(S::XFerMech, value); }
+
+void TPictavo::SetTransferOptions(const TTransferOptions& value) {
+  FTransferOptions = value;
+  // Like the settings: the engine uses its copy from the next acquisition on.
+  if (FTwain) FTwain->FTransferOptions = value;
+}
+
 void TPictavo::SetOnLayout(TPctLayoutEvent value) {
   FOnLayout = value;
   if (FTwain) {

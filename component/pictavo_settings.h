@@ -177,10 +177,19 @@ struct TPictavoSettings {
       .RefusedMessage = kRefusedResolutionMessage,
       .NumberCap = ICAP_YRESOLUTION};
 
+  // The mechanism native transfers come by unless another is asked for; pictavo-scan asks for
+  // memory transfers unless told otherwise.
+  static constexpr TSetting<TPctTransfer, &TPictavo::GetXFerMech, &TPictavo::SetXFerMech> XFerMech{
+      .Name = "XFerMech",
+      .Field = &TPictavo::FXferMech,
+      .Engine = &TTwainSettings::XFerMech,
+      .Default = xfDefault,
+      .Option = {"transfer", "MECHANISM"}};
+
   // Every setting, in the published properties' declared order.
   static constexpr auto All() {
     return std::tie(BDReduction, BitDepth, FastUI, Indicators, LightPath, Orientation, PixelFlavor, PixelType,
-                    Units, XFerCount, XRes, YRes);
+                    Units, XFerCount, XFerMech, XRes, YRes);
   }
 
   // Calls visit(setting) for each setting, in order.

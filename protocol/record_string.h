@@ -14,4 +14,10 @@ std::string_view RecordString(const TW_STR32& field);
 // Copies text into the field, cut to 33 characters; the rest of the field is zeroed.
 void StoreRecordString(TW_STR32& field, std::string_view text);
 
+// The same for a TW_STR255 (a file name): 255 characters and the zero. Storing gives false,
+// and leaves the field empty, for a text that does not fit whole: a file name cut short names
+// another file.
+std::string_view RecordString(const TW_STR255& field);
+bool StoreWholeRecordString(TW_STR255& field, std::string_view text);
+
 }  // namespace Pictavo

@@ -93,6 +93,8 @@ inline constexpr std::string_view kBitDepthNames[] = {"bdNotSupported", "bdDefau
 inline constexpr std::string_view kBDReductionNames[] = {"bdrNotSupported", "bdrNone",      "bdrDefault",
                                                          "bdrUnknown",      "bdrThreshold", "bdrHalftone",
                                                          "bdrCustHalftone", "bdrDiffusion"};
+inline constexpr std::string_view kTransferNames[] = {"xfNotSupported", "xfDefault", "xfUnknown",
+                                                      "xfNative",       "xfFile",    "xfMemory"};
 
 static_assert(std::size(kBooleanNames) == pctbFalse + 1);
 static_assert(std::size(kLightPathNames) == lpTransmissive + 1);
@@ -102,6 +104,7 @@ static_assert(std::size(kPixelFlavorNames) == pfVanilla + 1);
 static_assert(std::size(kUnitsNames) == pctuPixels + 1);
 static_assert(std::size(kBitDepthNames) == bd15 + 1);
 static_assert(std::size(kBDReductionNames) == bdrDiffusion + 1);
+static_assert(std::size(kTransferNames) == xfMemory + 1);
 
 // ---- TWAIN values --------------------------------------------------------------------------
 // A Boolean has no out-of-table member: zero reads as false and every other value as true.
@@ -142,6 +145,9 @@ inline constexpr TValueMap<TBDReduction> kBDReductionValues[] = {{TWBR_THRESHOLD
                                                                  {TWBR_CUSTHALFTONE, bdrCustHalftone},
                                                                  {TWBR_DIFFUSION, bdrDiffusion}};
 
+inline constexpr TValueMap<TPctTransfer> kTransferValues[] = {
+    {TWSX_NATIVE, xfNative}, {TWSX_FILE, xfFile}, {TWSX_MEMORY, xfMemory}};
+
 // ---- Members the component's setters refuse -------------------------------------------------
 inline constexpr TPctBoolean kBooleanRefused[] = {pctbNotSupported};
 inline constexpr TPctLightPath kLightPathRefused[] = {lpNotSupported, lpUnknown};
@@ -151,6 +157,7 @@ inline constexpr TPctPixelFlavor kPixelFlavorRefused[] = {pfNotSupported, pfUnkn
 inline constexpr TPctUnits kUnitsRefused[] = {pctuNotSupported, pctuUnknown};
 inline constexpr TBitDepth kBitDepthRefused[] = {bdNotSupported, bdUnknown};
 inline constexpr TBDReduction kBDReductionRefused[] = {bdrNotSupported, bdrUnknown};
+inline constexpr TPctTransfer kTransferRefused[] = {xfNotSupported, xfUnknown};
 
 }  // namespace SettingTables
 
@@ -181,6 +188,11 @@ inline constexpr TSettingTable<TBitDepth> kBitDepthTable{
 inline constexpr TSettingTable<TBDReduction> kBDReductionTable{
     ICAP_BITDEPTHREDUCTION, TWTY_UINT16, bdrNotSupported, bdrUnknown, SettingTables::kBDReductionNames,
     SettingTables::kBDReductionValues, SettingTables::kBDReductionValues, SettingTables::kBDReductionRefused, "Invalid BitDepthReduction type."};
+// The transfer mechanism is sent without a box when refused: the page then comes natively
+// (TTwain::NegotiateTransfer).
+inline constexpr TSettingTable<TPctTransfer> kTransferTable{
+    ICAP_XFERMECH, TWTY_UINT16, xfNotSupported, xfUnknown, SettingTables::kTransferNames, SettingTables::kTransferValues,
+    SettingTables::kTransferValues, SettingTables::kTransferRefused, "Invalid transfer mechanism."};
 
 // Resolutions: a value from 1 to kMaxResolutionSent is sent as the whole part of a TW_FIX32
 // (fraction 0). Larger values do not fit its signed 16-bit whole part and are not sent.

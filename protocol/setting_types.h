@@ -28,6 +28,10 @@ enum TBDReduction : std::uint8_t {
   bdrNotSupported, bdrNone, bdrDefault, bdrUnknown, bdrThreshold, bdrHalftone, bdrCustHalftone, bdrDiffusion
 };
 
+// The transfer mechanism (ICAP_XFERMECH): the Default member leaves the source at its own,
+// which TWAIN makes the native transfer.
+enum TPctTransfer : std::uint8_t { xfNotSupported, xfDefault, xfUnknown, xfNative, xfFile, xfMemory };
+
 static_assert(sizeof(TBitDepth) == 1 && bd15 == 17 && bdrDiffusion == 7 && orLandscape == 8 && pctuPixels == 8);
 
 }  // namespace Pictavo

@@ -38,6 +38,10 @@ constexpr std::array kRules{
     TTripletRule{DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, kReadyOnly},
     TTripletRule{DG_CONTROL, DAT_PENDINGXFERS, MSG_STOPFEEDER, kReadyOnly},
     TTripletRule{DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, kOpenToReady},
+    TTripletRule{DG_CONTROL, DAT_SETUPFILEXFER, MSG_GET, kOpenToReady},
+    TTripletRule{DG_CONTROL, DAT_SETUPFILEXFER, MSG_GETDEFAULT, kOpenToReady},
+    TTripletRule{DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, kOpenToReady},
+    TTripletRule{DG_CONTROL, DAT_SETUPFILEXFER, MSG_RESET, kOpenOnly},
     TTripletRule{DG_CONTROL, DAT_STATUS, MSG_GET, kAnyOpen},
     TTripletRule{DG_IMAGE, DAT_IMAGEINFO, MSG_GET, kReadyOn},
     TTripletRule{DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, kOpenToReady},
@@ -46,6 +50,8 @@ constexpr std::array kRules{
     TTripletRule{DG_IMAGE, DAT_IMAGELAYOUT, MSG_RESET, kOpenOnly},
     TTripletRule{DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, kReadyOnly},
     TTripletRule{DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, kReadyOn},
+    TTripletRule{DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, kReadyOnly},
+    TTripletRule{DG_IMAGE, DAT_PALETTE8, MSG_GET, kOpenToReady},
 };
 
 constexpr bool Is(TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_UINT32 wantDG, TW_UINT16 wantDAT,
@@ -82,7 +88,7 @@ TSourceState StateAfter(TSourceState state, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT
     if (MSG == MSG_DISABLEDS && rc == TWRC_SUCCESS) return TSourceState::Open;
     return state;
   }
-  if (Is(DG, DAT, MSG, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET)) {
+  if (Is(DG, DAT, MSG, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET) || Is(DG, DAT, MSG, DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET)) {
     return rc == TWRC_XFERDONE || rc == TWRC_CANCEL ? TSourceState::Transferring : state;
   }
   if (Is(DG, DAT, MSG, DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET)) {

@@ -63,23 +63,26 @@ TPctBoolean TTwain::GetCapaBoolean(std::int32_t Cap) {
   return *reading->Current != 0 ? pctbTrue : pctbFalse;
 }
 
+TW_UINT16 TTwain::SendOneValue(TW_UINT16 Cap, TW_UINT16 ItemType, TW_UINT32 Value) {
+  TCapabilityValues oneValue;
+  oneValue.FConType = TWON_ONEVALUE;
+  oneValue.FItemType = ItemType;
+  oneValue.FCurrent = Value;
+  const TGlobalBlock block(BuildCapabilityContainer(oneValue));
+  // Without its block the set cannot be made: nothing is sent.
+  if (!block) return kNotSent;
+  TTWCapability capability{};
+  capability.Cap = Cap;
+  capability.ConType = TWON_ONEVALUE;
+  capability.hContainer = block.Handle();
+  return CallSource(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &capability);
+}  // the block is unlocked and freed before the answer is looked at
+
 bool TTwain::SetCapaOneValue(std::int32_t Cap, std::int32_t ItemType, std::int32_t Value) {
-  TW_UINT16 result = TWRC_FAILURE;
-  {
-    TCapabilityValues oneValue;
-    oneValue.FConType = TWON_ONEVALUE;
-    oneValue.FItemType = static_cast<TW_UINT16>(ItemType);
-    oneValue.FCurrent = static_cast<TW_UINT32>(Value);
-    const TGlobalBlock block(BuildCapabilityContainer(oneValue));
-    // Without its block the set cannot be made: nothing is sent and nothing is shown, as no
-    // source has refused anything.
-    if (!block) return false;
-    TTWCapability capability{};
-    capability.Cap = static_cast<TW_UINT16>(Cap);
-    capability.ConType = TWON_ONEVALUE;
-    capability.hContainer = block.Handle();
-    result = CallSource(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &capability);
-  }  // the block is unlocked and freed before the answer is looked at
+  const TW_UINT16 result =
+      SendOneValue(static_cast<TW_UINT16>(Cap), static_cast<TW_UINT16>(ItemType), static_cast<TW_UINT32>(Value));
+  // Nothing shown for a set never made: no source has refused anything.
+  if (result == kNotSent) return false;
   if (static_cast<TW_UINT16>(Cap) == ICAP_PIXELFLAVOR) ShowPixelFlavorOutcome(Value, result);
   // TWRC_CHECKSTATUS (a nearby value taken instead) is a refusal of the value asked for.
   if (result != TWRC_SUCCESS) {
@@ -87,6 +90,10 @@ bool TTwain::SetCapaOneValue(std::int32_t Cap, std::int32_t ItemType, std::int32
     FRefusedSettings.push_back({static_cast<TW_UINT16>(Cap), FLastCondition});
   }
   return result == TWRC_SUCCESS;
+}
+
+bool TTwain::SetCapaSilently(TW_UINT16 Cap, TW_UINT16 ItemType, TW_UINT32 Value) {
+  return SendOneValue(Cap, ItemType, Value) == TWRC_SUCCESS;
 }
 
 }  // namespace Pictavo

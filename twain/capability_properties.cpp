@@ -47,6 +47,7 @@ TBitDepth TTwain::BitDepth() { return ReadSetting(*this, kBitDepthTable); }
 TBDReduction TTwain::BDReduction() { return ReadSetting(*this, kBDReductionTable); }
 std::int32_t TTwain::XRes() { return ReadResolution(*this, ICAP_XRESOLUTION); }
 std::int32_t TTwain::YRes() { return ReadResolution(*this, ICAP_YRESOLUTION); }
+TPctTransfer TTwain::XFerMech() { return ReadSetting(*this, kTransferTable); }
 
 void TTwain::SetIndicators(TPctBoolean Value) { SendSetting(*this, kIndicatorsTable, Value); }
 

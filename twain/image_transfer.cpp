@@ -37,10 +37,15 @@ class TLoopMark {
 
 }  // namespace
 
-void TTwain::Notify(UINT Msg, std::uint32_t WParam) {
+void TTwain::Notify(UINT Msg, std::uint32_t WParam, LPARAM LParam) {
   // Sent, not posted: the component's handlers run before the next request to the source.
   // The result carries nothing.
-  SendMessageA(HandleFromValue<HWND>(FNotifyWnd), Msg, static_cast<WPARAM>(WParam), 0);
+  SendMessageA(HandleFromValue<HWND>(FNotifyWnd), Msg, static_cast<WPARAM>(WParam), LParam);
+}
+
+void TTwain::NotifyProgress(std::int64_t done, std::int64_t total) {
+  const TPctProgress progress{FPageNumber, done, total};
+  Notify(WM_TWAIN_PROGRESS, 0, reinterpret_cast<LPARAM>(&progress));
 }
 
 void TTwain::NoteCondition() {
@@ -103,7 +108,8 @@ bool TTwain::ProcessDCMessage(MSG& Msg, std::uint32_t ParentWnd) {
 
 void TTwain::DCTransferImage(std::uint32_t ParentWnd) {
   FStopRequested = FLoopBroken = FCloseRequested = FPageLost = FPageCancelled = false;
-  TDCImageInfo info{};
+  TDCImageInfo& info = FFirstPageInfo;
+  info = TDCImageInfo{};
   // Without image information the transfer cannot start (source fault SF-7): the source is
   // taken down from state 6 rather than left waiting with a transfer nobody takes.
   if (CallSource(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) != TWRC_SUCCESS) {
@@ -116,6 +122,7 @@ void TTwain::DCTransferImage(std::uint32_t ParentWnd) {
     const TLoopMark running(FInTransferLoop);
     TDCPendingXfers pending{};
     for (int pages = 1;; ++pages) {
+      FPageNumber = static_cast<std::uint32_t>(pages);
       GetCompleteImage(ParentWnd);
       pending.Count = 0;
       // A source that cannot end a transfer ends the acquisition (source fault SF-7).
@@ -158,15 +165,32 @@ void TTwain::DCTransferImage(std::uint32_t ParentWnd) {
 
 void TTwain::GetCompleteImage(std::uint32_t ParentWnd) {
   static_cast<void>(ParentWnd);  // part of the signature for derived classes; not needed here
+  switch (FTransferUsed) {
+    case xfMemory:
+      GetMemoryImage();
+      return;
+    case xfFile:
+      GetFileImage();
+      return;
+    default:
+      break;
+  }
+  NotifyProgress(0, -1);
   // A stop asked for by a failure's handler ends the attempts too.
   for (int attempt = 0; attempt < kNativeTransferAttempts && !FStopRequested; ++attempt) {
     // The source stores the DIB's handle here; it is looked at only after TWRC_XFERDONE.
     std::uint32_t handle = 0;
     switch (CallSource(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle)) {
-      case TWRC_XFERDONE:
+      case TWRC_XFERDONE: {
         ++FPagesTransferred;
+        // The page's bytes, known now: the block's size as the memory manager has it.
+        const auto bytes = handle >= kHandleThreshold
+                               ? static_cast<std::int64_t>(GlobalSize(HandleFromValue<HGLOBAL>(handle)))
+                               : 0;
+        NotifyProgress(bytes, bytes);
         Notify(WM_TWAIN_IMAGE, handle >= kHandleThreshold ? handle : 0);
         return;
+      }
       case TWRC_CANCEL:
         FPageCancelled = true;
         Notify(WM_TWAIN_CANCEL, 0);

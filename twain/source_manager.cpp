@@ -234,6 +234,9 @@ void TTwain::DCAcquire(bool ShowUI, std::uint32_t NotifyWnd) {
     FPagesAskedFor = FXferCount;
     DCConfigureDS();
   }
+  // The mechanism is the application's, not a setting the user makes in the source's dialog:
+  // it is negotiated whoever configures the rest.
+  NegotiateTransfer();
   if (!DCEnableDS(ShowUI)) {
     EndAcquisition(aeFailed);
     DCCloseDS();

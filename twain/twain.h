@@ -12,12 +12,26 @@
 #include "platform/framework/classes.h"
 #include "protocol/capability_container.h"
 #include "protocol/setting_types.h"
+#include "protocol/transfer_records.h"
 #include "protocol/twain_records.h"
 #include "twain/acquisition_end.h"
 #include "twain/twain_events.h"
 #include "twain/twain_state.h"
 
 namespace Pictavo {
+
+// How the memory and file transfers are made, beyond the mechanism (FXferMech).
+struct TTransferOptions {
+  // Memory transfers: buffers lent as global memory handles (TWMF_HANDLE) rather than
+  // pointers; tiles asked for (ICAP_TILES); each page put together as a DIB for WM_TWAIN_IMAGE
+  // (without it only the strips go out, and no page is ever held whole).
+  bool BufferHandles = false;
+  bool Tiles = false;
+  bool AssemblePages = true;
+  // File transfers: the file each page goes to (see TransferFileName) and its format (TWFF_*).
+  std::string FileName;
+  TW_UINT16 FileFormat = TWFF_BMP;
+};
 
 class TTwain : public TObject {
  public:
@@ -68,6 +82,7 @@ class TTwain : public TObject {
   TBDReduction BDReduction();
   std::int32_t XRes();
   std::int32_t YRes();
+  TPctTransfer XFerMech();  // ICAP_XFERMECH as the source has it now
   void SetIndicators(TPctBoolean Value);
   void SetXRes(std::int32_t Value);
   void SetYRes(std::int32_t Value);
@@ -97,6 +112,9 @@ class TTwain : public TObject {
   // The product name of the manager's default source, opening the manager for the question
   // when it is not open; nothing when the manager cannot tell.
   std::optional<std::string> DefaultSourceName();
+  // The mechanism the current (or the last) acquisition transfers its pages with: the one
+  // FXferMech asked for where the source took it, else xfNative.
+  TPctTransfer TransferUsed() const { return FTransferUsed; }
 
   // Where the conversation is, as the manager and the source have accepted it (see
   // twain/twain_state.h): 2 once it has ended.
@@ -133,6 +151,8 @@ class TTwain : public TObject {
   TPctUnits FUnits = pctuDefault;
   std::int32_t FXRes = 0;
   std::int32_t FYRes = 0;
+  TPctTransfer FXferMech = xfDefault;
+  TTransferOptions FTransferOptions;
   // The owning component (a TPictavo), the sender of the layout event. Held as its base class
   // so that the engine needs nothing of the component's declaration.
   TComponent* FOwner = nullptr;
@@ -152,7 +172,20 @@ class TTwain : public TObject {
   void WalkSources(const std::function<void(const TDCIdentity&)>& visit);
   // One capability query, opening and closing what it needs; the container is freed.
   std::optional<TCapabilityReading> QueryCapability(TW_UINT16 Cap);
-  void Notify(UINT Msg, std::uint32_t WParam);
+  void Notify(UINT Msg, std::uint32_t WParam, LPARAM LParam = 0);
+  void NotifyProgress(std::int64_t done, std::int64_t total);
+  // ICAP_XFERMECH (and ICAP_TILES) as the application asked, each sent without a box: a source
+  // that refuses scans natively (FTransferUsed says which).
+  void NegotiateTransfer();
+  bool SetCapaSilently(TW_UINT16 Cap, TW_UINT16 ItemType, TW_UINT32 Value);
+  // One MSG_SET of a one-value container; kNotSent when its block could not be made.
+  static constexpr TW_UINT16 kNotSent = 0xFFFF;
+  TW_UINT16 SendOneValue(TW_UINT16 Cap, TW_UINT16 ItemType, TW_UINT32 Value);
+  // One page of each mechanism but the native one, announced like a native page.
+  void GetMemoryImage();
+  void GetFileImage();
+  // The page's image information: the first page's was asked before the loop.
+  bool PageImageInfo(TDCImageInfo& info);
   // Leaves states 7 and 6 the way the TWAIN standard does: MSG_ENDXFER, then MSG_RESET while
   // transfers are still pending, each at most once.
   void LeaveTransferStates();
@@ -176,6 +209,9 @@ class TTwain : public TObject {
   bool FPageLost = false;         // a page of the running transfer loop failed for good
   bool FPageCancelled = false;    // a transfer of the running loop was cancelled
   bool FGoingDown = false;        // inside DCTerminate: a refusal there keeps the condition that led to it
+  TPctTransfer FTransferUsed = xfNative;
+  std::uint32_t FPageNumber = 0;    // the page being transferred, 1 for the first
+  TDCImageInfo FFirstPageInfo{};    // asked once before the loop
   std::int16_t FPagesAskedFor = -1;  // CAP_XFERCOUNT as this acquisition asked the source; -1: any
   bool FInTransferLoop = false;  // DCTransferImage's loop is on the stack
   bool FStopRequested = false;   // end the loop after the current page
@@ -185,5 +221,9 @@ class TTwain : public TObject {
 };
 
 using PTwain = TTwain*;
+
+// The file a file transfer's page `page` goes to: the pattern with its first "%d" replaced by
+// the page number (1 for the acquisition's first page); without one, every page the same file.
+std::string TransferFileName(const std::string& pattern, std::uint32_t page);
 
 }  // namespace Pictavo

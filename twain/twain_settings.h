@@ -37,6 +37,7 @@ struct TTwainSettings {
                                                            &kPixelTypeTable};
   static constexpr TEngineSetting<TPctUnits> Units{&TTwain::FUnits, &TTwain::units, &kUnitsTable};
   static constexpr TEngineSetting<std::int16_t> XferCount{&TTwain::FXferCount};
+  static constexpr TEngineSetting<TPctTransfer> XFerMech{&TTwain::FXferMech, &TTwain::XFerMech, &kTransferTable};
   static constexpr TEngineSetting<std::int32_t> XRes{&TTwain::FXRes, &TTwain::XRes};
   static constexpr TEngineSetting<std::int32_t> YRes{&TTwain::FYRes, &TTwain::YRes};
 };

@@ -106,9 +106,10 @@ constexpr TPropertyText kDefaults[] = {
     {"Indicators", "pctbDefault"}, {"LightPath", "lpDefault"},      {"orientation", "orDefault"},
     {"PixelFlavor", "pfDefault"},  {"PixelType", "ptDefault"},      {"Units", "pctuDefault"},
     {"XFerCount", "1"},            {"XRes", "0"},                   {"YRes", "0"},
+    {"XFerMech", "xfDefault"},
     {"Manufacturer", "Vardel"},    {"ProductFamily", "TSolvaneComponents"}, {"ProductName", "TPictavo"},
 };
-constexpr std::size_t kSettingCount = 12;  // the first twelve; the identity strings follow
+constexpr std::size_t kSettingCount = 13;  // the first thirteen; the identity strings follow
 
 // The form file names no setting, but for `except`.
 void ExpectNoSettingWritten(const std::string& form, std::string_view except = {}) {
@@ -137,6 +138,7 @@ TEST_F(DesignPackageTest, ASettingIsWrittenOnceChangedAndAloneOfTheSettings) {
       {"Indicators", "pctbTrue"},  {"LightPath", "lpReflective"}, {"orientation", "orRot90"},
       {"PixelFlavor", "pfVanilla"}, {"PixelType", "ptGray"},      {"Units", "pctuCentimeters"},
       {"XFerCount", "-1"},         {"XRes", "600"},              {"YRes", "-2"},
+      {"XFerMech", "xfMemory"},
   };
   for (const TPropertyText& change : kChanges) {
     SCOPED_TRACE(change.Property);

@@ -50,6 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
                   S::TransferReady},
         AfterCase{"FirstMemoryStrip", S::TransferReady, DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, TWRC_SUCCESS, 0,
                   S::Transferring},
+        AfterCase{"FileTransferDone", S::TransferReady, DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, TWRC_XFERDONE, 0,
+                  S::Transferring},
+        AfterCase{"FileTransferFailed", S::TransferReady, DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, TWRC_FAILURE, 0,
+                  S::TransferReady},
         AfterCase{"LastPageEnded", S::Transferring, DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, TWRC_SUCCESS, 0,
                   S::Enabled},
         AfterCase{"MorePagesEnded", S::Transferring, DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, TWRC_SUCCESS, 2,
@@ -79,6 +83,15 @@ TEST(TripletValidityTest, AClosedSourceTakesNoListedTripletAndUnlistedOnesAreLef
   EXPECT_TRUE(ListedAsValidIn(S::Transferring, DG_CONTROL, DAT_STATUS, MSG_GET));
   EXPECT_EQ(FindTripletRule(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS), nullptr);
   EXPECT_FALSE(ListedAsValidIn(S::Open, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS));
+}
+
+TEST(TripletValidityTest, AFileIsNamedBeforeItsTransferAndWrittenOnlyWhenAPageIsReady) {
+  EXPECT_TRUE(ListedAsValidIn(S::Open, DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET));
+  EXPECT_TRUE(ListedAsValidIn(S::TransferReady, DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET));
+  EXPECT_FALSE(ListedAsValidIn(S::Transferring, DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET));
+  EXPECT_FALSE(ListedAsValidIn(S::Enabled, DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET));
+  EXPECT_TRUE(ListedAsValidIn(S::TransferReady, DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET));
+  EXPECT_FALSE(ListedAsValidIn(S::Transferring, DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET));
 }
 
 }  // namespace

@@ -391,10 +391,11 @@ TW_UINT16 FakeDsm::Manager(TW_UINT16 DAT, TW_UINT16 MSG, PDCIdentity pOrigin, TW
 // ---- The open source -----------------------------------------------------------------------
 
 TW_UINT16 FakeDsm::ToSource(const LoggedTriplet& triplet, TW_MEMREF pData) {
-  if (pData == nullptr) return Fail(TWCC_BADVALUE);
   const TW_UINT32 DG = triplet.DG;
   const TW_UINT16 DAT = triplet.DAT;
   const TW_UINT16 MSG = triplet.MSG;
+  // The one triplet without a record: the file transfer.
+  if (pData == nullptr && !(DG == DG_IMAGE && DAT == DAT_IMAGEFILEXFER)) return Fail(TWCC_BADVALUE);
   FakeSource& source = *OpenSource();
   auto succeed = [this](TW_UINT16 code = TWRC_SUCCESS) {
     FCondition = TWCC_SUCCESS;
@@ -404,6 +405,7 @@ TW_UINT16 FakeDsm::ToSource(const LoggedTriplet& triplet, TW_MEMREF pData) {
   if (const TTripletRule* rule = FindTripletRule(DG, DAT, MSG); rule && !AllowsState(*rule, FSourceState)) {
     return Fail(TWCC_SEQERROR);
   }
+  if (const auto answer = Transfers(triplet, pData)) return *answer;
   // The state a successful answer leads to.
   auto advance = [&](TW_UINT16 code) {
     FSourceState = StateAfter(FSourceState, DG, DAT, MSG, code, pData);
@@ -423,6 +425,10 @@ TW_UINT16 FakeDsm::ToSource(const LoggedTriplet& triplet, TW_MEMREF pData) {
     event->TWMessage = message;
     FSourceState = StateAfterRequest(FSourceState, message);
     return succeed(code);
+  }
+  if (DG == DG_IMAGE && DAT == DAT_IMAGEINFO && MSG == MSG_GET && !FMemoryPages.empty()) {
+    *static_cast<TDCImageInfo*>(pData) = FMemoryPages.front().Info;
+    return succeed();
   }
   if (DG == DG_IMAGE && DAT == DAT_IMAGEINFO && MSG == MSG_GET) {
     auto* info = static_cast<TDCImageInfo*>(pData);
@@ -450,6 +456,16 @@ TW_UINT16 FakeDsm::ToSource(const LoggedTriplet& triplet, TW_MEMREF pData) {
     return advance(transfer.Code);
   }
   if (DG == DG_CONTROL && DAT == DAT_PENDINGXFERS && MSG == MSG_ENDXFER) {
+    // A memory page begun and not finished is dropped, as a source drops the rest of it; in
+    // state 6 the page not transferred at all is dropped as well.
+    const bool untransferred = FSourceState == TSourceState::TransferReady && FTransfers.empty();
+    if ((FMemoryPageBegun || untransferred) && !FMemoryPages.empty()) {
+      FMemoryPages.pop_front();
+    } else if (untransferred && !FFilePages.empty()) {
+      FFilePages.pop_front();
+    }
+    FNextStrip = 0;
+    FMemoryPageBegun = false;
     TW_UINT16 count = 0;
     if (!FPendingCounts.empty()) {
       count = FPendingCounts.front();
@@ -462,7 +478,8 @@ TW_UINT16 FakeDsm::ToSource(const LoggedTriplet& triplet, TW_MEMREF pData) {
       }
     } else {
       count = static_cast<TW_UINT16>(
-          std::count_if(FTransfers.begin(), FTransfers.end(), [](const Transfer& t) { return EndsTransfer(t.Code); }));
+          std::count_if(FTransfers.begin(), FTransfers.end(), [](const Transfer& t) { return EndsTransfer(t.Code); }) +
+          PagesStillToEnd());
     }
     auto* pending = static_cast<TDCPendingXfers*>(pData);
     pending->Count = count;
@@ -476,6 +493,10 @@ TW_UINT16 FakeDsm::ToSource(const LoggedTriplet& triplet, TW_MEMREF pData) {
     }
     FTransfers.clear();
     FPendingCounts.clear();
+    FMemoryPages.clear();
+    FFilePages.clear();
+    FNextStrip = 0;
+    FMemoryPageBegun = false;
     static_cast<TDCPendingXfers*>(pData)->Count = 0;
     return advance(TWRC_SUCCESS);
   }

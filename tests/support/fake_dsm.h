@@ -79,6 +79,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/fake_memory_page.h"
 #include "tests/support/win32_test_hooks.h"
 #include "protocol/fix32.h"
 #include "protocol/triplet_states.h"
@@ -141,6 +142,10 @@ struct LoggedTriplet {
   Pictavo::TDCFrame Frame{};       // IMAGELAYOUT SET
   std::uint32_t Message = 0;       // EVENT: the application's message number
   TW_UINT16 ConditionCode = 0;     // STATUS: the condition code answered
+  TW_UINT32 MemoryFlags = 0;       // IMAGEMEMXFER: the buffer lent
+  TW_UINT32 MemoryLength = 0;
+  std::string FileName;            // SETUPFILEXFER
+  TW_UINT16 FileFormat = 0;
 
   std::string Text() const;
 };
@@ -242,6 +247,14 @@ class FakeDsm {
   // fails the test and answers 0, so that an engine without a bound ends all the same.
   void ScanEndlessly();
   static constexpr int kEndlessPageLimit = 1000;
+  // Memory transfers: IMAGEINFO describes the first queued page, SETUPMEMXFER gives its sizes,
+  // PALETTE8 its palette, and each IMAGEMEMXFER answers its next strip (the last ends the
+  // page). MSG_ENDXFER drops a page begun and not finished.
+  void QueueMemoryPage(FakeMemoryPage page);
+  // File transfers: SETUPFILEXFER SET names the file; IMAGEFILEXFER writes these bytes to it
+  // and answers `code` (nothing is written unless XFERDONE).
+  void QueueFilePage(std::vector<std::uint8_t> bytes, TW_UINT16 code = Pictavo::TWRC_XFERDONE);
+  std::size_t QueuedMemoryPages() const { return FMemoryPages.size(); }
   std::size_t QueuedTransfers() const { return FTransfers.size(); }
   std::size_t QueuedEvents() const { return FEvents.size(); }
 
@@ -278,6 +291,10 @@ class FakeDsm {
   TW_UINT16 Manager(TW_UINT16 DAT, TW_UINT16 MSG, Pictavo::PDCIdentity pOrigin, Pictavo::TW_MEMREF pData);
   TW_UINT16 ToSource(const LoggedTriplet& triplet, Pictavo::TW_MEMREF pData);
   TW_UINT16 Capability(const LoggedTriplet& triplet, Pictavo::TW_MEMREF pData);
+  // Memory and file transfers (fake_dsm_transfers.cpp); nullopt: not one of their triplets.
+  std::optional<TW_UINT16> Transfers(const LoggedTriplet& triplet, Pictavo::TW_MEMREF pData);
+  TW_UINT16 Strip(Pictavo::TW_MEMREF pData);
+  std::size_t PagesStillToEnd() const;
   static LoggedTriplet DecodeTriplet(Pictavo::PDCIdentity pOrigin, Pictavo::PDCIdentity pDest, TW_UINT32 DG,
                                      TW_UINT16 DAT, TW_UINT16 MSG, Pictavo::TW_MEMREF pData);
   TW_UINT16 Fail(TW_UINT16 condition);
@@ -298,6 +315,11 @@ class FakeDsm {
   std::deque<std::pair<TW_UINT16, TW_UINT16>> FEvents;
   std::deque<Transfer> FTransfers;
   std::deque<TW_UINT16> FPendingCounts;
+  std::deque<FakeMemoryPage> FMemoryPages;
+  std::size_t FNextStrip = 0;
+  bool FMemoryPageBegun = false;
+  std::deque<std::pair<std::vector<std::uint8_t>, TW_UINT16>> FFilePages;
+  std::string FFileName;
   bool FEndless = false;
   bool FExactNames = false;
   std::vector<TW_UINT16> FRefusedWithContainer;

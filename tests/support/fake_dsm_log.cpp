@@ -80,6 +80,18 @@ LoggedTriplet FakeDsm::DecodeTriplet(PDCIdentity pOrigin, PDCIdentity pDest, TW_
       if (event->pEvent != nullptr) t.Message = static_cast<const ::MSG*>(event->pEvent)->message;
       break;
     }
+    case DAT_IMAGEMEMXFER: {
+      const auto* strip = static_cast<const TDCImageMemXfer*>(pData);
+      t.MemoryFlags = strip->Memory.Flags;
+      t.MemoryLength = strip->Memory.Length;
+      break;
+    }
+    case DAT_SETUPFILEXFER: {
+      const auto* setup = static_cast<const TDCSetupFileXfer*>(pData);
+      t.FileName = std::string(Pictavo::RecordString(setup->FileName));
+      t.FileFormat = setup->Format;
+      break;
+    }
     default:
       break;
   }
@@ -117,6 +129,12 @@ std::string LoggedTriplet::Text() const {
       break;
     case DAT_EVENT:
       text += " message=" + std::to_string(Message);
+      break;
+    case DAT_IMAGEMEMXFER:
+      text += " flags=" + std::to_string(MemoryFlags) + " length=" + std::to_string(MemoryLength);
+      break;
+    case DAT_SETUPFILEXFER:
+      if (MSG == MSG_SET) text += " \"" + FileName + "\" format=" + std::to_string(FileFormat);
       break;
     default:
       break;

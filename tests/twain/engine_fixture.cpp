@@ -1,5 +1,7 @@
 #include "tests/twain/engine_fixture.h"
 
+#include "protocol/twain_messages.h"
+
 namespace Pictavo::Test {
 
 namespace {
@@ -26,6 +28,21 @@ void NotifyWindow::Destroy() {
 LRESULT CALLBACK NotifyWindow::Procedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<NotifyWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
   if (self == nullptr || msg < WM_USER) return DefWindowProcA(window, msg, wParam, lParam);
+  switch (msg) {
+    case WM_TWAIN_STRIP: {
+      const auto& strip = *reinterpret_cast<const TPctStrip*>(lParam);
+      self->FStrips.push_back({strip, *strip.Info, std::vector<std::uint8_t>(strip.Data.begin(), strip.Data.end())});
+      return 0;
+    }
+    case WM_TWAIN_PROGRESS:
+      self->FProgress.push_back(*reinterpret_cast<const TPctProgress*>(lParam));
+      return 0;
+    case WM_TWAIN_FILE:
+      self->FFiles.emplace_back(reinterpret_cast<const char*>(lParam));
+      return 0;
+    default:
+      break;
+  }
   self->FMessages.push_back({msg, wParam, lParam});
   if (self->OnMessage) self->OnMessage(self->FMessages.back());
   return 0;

@@ -57,7 +57,17 @@ class NotifyWindow {
 
   std::uint32_t Handle() const { return HandleValue(FWindow); }
   void Destroy();
+  // The announcements of pages (WM_TWAIN_IMAGE, _CANCEL, _FAILURE and any other); the reports
+  // sent during a transfer are kept apart, as copies of their records.
   const std::vector<Message>& Messages() const { return FMessages; }
+  struct Strip {
+    TPctStrip Header;  // Data and Info point nowhere after the message
+    TDCImageInfo Info;
+    std::vector<std::uint8_t> Data;
+  };
+  const std::vector<Strip>& Strips() const { return FStrips; }
+  const std::vector<TPctProgress>& Progress() const { return FProgress; }
+  const std::vector<std::string>& Files() const { return FFiles; }
   // Runs inside the window procedure, when a message arrives.
   std::function<void(const Message&)> OnMessage;
 
@@ -65,6 +75,9 @@ class NotifyWindow {
   static LRESULT CALLBACK Procedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
   HWND FWindow = 0;
   std::vector<Message> FMessages;
+  std::vector<Strip> FStrips;
+  std::vector<TPctProgress> FProgress;
+  std::vector<std::string> FFiles;
 };
 
 class EngineTest : public ::testing::Test {

@@ -1,0 +1,196 @@
+// The two transfers besides the native one: the buffered memory transfer, strip by strip into
+// buffers the engine lends, and the file transfer, in which the source writes the page to a
+// file the application named. Each page is announced as a native one is (WM_TWAIN_IMAGE,
+// WM_TWAIN_CANCEL, WM_TWAIN_FAILURE), with WM_TWAIN_STRIP, WM_TWAIN_FILE and
+// WM_TWAIN_PROGRESS besides.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "protocol/record_string.h"
+#include "protocol/setting_tables.h"
+#include "protocol/twain_messages.h"
+#include "twain/memory_page.h"
+#include "twain/twain.h"
+
+namespace Pictavo {
+namespace {
+
+// A source that keeps sending strips without a row in them would hold the loop for ever.
+constexpr int kEmptyStripsInARow = 64;
+
+// The buffer lent to the source for its strips: the application's (TWMF_APPOWNS), as a
+// pointer or as a global memory handle that the source locks itself.
+class TStripBuffer {
+ public:
+  TStripBuffer(std::uint32_t size, bool asHandle) : FSize(size) {
+    if (asHandle) {
+      FHandle = GlobalAlloc(GHND, size);
+    } else {
+      FBytes.resize(size);
+    }
+  }
+  ~TStripBuffer() {
+    if (FHandle) GlobalFree(FHandle);
+  }
+  TStripBuffer(const TStripBuffer&) = delete;
+  TStripBuffer& operator=(const TStripBuffer&) = delete;
+
+  bool Usable() const { return FHandle ? GlobalSize(FHandle) >= FSize : FBytes.size() == FSize; }
+  TDCMemory Memory() {
+    TDCMemory memory{};
+    memory.Flags = TWMF_APPOWNS | (FHandle ? TWMF_HANDLE : TWMF_POINTER);
+    memory.Length = FSize;
+    memory.TheMem = FHandle ? MemRefOfHandle(FHandle) : FBytes.data();
+    return memory;
+  }
+  // Calls take(bytes) with the strip's bytes, locked for the call where the buffer is a handle.
+  template <class Take>
+  void Read(std::uint32_t length, Take take) {
+    if (!FHandle) return take(std::span<const std::uint8_t>(FBytes).first(length));
+    const TGlobalLock lock(FHandle);
+    if (lock) take(std::span<const std::uint8_t>(lock.Bytes()).first(length));
+  }
+
+ private:
+  std::uint32_t FSize;
+  HGLOBAL FHandle{};
+  std::vector<std::uint8_t> FBytes;
+};
+
+// The record asked with: every field but the buffer "don't care", for the source to fill.
+TDCImageMemXfer StripRequest(TStripBuffer& buffer) {
+  TDCImageMemXfer strip{};
+  strip.Compression = TWON_DONTCARE16;
+  strip.BytesPerRow = strip.Columns = strip.Rows = TWON_DONTCARE32;
+  strip.XOffset = strip.YOffset = strip.BytesWritten = TWON_DONTCARE32;
+  strip.Memory = buffer.Memory();
+  return strip;
+}
+
+}  // namespace
+
+void TTwain::NegotiateTransfer() {
+  FTransferUsed = xfNative;
+  const auto wanted = kTransferTable.ToTwain(FXferMech);
+  if (!wanted || *wanted == TWSX_NATIVE) return;  // TWAIN's default: nothing to ask
+  // A source that cannot is scanned natively; the application learns it from TransferUsed().
+  if (!SetCapaSilently(ICAP_XFERMECH, TWTY_UINT16, *wanted)) return;
+  FTransferUsed = FXferMech;
+  // Strips unless tiles were asked for; a source without tiles gives strips all the same.
+  if (FTransferUsed == xfMemory && FTransferOptions.Tiles) SetCapaSilently(ICAP_TILES, TWTY_BOOL, 1);
+}
+
+bool TTwain::PageImageInfo(TDCImageInfo& info) {
+  if (FPageNumber <= 1) {
+    info = FFirstPageInfo;
+    return true;
+  }
+  // Each page has its own size; in state 6 the source describes the coming one.
+  info = TDCImageInfo{};
+  return CallSource(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) == TWRC_SUCCESS;
+}
+
+void TTwain::GetMemoryImage() {
+  TDCImageInfo info{};
+  TDCSetupMemXfer setup{};
+  // The failures before the first strip leave the source in state 6, where MSG_ENDXFER drops
+  // the page; after it, in state 7, MSG_ENDXFER ends it. The loop sends it either way.
+  if (!PageImageInfo(info) || CallSource(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup) != TWRC_SUCCESS) {
+    Notify(WM_TWAIN_FAILURE, 0);
+    return;
+  }
+  const std::optional<std::uint32_t> bufferSize = ChooseStripBufferSize(setup);
+  TMemoryPageColours colours;
+  if (info.PixelType == TWPT_PALETTE) {
+    TDCPalette8 palette{};
+    if (CallSource(DG_IMAGE, DAT_PALETTE8, MSG_GET, &palette) == TWRC_SUCCESS) colours.Palette = palette;
+  } else if (info.PixelType == TWPT_BW || info.PixelType == TWPT_GRAY) {
+    std::int32_t flavor = TWPF_CHOCOLATE;
+    colours.Vanilla = GetCapaInteger(ICAP_PIXELFLAVOR, flavor) && flavor == TWPF_VANILLA;
+  }
+  TMemoryPage page(info, colours, FTransferOptions.AssemblePages);
+  if (!bufferSize || !page.Refusal().empty()) {
+    Notify(WM_TWAIN_FAILURE, 0);
+    return;
+  }
+  TStripBuffer buffer(*bufferSize, FTransferOptions.BufferHandles);
+  if (!buffer.Usable()) {
+    Notify(WM_TWAIN_FAILURE, 0);
+    return;
+  }
+  NotifyProgress(0, page.TotalBytes());
+  for (int empty = 0; empty < kEmptyStripsInARow;) {
+    TDCImageMemXfer strip = StripRequest(buffer);
+    const TW_UINT16 result = CallSource(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &strip);
+    if (result == TWRC_CANCEL) {
+      Notify(WM_TWAIN_CANCEL, 0);
+      return;
+    }
+    if (result != TWRC_SUCCESS && result != TWRC_XFERDONE) break;
+    // The strip is held against the page before a byte of it is read (source fault SF-10).
+    if (!page.Check(strip, *bufferSize).empty()) break;
+    empty = strip.Rows == 0 || strip.Columns == 0 ? empty + 1 : 0;
+    buffer.Read(strip.BytesWritten, [&](std::span<const std::uint8_t> bytes) {
+      const TPctStrip report{FPageNumber,   &info,       strip.Compression, strip.XOffset, strip.YOffset,
+                             strip.Columns, strip.Rows, strip.BytesPerRow, bytes};
+      Notify(WM_TWAIN_STRIP, 0, reinterpret_cast<LPARAM>(&report));
+      page.Accept(strip, bytes);
+    });
+    const std::int64_t total = result == TWRC_XFERDONE && page.TotalBytes() < 0 ? page.DoneBytes() : page.TotalBytes();
+    NotifyProgress(page.DoneBytes(), total);
+    if (result == TWRC_XFERDONE) {
+      // The last strip came before every row had (source fault SF-10): the page is not whole.
+      if (!page.Complete()) break;
+      if (!FTransferOptions.AssemblePages) return;  // the strips were the page
+      const HGLOBAL dib = page.TakeDib();
+      if (!dib) break;
+      Notify(WM_TWAIN_IMAGE, HandleValue(dib));
+      return;
+    }
+  }
+  Notify(WM_TWAIN_FAILURE, 0);
+}
+
+std::string TransferFileName(const std::string& pattern, std::uint32_t page) {
+  const std::size_t at = pattern.find("%d");
+  if (at == std::string::npos) return pattern;
+  return pattern.substr(0, at) + std::to_string(page) + pattern.substr(at + 2);
+}
+
+void TTwain::GetFileImage() {
+  const std::string fileName = TransferFileName(FTransferOptions.FileName, FPageNumber);
+  TDCSetupFileXfer setup{};
+  setup.Format = FTransferOptions.FileFormat;
+  // A name the record cannot hold, or a file or format the source refuses: no page.
+  if (fileName.empty() || !StoreWholeRecordString(setup.FileName, fileName) ||
+      CallSource(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup) != TWRC_SUCCESS) {
+    Notify(WM_TWAIN_FAILURE, 0);
+    return;
+  }
+  NotifyProgress(0, -1);
+  switch (CallSource(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr)) {
+    case TWRC_XFERDONE: {
+      std::error_code error;
+      const auto size = std::filesystem::file_size(fileName, error);
+      // A source that says it wrote the file but left none has transferred nothing.
+      if (error) {
+        Notify(WM_TWAIN_FAILURE, 0);
+        return;
+      }
+      NotifyProgress(static_cast<std::int64_t>(size), static_cast<std::int64_t>(size));
+      Notify(WM_TWAIN_FILE, 0, reinterpret_cast<LPARAM>(fileName.c_str()));
+      return;
+    }
+    case TWRC_CANCEL:
+      Notify(WM_TWAIN_CANCEL, 0);
+      return;
+    default:
+      Notify(WM_TWAIN_FAILURE, 0);
+      return;
+  }
+}
+
+}  // namespace Pictavo
