@@ -131,24 +131,6 @@ class TurnedChart {
   TW_UINT16 FOrientation;
 };
 
-// The rows of the DIB's bits, addressed top down whatever their order in the block.
-class DibRows {
- public:
-  DibRows(std::span<std::uint8_t> bits, const Dib::Layout& layout) : FBits(bits), FLayout(layout) {}
-
-  std::span<std::uint8_t> Row(std::int32_t y) const { return FBits.subspan(FLayout.RowOffset(y), FLayout.stride); }
-  // Row y made a copy of row y - 1: a chart row like the one before gives the same pixels
-  // wherever the pixels depend on the colours alone.
-  void RepeatRow(std::int32_t y) const {
-    const auto previous = Row(y - 1);
-    std::copy(previous.begin(), previous.end(), Row(y).begin());
-  }
-
- private:
-  std::span<std::uint8_t> FBits;
-  Dib::Layout FLayout;
-};
-
 // Samples of 1, 4 or 8 bits, the leftmost in the high bits of a byte, into a zeroed row.
 void PutSample(std::span<std::uint8_t> row, std::int32_t x, std::uint16_t bits, std::uint32_t value) {
   Dib::OrIndex(reinterpret_cast<std::byte*>(row.data()), static_cast<std::size_t>(x), bits, value);
@@ -182,44 +164,6 @@ class ErrorDiffusion {
   std::vector<int> FNext;
 };
 
-// Reads the image's rows from the chart, top down, and has `write(y, colours, row)` make each
-// DIB row from its colours. With `repeatSame` (the pixels depend on the colours alone) a chart
-// row like the one before it is copied from the DIB row before instead.
-template <class WriteRow>
-void WriteRows(const TurnedChart& chart, const DibRows& rows, const ImageGeometry& image, bool repeatSame,
-               WriteRow write) {
-  std::vector<Rgb> colours(static_cast<std::size_t>(image.width));
-  for (std::int32_t y = 0; y < image.length; ++y) {
-    if (chart.ReadRow(y, colours) && repeatSame && y > 0) {
-      rows.RepeatRow(y);
-      continue;
-    }
-    write(y, std::span<const Rgb>(colours), rows.Row(y));
-  }
-}
-
-void WriteTrueColour(const TurnedChart& chart, const DibRows& rows, const ImageGeometry& image) {
-  WriteRows(chart, rows, image, true, [](std::int32_t, std::span<const Rgb> colours, std::span<std::uint8_t> row) {
-    std::uint8_t* dot = row.data();
-    for (const Rgb& colour : colours) {
-      *dot++ = colour.blue;
-      *dot++ = colour.green;
-      *dot++ = colour.red;
-    }
-  });
-}
-
-void WriteGrey(const TurnedChart& chart, const DibRows& rows, const ImageGeometry& image, std::uint16_t bits,
-               bool vanilla) {
-  const int top = (1 << bits) - 1;
-  WriteRows(chart, rows, image, true, [&](std::int32_t, std::span<const Rgb> colours, std::span<std::uint8_t> row) {
-    for (std::int32_t x = 0; x < image.width; ++x) {
-      const int level = (Luminance(colours[static_cast<std::size_t>(x)]) * top + 127) / 255;
-      PutSample(row, x, bits, static_cast<std::uint32_t>(vanilla ? top - level : level));
-    }
-  });
-}
-
 // Packs a row of black-and-white decisions, the leftmost pixel in the top bit, a byte at a time.
 template <class WhiteAt>
 void PutBlackAndWhiteRow(std::span<std::uint8_t> row, std::int32_t width, bool vanilla, WhiteAt white) {
@@ -235,16 +179,71 @@ void PutBlackAndWhiteRow(std::span<std::uint8_t> row, std::int32_t width, bool v
   if (width % 8 != 0) row[static_cast<std::size_t>(width / 8)] = static_cast<std::uint8_t>(byte << (8 - width % 8));
 }
 
-void WriteBlackAndWhite(const TurnedChart& chart, const DibRows& rows, const ImageGeometry& image,
-                        TW_UINT16 reduction, bool vanilla) {
-  std::optional<ErrorDiffusion> diffusion;
-  if (reduction == TWBR_DIFFUSION) diffusion.emplace(image.width);
-  // A halftone depends on the row's place, a diffusion on the rows before: only a threshold
-  // depends on the colours alone.
-  const bool threshold = reduction != TWBR_HALFTONE && reduction != TWBR_DIFFUSION;
-  const auto writeRow = [&](std::int32_t y, std::span<const Rgb> colours, std::span<std::uint8_t> row) {
-    const auto luminance = [&colours](std::int32_t x) { return Luminance(colours[static_cast<std::size_t>(x)]); };
-    switch (reduction) {
+}  // namespace
+
+// Each row is read from the chart and made in the pixel type's way. A chart row like the one
+// before gives the row before again where the pixels depend on the colours alone (not for a
+// halftone, which depends on the row's place, nor a diffusion, which depends on the rows before).
+struct PageRows::Maker {
+  Maker(const Canvas& chart, const ScannerSettings& settings)
+      : turned(chart, settings.orientation),
+        image(ScannedImageGeometry(settings)),
+        settings(settings),
+        bits(BitsPerPixel(settings)),
+        vanilla(settings.pixelFlavor == TWPF_VANILLA),
+        colours(static_cast<std::size_t>(image.width)),
+        nearest(bits == 4 ? NearestVgaColour : NearestCubeOrGrey) {
+    if (settings.pixelType == TWPT_BW && settings.bitDepthReduction == TWBR_DIFFUSION) diffusion.emplace(image.width);
+    repeatSame = settings.pixelType != TWPT_BW ||
+                 (settings.bitDepthReduction != TWBR_HALFTONE && settings.bitDepthReduction != TWBR_DIFFUSION);
+    lastIndex = nearest(last);
+  }
+
+  void Make(std::int32_t y, std::span<std::uint8_t> row) {
+    const bool same = turned.ReadRow(y, colours);
+    if (same && repeatSame && !previous.empty()) {
+      std::copy(previous.begin(), previous.end(), row.begin());
+      return;
+    }
+    std::fill(row.begin(), row.end(), std::uint8_t{0});
+    switch (settings.pixelType) {
+      case TWPT_BW:
+        BlackAndWhite(y, row);
+        break;
+      case TWPT_GRAY: {
+        const int top = (1 << bits) - 1;
+        for (std::int32_t x = 0; x < image.width; ++x) {
+          const int level = (Luminance(colours[static_cast<std::size_t>(x)]) * top + 127) / 255;
+          PutSample(row, x, bits, static_cast<std::uint32_t>(vanilla ? top - level : level));
+        }
+        break;
+      }
+      case TWPT_PALETTE:
+        for (std::int32_t x = 0; x < image.width; ++x) {
+          const Rgb colour = colours[static_cast<std::size_t>(x)];
+          if (!(colour == last)) {
+            last = colour;
+            lastIndex = nearest(colour);
+          }
+          PutSample(row, x, bits, lastIndex);
+        }
+        break;
+      default: {  // the DIB's order: blue first
+        std::uint8_t* dot = row.data();
+        for (const Rgb& colour : colours) {
+          *dot++ = colour.blue;
+          *dot++ = colour.green;
+          *dot++ = colour.red;
+        }
+        break;
+      }
+    }
+    if (repeatSame) previous.assign(row.begin(), row.end());
+  }
+
+  void BlackAndWhite(std::int32_t y, std::span<std::uint8_t> row) {
+    const auto luminance = [this](std::int32_t x) { return Luminance(colours[static_cast<std::size_t>(x)]); };
+    switch (settings.bitDepthReduction) {
       case TWBR_HALFTONE: {
         const auto& bayer = kBayer[static_cast<std::size_t>(y % 8)];
         PutBlackAndWhiteRow(row, image.width, vanilla, [&](std::int32_t x) {
@@ -253,34 +252,40 @@ void WriteBlackAndWhite(const TurnedChart& chart, const DibRows& rows, const Ima
         break;
       }
       case TWBR_DIFFUSION:
-        PutBlackAndWhiteRow(row, image.width, vanilla,
-                            [&](std::int32_t x) { return diffusion->White(x, luminance(x)); });
+        PutBlackAndWhiteRow(row, image.width, vanilla, [&](std::int32_t x) { return diffusion->White(x, luminance(x)); });
         diffusion->NextRow();
         break;
       default:  // TWBR_THRESHOLD
         PutBlackAndWhiteRow(row, image.width, vanilla, [&](std::int32_t x) { return luminance(x) >= 128; });
         break;
     }
-  };
-  WriteRows(chart, rows, image, threshold, writeRow);
+  }
+
+  TurnedChart turned;
+  ImageGeometry image;
+  ScannerSettings settings;
+  std::uint16_t bits;
+  bool vanilla;
+  bool repeatSame = true;
+  std::vector<Rgb> colours;
+  std::vector<std::uint8_t> previous;  // the last row made, where rows may repeat
+  std::optional<ErrorDiffusion> diffusion;
+  std::uint8_t (*nearest)(Rgb);
+  Rgb last = kBlack;  // the chart is drawn in runs of one colour: the last look-up mostly answers the next
+  std::uint8_t lastIndex = 0;
+};
+
+PageRows::PageRows(const Canvas& chart, const ScannerSettings& settings)
+    : FMaker(std::make_unique<Maker>(chart, settings)) {}
+PageRows::~PageRows() = default;
+
+void PageRows::Make(std::int32_t y, std::span<std::uint8_t> row) { FMaker->Make(y, row); }
+
+std::size_t PageRows::RowBytes() const {
+  return (static_cast<std::size_t>(FMaker->image.width) * FMaker->bits + 7) / 8;
 }
 
-void WritePalette(const TurnedChart& chart, const DibRows& rows, const ImageGeometry& image, std::uint16_t bits) {
-  const auto nearest = bits == 4 ? NearestVgaColour : NearestCubeOrGrey;
-  // The chart is drawn in runs of one colour: the last look-up mostly answers the next.
-  Rgb last = kBlack;
-  std::uint8_t lastIndex = nearest(last);
-  WriteRows(chart, rows, image, true, [&](std::int32_t, std::span<const Rgb> colours, std::span<std::uint8_t> row) {
-    for (std::int32_t x = 0; x < image.width; ++x) {
-      const Rgb colour = colours[static_cast<std::size_t>(x)];
-      if (!(colour == last)) {
-        last = colour;
-        lastIndex = nearest(colour);
-      }
-      PutSample(row, x, bits, lastIndex);
-    }
-  });
-}
+namespace {
 
 LONG PelsPerMetre(double dpi) { return static_cast<LONG>(std::lround(dpi / 0.0254)); }
 
@@ -304,6 +309,8 @@ std::vector<std::uint32_t> TableColours(const std::vector<Rgb>& colours) {
 }
 
 }  // namespace
+
+std::vector<Rgb> ColourTableOf(const ScannerSettings& settings) { return ColourTable(settings); }
 
 std::uint16_t BitsPerPixel(const ScannerSettings& settings) {
   return settings.pixelType == TWPT_RGB ? 24 : settings.bitDepth;
@@ -331,24 +338,10 @@ HGLOBAL BuildDib(const Canvas& chart, const ScannerSettings& settings, const Han
         Dib::WriteInfo(std::as_writable_bytes(bytes), PageHeader(settings, image, colours.size()), colours);
     if (!layout) return HGLOBAL{};
 
-    const std::uint16_t bits = BitsPerPixel(settings);
-    const DibRows rows(bytes.subspan(layout->infoSize), *layout);
-    const TurnedChart turned(chart, settings.orientation);
-    const bool vanilla = settings.pixelFlavor == TWPF_VANILLA;
-    switch (settings.pixelType) {
-      case TWPT_BW:
-        WriteBlackAndWhite(turned, rows, image, settings.bitDepthReduction, vanilla);
-        break;
-      case TWPT_GRAY:
-        WriteGrey(turned, rows, image, bits, vanilla);
-        break;
-      case TWPT_PALETTE:
-        WritePalette(turned, rows, image, bits);
-        break;
-      default:
-        WriteTrueColour(turned, rows, image);
-        break;
-    }
+    // Made top down, stored where the layout puts each row.
+    PageRows rows(chart, settings);
+    const std::span<std::uint8_t> bits = bytes.subspan(layout->infoSize);
+    for (std::int32_t y = 0; y < image.length; ++y) rows.Make(y, bits.subspan(layout->RowOffset(y), layout->stride));
   }
   return block.Release();
 }

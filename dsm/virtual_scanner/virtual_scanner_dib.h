@@ -7,6 +7,9 @@
 // of the standard VGA palette (4 bits), or a 6x6x6 colour cube and 40 greys (8 bits). A vanilla
 // pixel flavour inverts the samples of BW and GRAY images against that same table.
 #include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
 
 #include "dsm/source_kit/handed_memory.h"
 #include "dsm/virtual_scanner/virtual_scanner_chart.h"
@@ -16,6 +19,26 @@
 namespace Pictavo::Dsm::VirtualScanner {
 
 std::uint16_t BitsPerPixel(const ScannerSettings& settings);
+// The colour table of the page's DIB (none beyond 8 bits): the grey ramp, or the palette.
+std::vector<Rgb> ColourTableOf(const ScannerSettings& settings);
+
+// The page's rows, made one at a time from the top, in the DIB's sample order (blue first for
+// 24 bits; the leftmost pixel in the high bits below 8): what the native page holds, a memory
+// transfer's strips and a file transfer's file are made of the same rows. Rows are made in
+// order, each once; `row` holds at least RowBytes() and is written up to its end.
+class PageRows {
+ public:
+  PageRows(const Canvas& chart, const ScannerSettings& settings);  // the chart must outlive it
+  ~PageRows();
+  PageRows(const PageRows&) = delete;
+  PageRows& operator=(const PageRows&) = delete;
+  void Make(std::int32_t y, std::span<std::uint8_t> row);
+  std::size_t RowBytes() const;
+
+ private:
+  struct Maker;
+  std::unique_ptr<Maker> FMaker;
+};
 // The bytes of the DIB for these settings: header, colour table and rows.
 std::uint64_t DibSize(const ScannerSettings& settings);
 
