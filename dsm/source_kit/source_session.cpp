@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "protocol/global_memory.h"
+#include "protocol/record_string.h"
+
 namespace Pictavo::Dsm {
 
 TW_UINT16 SourceSession::Handle(PDCIdentity origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
@@ -38,6 +41,8 @@ TripletResult SourceSession::OpenDS(const TDCIdentity* application, const TDCIde
   FApplication = *application;
   FSelf = *self;
   FUndeliveredRequest = MSG_NULL;
+  FFileName.clear();  // every session starts from TWAIN's file name and format
+  FFileFormat = TWFF_BMP;
   const TripletResult result = OpenDevice();
   Advance(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, result.returnCode, self);
   return result;
@@ -138,6 +143,85 @@ TripletResult SourceSession::NativeTransfer(TW_HANDLE* handle) {
     std::memcpy(handle, &block, sizeof(TW_HANDLE));  // the application's variable need not be aligned
   }
   Advance(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, result.returnCode, handle);
+  return result;
+}
+
+// ---- Memory and file transfers ------------------------------------------------------------
+namespace {
+constexpr std::string_view kDefaultFileName = "TWAIN.TMP";  // TWAIN's name until the application gives one
+}  // namespace
+
+TripletResult SourceSession::TransferStrip(TDCImageMemXfer&, std::span<std::uint8_t>) { return kUnknownTriplet; }
+TripletResult SourceSession::DescribePalette(TDCPalette8&) { return kUnknownTriplet; }
+TripletResult SourceSession::TransferFile(const std::string&, TW_UINT16) { return kUnknownTriplet; }
+
+TripletResult SourceSession::SetupMemXfer(TDCSetupMemXfer* setup) {
+  const std::optional<TDCSetupMemXfer> sizes = BufferSizes();
+  if (!sizes) return kUnknownTriplet;
+  if (!ValidNow(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET)) return kOutOfSequence;
+  if (!setup) return kNoData;
+  *setup = *sizes;
+  return kSucceeded;
+}
+
+TripletResult SourceSession::MemoryTransfer(TDCImageMemXfer* strip) {
+  if (!BufferSizes()) return kUnknownTriplet;
+  if (!ValidNow(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET)) return kOutOfSequence;
+  if (!strip) return kNoData;
+  const TDCMemory memory = strip->Memory;
+  // The application lends the buffer (TWMF_APPOWNS), as a pointer or as a handle to lock.
+  if ((memory.Flags & TWMF_APPOWNS) == 0 || memory.TheMem == nullptr) return Refused(TWCC_BADVALUE);
+  const bool handle = (memory.Flags & TWMF_HANDLE) != 0;
+  const TGlobalLock lock(handle ? HandleOfMemRef(memory.TheMem) : HGLOBAL{});
+  if (handle && (!lock || lock.Bytes().size() < memory.Length)) return Refused(TWCC_BADVALUE);
+  const std::span<std::uint8_t> buffer =
+      handle ? lock.Bytes().first(memory.Length) : std::span(static_cast<std::uint8_t*>(memory.TheMem), memory.Length);
+  TDCImageMemXfer answer{};
+  const TripletResult result = TransferStrip(answer, buffer);
+  if (result.returnCode == TWRC_FAILURE) return result;
+  answer.Memory = memory;
+  *strip = answer;
+  Advance(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, result.returnCode, strip);
+  return result;
+}
+
+TripletResult SourceSession::GetPalette8(TDCPalette8* palette) {
+  if (!ValidNow(DG_IMAGE, DAT_PALETTE8, MSG_GET)) return kOutOfSequence;
+  if (!palette) return kNoData;
+  return DescribePalette(*palette);
+}
+
+TripletResult SourceSession::SetupFileXfer(TW_UINT16 msg, TDCSetupFileXfer* setup) {
+  if (msg != MSG_GET && msg != MSG_GETDEFAULT && msg != MSG_SET && msg != MSG_RESET) return kUnknownTriplet;
+  if (!WritesFileFormat(TWFF_BMP) && !WritesFileFormat(TWFF_TIFF)) return kUnknownTriplet;
+  if (!ValidNow(DG_CONTROL, DAT_SETUPFILEXFER, msg)) return kOutOfSequence;
+  if (!setup) return kNoData;
+  if (msg == MSG_SET) {
+    const std::string_view name = RecordString(setup->FileName);
+    if (name.empty() || !WritesFileFormat(setup->Format)) return Refused(TWCC_BADVALUE);
+    FFileName = name;
+    FFileFormat = setup->Format;
+    FileFormatChosen(FFileFormat);
+    return kSucceeded;
+  }
+  if (msg == MSG_RESET) {
+    FFileName = kDefaultFileName;
+    FFileFormat = TWFF_BMP;
+    FileFormatChosen(FFileFormat);
+  }
+  const bool defaults = msg == MSG_GETDEFAULT;
+  const std::string current = FFileName.empty() ? std::string(kDefaultFileName) : FFileName;
+  *setup = TDCSetupFileXfer{};
+  StoreWholeRecordString(setup->FileName, defaults ? kDefaultFileName : std::string_view(current));
+  setup->Format = defaults ? TWFF_BMP : FFileFormat;
+  return kSucceeded;
+}
+
+TripletResult SourceSession::FileTransfer() {
+  if (!WritesFileFormat(TWFF_BMP) && !WritesFileFormat(TWFF_TIFF)) return kUnknownTriplet;
+  if (!ValidNow(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET)) return kOutOfSequence;
+  const TripletResult result = TransferFile(FFileName.empty() ? std::string(kDefaultFileName) : FFileName, FFileFormat);
+  Advance(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, result.returnCode, nullptr);
   return result;
 }
 

@@ -12,10 +12,13 @@
 // its triplet is valid, with the record there; the state moves after it returns.
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 
 #include "dsm/source_interface.h"
 #include "dsm/source_kit/handed_memory.h"
 #include "dsm/source_kit/triplet_routing.h"
+#include "protocol/transfer_records.h"
 #include "protocol/triplet_states.h"
 
 namespace Pictavo::Dsm {
@@ -61,6 +64,23 @@ class SourceSession {
   virtual TripletResult Layout(TW_UINT16 msg, TDCImageLayout& layout) = 0;  // GET, GETDEFAULT, SET, RESET
   // A new block in `handle` with TWRC_XFERDONE (or TWRC_CANCEL); the state moves to 7 on either.
   virtual TripletResult TransferNative(TW_HANDLE& handle) = 0;
+  // ---- Memory and file transfers, for a source that offers them (ICAP_XFERMECH) -----------
+  // DAT_SETUPMEMXFER: the buffer sizes it takes; nothing for a source without memory transfers,
+  // whose memory-transfer triplets are then refused as unknown.
+  virtual std::optional<TDCSetupMemXfer> BufferSizes() const { return std::nullopt; }
+  // DAT_IMAGEMEMXFER: the next strip or tile written into `buffer` (the application's, as long
+  // as it lent it) and described in `strip` (Memory is the core's): TWRC_SUCCESS, TWRC_XFERDONE
+  // for the last; a failure leaves the state where it is.
+  virtual TripletResult TransferStrip(TDCImageMemXfer& strip, std::span<std::uint8_t> buffer);
+  // DAT_PALETTE8: the colours of an indexed page.
+  virtual TripletResult DescribePalette(TDCPalette8& palette);
+  // DAT_SETUPFILEXFER names the file and its format (the core keeps them, from "TWAIN.TMP" and
+  // TWFF_BMP, and refuses a format the source does not write); DAT_IMAGEFILEXFER writes the page.
+  virtual bool WritesFileFormat(TW_UINT16 /*format*/) const { return false; }
+  virtual TripletResult TransferFile(const std::string& fileName, TW_UINT16 format);
+  // ICAP_IMAGEFILEFORMAT follows the format DAT_SETUPFILEXFER chose.
+  virtual void FileFormatChosen(TW_UINT16 /*format*/) {}
+
   // A request the manager did not take waits for MSG_PROCESSEVENT: a source whose application
   // might otherwise never send one makes a message come.
   virtual void WakeApplication() {}
@@ -101,6 +121,11 @@ class SourceSession {
   TripletResult GetImageInfo(TDCImageInfo* info);
   TripletResult ImageLayout(TW_UINT16 msg, TDCImageLayout* layout);
   TripletResult NativeTransfer(TW_HANDLE* handle);
+  TripletResult SetupMemXfer(TDCSetupMemXfer* setup);
+  TripletResult MemoryTransfer(TDCImageMemXfer* strip);
+  TripletResult GetPalette8(TDCPalette8* palette);
+  TripletResult SetupFileXfer(TW_UINT16 msg, TDCSetupFileXfer* setup);
+  TripletResult FileTransfer();
 
   TSourceState FState = TSourceState::Closed;
   TDCIdentity FSelf{};         // as the manager identified the source at MSG_OPENDS
@@ -110,6 +135,8 @@ class SourceSession {
   TW_UINT16 FUndeliveredRequest = MSG_NULL;
   std::uint32_t FParentWindow = 0;
   TW_UINT16 FConditionCode = TWCC_SUCCESS;
+  std::string FFileName;  // the file transfer's, as DAT_SETUPFILEXFER named it
+  TW_UINT16 FFileFormat = TWFF_BMP;
 };
 
 }  // namespace Pictavo::Dsm

@@ -1,12 +1,14 @@
 #pragma once
 // How a session takes a triplet (dsm/source_kit/source_session.h). It has one handler per
 // triplet, named after it (OpenDS, CloseDS, SetEntryPoint, Capability, EnableDS, DisableDS,
-// ProcessEvent, GetStatus, PendingXfers, GetImageInfo, ImageLayout, NativeTransfer; GetIdentity
-// where it answers DAT_IDENTITY / MSG_GET itself), declares RouteTriplet its friend, and answers
+// ProcessEvent, GetStatus, PendingXfers, GetImageInfo, ImageLayout, NativeTransfer, SetupMemXfer,
+// MemoryTransfer, GetPalette8, SetupFileXfer, FileTransfer; GetIdentity where it answers
+// DAT_IDENTITY / MSG_GET itself), declares RouteTriplet its friend, and answers
 // its entry point with AnswerTriplet.
 #include <new>
 
 #include "dsm/source_kit/triplet_result.h"
+#include "protocol/transfer_records.h"
 #include "protocol/twain_records.h"
 
 namespace Pictavo::Dsm {
@@ -38,6 +40,10 @@ TripletResult RouteTriplet(Source& source, PDCIdentity origin, TW_UINT32 dg, TW_
         return msg == MSG_GET ? source.GetStatus(static_cast<TDCStatus*>(data)) : kUnknownTriplet;
       case DAT_PENDINGXFERS:
         return source.PendingXfers(msg, static_cast<TDCPendingXfers*>(data));
+      case DAT_SETUPMEMXFER:
+        return msg == MSG_GET ? source.SetupMemXfer(static_cast<TDCSetupMemXfer*>(data)) : kUnknownTriplet;
+      case DAT_SETUPFILEXFER:
+        return source.SetupFileXfer(msg, static_cast<TDCSetupFileXfer*>(data));
       default:
         return kUnknownTriplet;
     }
@@ -50,8 +56,14 @@ TripletResult RouteTriplet(Source& source, PDCIdentity origin, TW_UINT32 dg, TW_
         return source.ImageLayout(msg, static_cast<TDCImageLayout*>(data));
       case DAT_IMAGENATIVEXFER:
         return msg == MSG_GET ? source.NativeTransfer(static_cast<TW_HANDLE*>(data)) : kUnknownTriplet;
+      case DAT_IMAGEMEMXFER:
+        return msg == MSG_GET ? source.MemoryTransfer(static_cast<TDCImageMemXfer*>(data)) : kUnknownTriplet;
+      case DAT_IMAGEFILEXFER:
+        return msg == MSG_GET ? source.FileTransfer() : kUnknownTriplet;
+      case DAT_PALETTE8:
+        return msg == MSG_GET ? source.GetPalette8(static_cast<TDCPalette8*>(data)) : kUnknownTriplet;
       default:
-        return kUnknownTriplet;  // memory and file transfers are not offered (ICAP_XFERMECH)
+        return kUnknownTriplet;
     }
   }
   return kUnknownTriplet;

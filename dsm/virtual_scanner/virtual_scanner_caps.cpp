@@ -127,6 +127,10 @@ CapabilityAnswer DescribeNativeResolution(ScannerContext& view) {
 
 CapabilityAnswer DescribeSupportedCaps(ScannerContext&);
 
+// Native, file (BMP and TIFF) and memory transfers (strips, or tiles on ICAP_TILES).
+constexpr std::array<TW_UINT16, 3> kXferMechs{TWSX_NATIVE, TWSX_FILE, TWSX_MEMORY};
+constexpr std::array<TW_UINT16, 2> kFileFormats{TWFF_TIFF, TWFF_BMP};
+
 constexpr Rule kRules[] = {
     XferCountRule<C, &S::xferCount, kDefaults>(),
     {CAP_SUPPORTEDCAPS, DescribeSupportedCaps, nullptr, nullptr},
@@ -137,7 +141,9 @@ constexpr Rule kRules[] = {
     AlwaysTrueRule<C>(CAP_PAPERDETECTABLE),
     AlwaysTrueRule<C>(CAP_UICONTROLLABLE),
     OnlyChoiceRule<C, kUncompressedOnly>(ICAP_COMPRESSION),
-    OnlyChoiceRule<C, kNativeTransferOnly>(ICAP_XFERMECH),
+    ChoiceRule<C, &S::xferMech, kXferMechs, kDefaults>(ICAP_XFERMECH),
+    SwitchRule<C, &S::tiles, kDefaults>(ICAP_TILES),
+    ChoiceRule<C, &S::fileFormat, kFileFormats, kDefaults>(ICAP_IMAGEFILEFORMAT),
     {ICAP_PIXELTYPE, DescribeChoice<C, &S::pixelType, kPixelTypes, kDefaults>, SetPixelType, ResetPixelType},
     {ICAP_BITDEPTH, DescribeBitDepth, SetBitDepth, ResetBitDepth},
     ChoiceRule<C, &S::bitDepthReduction, kReductions, kDefaults>(ICAP_BITDEPTHREDUCTION),

@@ -40,6 +40,7 @@ void ScannerSession::LoadFeeder() {
 }
 
 void ScannerSession::EndTransfer() {
+  FStrips.reset();  // the rest of a memory transfer is dropped with its page
   if (FSheetsLeft > 0) --FSheetsLeft;
   if (FPagesWanted > 0) --FPagesWanted;
   ++FPagesDone;

@@ -3,11 +3,14 @@
 // (dsm/source_kit/source_session.h): what is the scanner's own are the negotiated settings, the
 // sheets in the feeder and the pages of one acquisition.
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "dsm/source_kit/source_session.h"
 #include "dsm/virtual_scanner/virtual_scanner_caps.h"
 #include "dsm/virtual_scanner/virtual_scanner_settings.h"
+#include "dsm/virtual_scanner/virtual_scanner_strips.h"
 
 namespace Pictavo::Dsm::VirtualScanner {
 
@@ -22,7 +25,7 @@ class ScannerSession final : public SourceSession {
   // Session (virtual_scanner_session.cpp).
   std::optional<TDCIdentity> OwnIdentity() const override { return ScannerIdentity(); }
   TripletResult OpenDevice() override;
-  void CloseDevice() override {}
+  void CloseDevice() override { FStrips.reset(); }
   TripletResult Negotiate(TW_UINT16 msg, TTWCapability& capability) override;
   void Enable(const TDCUserInterface& userInterface) override;
   void Disable() override {}
@@ -36,6 +39,14 @@ class ScannerSession final : public SourceSession {
   TripletResult Layout(TW_UINT16 msg, TDCImageLayout& layout) override;
   TripletResult TransferNative(TW_HANDLE& handle) override;
 
+  // Memory and file transfers (virtual_scanner_transfers.cpp).
+  std::optional<TDCSetupMemXfer> BufferSizes() const override;
+  TripletResult TransferStrip(TDCImageMemXfer& strip, std::span<std::uint8_t> buffer) override;
+  TripletResult DescribePalette(TDCPalette8& palette) override;
+  bool WritesFileFormat(TW_UINT16 format) const override { return format == TWFF_BMP || format == TWFF_TIFF; }
+  TripletResult TransferFile(const std::string& fileName, TW_UINT16 format) override;
+  void FileFormatChosen(TW_UINT16 format) override { FSettings.fileFormat = format; }
+
   // The batch of one acquisition.
   void LoadFeeder();
 
@@ -43,6 +54,7 @@ class ScannerSession final : public SourceSession {
   std::int32_t FSheetsLeft = 0;
   std::int32_t FPagesWanted = 0;  // -1: until the feeder is empty
   std::uint32_t FPagesDone = 0;
+  std::unique_ptr<StripSource> FStrips;  // the memory transfer of the current page, once begun
 };
 
 }  // namespace Pictavo::Dsm::VirtualScanner

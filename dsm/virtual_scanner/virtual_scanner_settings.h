@@ -5,6 +5,7 @@
 
 #include "dsm/source_kit/units.h"
 #include "protocol/fix32.h"
+#include "protocol/transfer_records.h"
 #include "protocol/twain_records.h"
 
 namespace Pictavo::Dsm::VirtualScanner {
@@ -42,6 +43,9 @@ struct ScannerSettings {
   TW_UINT16 pixelFlavor = TWPF_CHOCOLATE;
   TW_UINT16 lightPath = TWLP_REFLECTIVE;
   TW_INT16 xferCount = -1;  // -1: as many pages as the feeder holds
+  TW_UINT16 xferMech = TWSX_NATIVE;
+  bool tiles = false;                 // memory transfers in tiles rather than strips
+  TW_UINT16 fileFormat = TWFF_BMP;    // file transfers: BMP or TIFF
   bool indicators = true;
   bool feederEnabled = true;  // false: one sheet from the glass per acquisition
   double xDpi = kDefaultResolutionDpi;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "protocol/transfer_records.h"
 #include "tests/scanner/scanner_fixture.h"
 
 namespace Pictavo::Test::Scanner {
@@ -90,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         EnumerationCase{"Orientation", ICAP_ORIENTATION, {0, 1, 2, 3}, TWOR_ROT0},
         EnumerationCase{"PixelFlavor", ICAP_PIXELFLAVOR, {TWPF_CHOCOLATE, TWPF_VANILLA}, TWPF_CHOCOLATE},
         EnumerationCase{"LightPath", ICAP_LIGHTPATH, {TWLP_REFLECTIVE, TWLP_TRANSMISSIVE}, TWLP_REFLECTIVE},
-        EnumerationCase{"XferMech", ICAP_XFERMECH, {TWSX_NATIVE}, TWSX_NATIVE},
+        EnumerationCase{"XferMech", ICAP_XFERMECH, {TWSX_NATIVE, TWSX_FILE, TWSX_MEMORY}, TWSX_NATIVE},
+        EnumerationCase{"ImageFileFormat", ICAP_IMAGEFILEFORMAT, {TWFF_TIFF, TWFF_BMP}, TWFF_BMP},
         EnumerationCase{"Compression", ICAP_COMPRESSION, {0}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -192,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"GreyDepthWhileRgb", ICAP_BITDEPTH, TWTY_UINT16, 8, TWRC_FAILURE, TWCC_BADVALUE},
         RefusalCase{"CustomHalftone", ICAP_BITDEPTHREDUCTION, TWTY_UINT16, TWBR_CUSTHALFTONE, TWRC_FAILURE,
                     TWCC_BADVALUE},
-        RefusalCase{"MemoryTransfer", ICAP_XFERMECH, TWTY_UINT16, TWSX_MEMORY, TWRC_FAILURE, TWCC_BADVALUE},
+        RefusalCase{"UnknownTransfer", ICAP_XFERMECH, TWTY_UINT16, 7, TWRC_FAILURE, TWCC_BADVALUE},
         RefusalCase{"UnknownUnit", ICAP_UNITS, TWTY_UINT16, 6, TWRC_FAILURE, TWCC_BADVALUE},
         RefusalCase{"NoPages", CAP_XFERCOUNT, TWTY_INT16, 0, TWRC_FAILURE, TWCC_BADVALUE},
         RefusalCase{"MinusTwoPages", CAP_XFERCOUNT, TWTY_INT16, 0xFFFE, TWRC_FAILURE, TWCC_BADVALUE},

@@ -96,7 +96,7 @@ TEST_F(ScannerTest, UnknownTripletsAreRefusedAsProtocolErrors) {
   TDCPendingXfers pending{};
   EXPECT_EQ(Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_STOPFEEDER, &pending), TWRC_FAILURE);
   EXPECT_EQ(Condition(), TWCC_BADPROTOCOL);
-  EXPECT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &pending), TWRC_FAILURE);
+  EXPECT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_SET, &pending), TWRC_FAILURE);  // memory strips are only got
   EXPECT_EQ(Condition(), TWCC_BADPROTOCOL);
   EXPECT_EQ(Call(DG_AUDIO, DAT_NULL, MSG_GET, nullptr), TWRC_FAILURE);
   EXPECT_EQ(Condition(), TWCC_BADPROTOCOL);
