@@ -43,8 +43,8 @@ void TTwain::Notify(UINT Msg, std::uint32_t WParam, LPARAM LParam) {
   SendMessageA(HandleFromValue<HWND>(FNotifyWnd), Msg, static_cast<WPARAM>(WParam), LParam);
 }
 
-void TTwain::NotifyProgress(std::int64_t done, std::int64_t total) {
-  const TPctProgress progress{FPageNumber, done, total};
+void TTwain::NotifyProgress(std::int64_t done, std::int64_t total, bool finished) {
+  const TPctProgress progress{FPageNumber, done, total, finished};
   Notify(WM_TWAIN_PROGRESS, 0, reinterpret_cast<LPARAM>(&progress));
 }
 
@@ -187,7 +187,7 @@ void TTwain::GetCompleteImage(std::uint32_t ParentWnd) {
         const auto bytes = handle >= kHandleThreshold
                                ? static_cast<std::int64_t>(GlobalSize(HandleFromValue<HGLOBAL>(handle)))
                                : 0;
-        NotifyProgress(bytes, bytes);
+        NotifyProgress(bytes, bytes, true);
         Notify(WM_TWAIN_IMAGE, handle >= kHandleThreshold ? handle : 0);
         return;
       }

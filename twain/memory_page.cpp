@@ -72,6 +72,7 @@ TMemoryPage::TMemoryPage(const TDCImageInfo& info, const TMemoryPageColours& col
     FRefusal = "the image has no height";
     return;
   }
+  if (info.PixelType != TWPT_PALETTE || FColours.Palette) FColourTable = ColourTable();
   if (Compressed(FCompression)) {
     if (!PassesThrough(FCompression)) {
       FRefusal = "the strips are compressed in a way this system does not read";
@@ -127,7 +128,7 @@ bool TMemoryPage::AllocateDib(std::uint32_t height) {
   header.width = static_cast<std::int32_t>(FWidth);
   header.height = static_cast<std::int32_t>(height);
   header.bitCount = FBitsPerPixel;
-  const std::vector<std::uint32_t> table = ColourTable();
+  const std::vector<std::uint32_t>& table = FColourTable;
   header.colorsUsed = static_cast<std::uint32_t>(table.size());
   // The resolution the source scanned at, as the native page's header has it.
   const auto perMetre = [](TTWFix32 dpi) {

@@ -54,10 +54,13 @@ class TMemoryPage {
   // The finished page as a packed DIB's global block (the caller owns it), or 0 when it could
   // not be made. Only with Assemble and once Complete().
   HGLOBAL TakeDib();
+  // The colour of each sample value of a page of up to 8 bits (0x00RRGGBB); empty beyond.
+  const std::vector<std::uint32_t>& Colours() const { return FColourTable; }
 
  private:
   bool Indexed() const { return FBitsPerPixel <= 8; }
   std::vector<std::uint32_t> ColourTable() const;
+  std::vector<std::uint32_t> FColourTable;
   bool AllocateDib(std::uint32_t height);
   void CopyRow(std::span<const std::uint8_t> source, std::uint32_t xOffset, std::uint32_t columns,
                std::span<std::uint8_t> target) const;

@@ -134,20 +134,25 @@ void TTwain::GetMemoryImage() {
     if (!page.Check(strip, *bufferSize).empty()) break;
     empty = strip.Rows == 0 || strip.Columns == 0 ? empty + 1 : 0;
     buffer.Read(strip.BytesWritten, [&](std::span<const std::uint8_t> bytes) {
-      const TPctStrip report{FPageNumber,   &info,       strip.Compression, strip.XOffset, strip.YOffset,
-                             strip.Columns, strip.Rows, strip.BytesPerRow, bytes};
+      const TPctStrip report{FPageNumber,   &info,      strip.Compression, strip.XOffset, strip.YOffset,
+                             strip.Columns, strip.Rows, strip.BytesPerRow, bytes,         page.Colours()};
       Notify(WM_TWAIN_STRIP, 0, reinterpret_cast<LPARAM>(&report));
       page.Accept(strip, bytes);
     });
-    const std::int64_t total = result == TWRC_XFERDONE && page.TotalBytes() < 0 ? page.DoneBytes() : page.TotalBytes();
-    NotifyProgress(page.DoneBytes(), total);
-    if (result == TWRC_XFERDONE) {
+    if (result != TWRC_XFERDONE) {
+      NotifyProgress(page.DoneBytes(), page.TotalBytes());
+    } else {
       // The last strip came before every row had (source fault SF-10): the page is not whole.
       if (!page.Complete()) break;
-      if (!FTransferOptions.AssemblePages) return;  // the strips were the page
-      const HGLOBAL dib = page.TakeDib();
-      if (!dib) break;
-      Notify(WM_TWAIN_IMAGE, HandleValue(dib));
+      HGLOBAL dib{};
+      if (FTransferOptions.AssemblePages) {
+        dib = page.TakeDib();
+        if (!dib) break;
+      }
+      // A page of unknown height is as long as the rows that came.
+      NotifyProgress(page.DoneBytes(), page.TotalBytes() < 0 ? page.DoneBytes() : page.TotalBytes(), true);
+      // Without assembly the strips were the page.
+      if (dib) Notify(WM_TWAIN_IMAGE, HandleValue(dib));
       return;
     }
   }
@@ -180,7 +185,7 @@ void TTwain::GetFileImage() {
         Notify(WM_TWAIN_FAILURE, 0);
         return;
       }
-      NotifyProgress(static_cast<std::int64_t>(size), static_cast<std::int64_t>(size));
+      NotifyProgress(static_cast<std::int64_t>(size), static_cast<std::int64_t>(size), true);
       Notify(WM_TWAIN_FILE, 0, reinterpret_cast<LPARAM>(fileName.c_str()));
       return;
     }

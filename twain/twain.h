@@ -173,7 +173,7 @@ class TTwain : public TObject {
   // One capability query, opening and closing what it needs; the container is freed.
   std::optional<TCapabilityReading> QueryCapability(TW_UINT16 Cap);
   void Notify(UINT Msg, std::uint32_t WParam, LPARAM LParam = 0);
-  void NotifyProgress(std::int64_t done, std::int64_t total);
+  void NotifyProgress(std::int64_t done, std::int64_t total, bool finished = false);
   // ICAP_XFERMECH (and ICAP_TILES) as the application asked, each sent without a box: a source
   // that refuses scans natively (FTransferUsed says which).
   void NegotiateTransfer();

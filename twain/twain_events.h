@@ -26,6 +26,9 @@ struct TPctStrip {
   std::uint32_t Rows;
   std::uint32_t BytesPerRow;
   std::span<const std::uint8_t> Data;
+  // Pages of up to 8 bits a pixel: the colour of each sample value (0x00RRGGBB), as the page's
+  // DIB would hold them (the source's palette, or the grey ramp turned by the pixel flavour).
+  std::span<const std::uint32_t> Colours;
   // The row r (0 to Rows - 1) of an uncompressed strip: its Columns pixels' bytes.
   std::span<const std::uint8_t> Row(std::uint32_t r) const {
     const std::size_t bytes = (std::size_t{Columns} * static_cast<std::uint16_t>(Info->BitsPerPixel) + 7) / 8;
@@ -41,6 +44,7 @@ struct TPctProgress {
   std::uint32_t PageNumber;
   std::int64_t Done;   // bytes
   std::int64_t Total;  // bytes; -1: not known yet
+  bool Finished;       // the last report of a page that arrived whole
 };
 using TPctProgressEvent = TClosure<TObject*, const TPctProgress&>;
 

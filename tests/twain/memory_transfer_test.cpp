@@ -213,6 +213,10 @@ TEST_P(LyingSourceTest, EndsThePageAsAFailedTransferAndTheNextPageWorks) {
   }
   EXPECT_EQ(fake.Count(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER), 2);
   EXPECT_EQ(fake.TwainState(), 2);
+  // Only the good page was reported finished.
+  EXPECT_EQ(std::count_if(window.Progress().begin(), window.Progress().end(),
+                          [](const TPctProgress& p) { return p.Finished; }),
+            1);
   boxes.ExpectNone();
 #if !defined(_WIN32)
   TearDown();
@@ -282,6 +286,8 @@ TEST_F(MemoryTransferTest, ProgressRisesWithEveryStripAndEndsAtTheTotal) {
     for (std::size_t i = 1; i < ofPage.size(); ++i) EXPECT_GE(ofPage[i].Done, ofPage[i - 1].Done) << page;
     EXPECT_EQ(ofPage.back().Done, 45) << page;
     EXPECT_EQ(ofPage.back().Total, 45) << page;
+    EXPECT_TRUE(ofPage.back().Finished) << page;
+    EXPECT_EQ(std::count_if(ofPage.begin(), ofPage.end(), [](const TPctProgress& p) { return p.Finished; }), 1) << page;
   }
   EXPECT_EQ(progress.front().PageNumber, 1u);
 }
