@@ -184,7 +184,9 @@ struct TPictavoSettings {
       .Field = &TPictavo::FXferMech,
       .Engine = &TTwainSettings::XFerMech,
       .Default = xfDefault,
-      .Option = {"transfer", "MECHANISM"}};
+      .Option = {"transfer", "MECHANISM",
+                 "how pages come from the source: pictavo-scan asks for memory transfers (written as the strips "
+                 "come) and takes native ones from a source that has no others"}};
 
   // Every setting, in the published properties' declared order.
   static constexpr auto All() {

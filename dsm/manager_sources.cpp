@@ -46,7 +46,7 @@ TW_UINT16 Manager::ToSource(TW_UINT32 application, PDCIdentity origin, PDCIdenti
   const TTripletRule* rule = FindTripletRule(DG, DAT, MSG);
   if (rule != nullptr) {
     if (!AllowsState(*rule, session->state)) return RefuseFor(application, TWCC_SEQERROR, session);
-    if (pData == nullptr) return RefuseFor(application, TWCC_BADVALUE, session);
+    if (pData == nullptr && rule->FCarriesRecord) return RefuseFor(application, TWCC_BADVALUE, session);
   }
   if (DG == DG_CONTROL && DAT == DAT_STATUS && MSG == MSG_GET && session->refused != TWCC_SUCCESS) {
     return AnswerStatus(session->refused, pData);

@@ -50,7 +50,7 @@ constexpr std::array kRules{
     TTripletRule{DG_IMAGE, DAT_IMAGELAYOUT, MSG_RESET, kOpenOnly},
     TTripletRule{DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, kReadyOnly},
     TTripletRule{DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, kReadyOn},
-    TTripletRule{DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, kReadyOnly},
+    TTripletRule{DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, kReadyOnly, false},
     TTripletRule{DG_IMAGE, DAT_PALETTE8, MSG_GET, kOpenToReady},
 };
 

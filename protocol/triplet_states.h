@@ -15,12 +15,14 @@ namespace Pictavo {
 enum class TSourceState : std::uint8_t { Closed = 3, Open = 4, Enabled = 5, TransferReady = 6, Transferring = 7 };
 
 // A triplet with a place in the table: the states it is valid in, one bit per state (bit 4 =
-// state 4). Every triplet in the table carries a record.
+// state 4), and whether it carries a record (every one but the file transfer, whose pData is
+// null).
 struct TTripletRule {
   TW_UINT32 FDG;
   TW_UINT16 FDAT;
   TW_UINT16 FMSG;
   std::uint8_t FValidStates;
+  bool FCarriesRecord = true;
 };
 
 // The rule for a triplet, or null for one the table leaves to the source (in any state from

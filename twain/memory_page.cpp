@@ -113,11 +113,9 @@ std::vector<std::uint32_t> TMemoryPage::ColourTable() const {
     }
     return table;
   }
-  // Black and white, and grey: the ramp from the darkest sample to the lightest, which
-  // TWPF_VANILLA turns round.
+  // Black and white, and grey: the ramp from black to white.
   for (std::uint32_t i = 0; i < entries; ++i) {
-    std::uint32_t level = i * 255 / (entries - 1);
-    if (FColours.Vanilla) level = 255 - level;
+    const std::uint32_t level = i * 255 / (entries - 1);
     table.push_back((level << 16) | (level << 8) | level);
   }
   return table;

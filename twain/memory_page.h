@@ -20,11 +20,11 @@
 
 namespace Pictavo {
 
-// The page's colours for indexed DIBs: a palette image's TW_PALETTE8, and whether zero is the
-// lightest sample (TWPF_VANILLA) for black-and-white and grey images.
+// The page's colours for indexed DIBs: a palette image's TW_PALETTE8. Black-and-white and grey
+// pages get the ramp from black at 0 to white, as a native page's DIB has it whatever the pixel
+// flavour: the samples are the source's, so every mechanism gives the same pixels.
 struct TMemoryPageColours {
   std::optional<TDCPalette8> Palette;
-  bool Vanilla = false;
 };
 
 class TMemoryPage {

@@ -107,9 +107,6 @@ void TTwain::GetMemoryImage() {
   if (info.PixelType == TWPT_PALETTE) {
     TDCPalette8 palette{};
     if (CallSource(DG_IMAGE, DAT_PALETTE8, MSG_GET, &palette) == TWRC_SUCCESS) colours.Palette = palette;
-  } else if (info.PixelType == TWPT_BW || info.PixelType == TWPT_GRAY) {
-    std::int32_t flavor = TWPF_CHOCOLATE;
-    colours.Vanilla = GetCapaInteger(ICAP_PIXELFLAVOR, flavor) && flavor == TWPF_VANILLA;
   }
   TMemoryPage page(info, colours, FTransferOptions.AssemblePages);
   if (!bufferSize || !page.Refusal().empty()) {

@@ -27,7 +27,7 @@ struct TPctStrip {
   std::uint32_t BytesPerRow;
   std::span<const std::uint8_t> Data;
   // Pages of up to 8 bits a pixel: the colour of each sample value (0x00RRGGBB), as the page's
-  // DIB would hold them (the source's palette, or the grey ramp turned by the pixel flavour).
+  // DIB would hold them (the source's palette, or the ramp from black to white).
   std::span<const std::uint32_t> Colours;
   // The row r (0 to Rows - 1) of an uncompressed strip: its Columns pixels' bytes.
   std::span<const std::uint8_t> Row(std::uint32_t r) const {

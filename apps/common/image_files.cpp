@@ -47,48 +47,84 @@ std::optional<FileFormat> FormatOfFileName(const std::string& fileName) {
 // ---- PNG ---------------------------------------------------------------------------------
 namespace {
 
-// What one libpng encoding needs, made before it starts.
-struct PngJob {
-  const RasterImage* image;
-  int colorType;
-  const png_color* palette;
-  int paletteSize;
-  std::span<std::uint8_t> scratch;  // a row's room, for rows that must be rearranged
-  bool bgr;                         // the image's rows are a 24-bit DIB's, blue first
+// A PNG written a row at a time into a stream the caller owns. libpng reports errors by
+// longjmp: each call sets its own jump target in a frame that holds nothing with a destructor,
+// and a jump there becomes an exception once the frame is left.
+class PngRows final : public RowWriter {
+ public:
+  // `bgr`: the rows come blue first, as a 24-bit DIB stores them.
+  PngRows(std::FILE* stream, const std::string& fileName, const RasterImage& header, bool bgr)
+      : FStream(stream), FFileName(fileName) {
+    for (std::uint32_t c : header.palette) {
+      FPalette.push_back({static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)});
+    }
+    const int colorType = header.kind != RasterImage::Kind::Indexed ? PNG_COLOR_TYPE_RGB
+                          : header.GreyRamp()                       ? PNG_COLOR_TYPE_GRAY
+                                                                    : PNG_COLOR_TYPE_PALETTE;
+    if (!Begin(header, colorType, bgr)) {
+      Destroy();
+      throw WriteError(fileName, "libpng failed");
+    }
+  }
+  ~PngRows() override { Destroy(); }
+
+  void WriteRow(const std::uint8_t* row) override {
+    if (!Row(row)) throw WriteError(FFileName, "libpng failed");
+  }
+  void Finish() override {
+    const bool ended = End();
+    Destroy();
+    if (!ended) throw WriteError(FFileName, "libpng failed");
+    if (std::fflush(FStream) != 0) throw WriteError(FFileName, std::strerror(errno));
+  }
+
+ private:
+  bool Begin(const RasterImage& header, int colorType, bool bgr) {
+    FPng = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (FPng == nullptr) return false;
+    FInfo = png_create_info_struct(FPng);
+    if (FInfo == nullptr || setjmp(png_jmpbuf(FPng))) return false;
+    png_init_io(FPng, FStream);
+    png_set_IHDR(FPng, FInfo, static_cast<png_uint_32>(header.width), static_cast<png_uint_32>(header.height),
+                 header.bitsPerSample, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+      png_set_PLTE(FPng, FInfo, FPalette.data(), static_cast<int>(FPalette.size()));
+    }
+    if (header.xPelsPerMeter > 0 && header.yPelsPerMeter > 0) {
+      png_set_pHYs(FPng, FInfo, static_cast<png_uint_32>(header.xPelsPerMeter),
+                   static_cast<png_uint_32>(header.yPelsPerMeter), PNG_RESOLUTION_METER);
+    }
+    png_write_info(FPng, FInfo);
+    if (bgr) png_set_bgr(FPng);
+    return true;
+  }
+  bool Row(const std::uint8_t* row) {
+    if (setjmp(png_jmpbuf(FPng))) return false;
+    png_write_row(FPng, row);
+    return true;
+  }
+  bool End() {
+    if (setjmp(png_jmpbuf(FPng))) return false;
+    png_write_end(FPng, nullptr);
+    return true;
+  }
+  void Destroy() {
+    if (FPng != nullptr) png_destroy_write_struct(&FPng, &FInfo);
+  }
+
+  std::FILE* FStream;
+  std::string FFileName;
+  png_structp FPng = nullptr;
+  png_infop FInfo = nullptr;
+  std::vector<png_color> FPalette;
 };
 
-// libpng reports errors by longjmp: this function holds nothing with a destructor and reads no
-// local changed after setjmp once a jump has come, so the jump is safe. The rows go to libpng
-// one at a time, straight from the image or its DIB. False when libpng failed.
-bool EncodePng(std::FILE* file, const PngJob* job) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  const RasterImage& image = *job->image;
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
-               image.bitsPerSample, job->colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  if (job->colorType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, job->palette, job->paletteSize);
-  if (image.xPelsPerMeter > 0 && image.yPelsPerMeter > 0) {
-    png_set_pHYs(png, info, static_cast<png_uint_32>(image.xPelsPerMeter), static_cast<png_uint_32>(image.yPelsPerMeter),
-                 PNG_RESOLUTION_METER);
-  }
-  png_write_info(png, info);
-  if (job->bgr) png_set_bgr(png);
-  for (int y = 0; y < image.height; ++y) {
-    png_write_row(png, job->bgr ? image.BgrRow(y) : image.Row(y, job->scratch));
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
 }  // namespace
+
+std::unique_ptr<RowWriter> OpenPngRows(std::FILE* stream, const std::string& fileName, const RasterImage& header) {
+  return std::make_unique<PngRows>(stream, fileName, header, false);
+}
 
 void WritePng(const std::string& fileName, const RasterImage& image) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "wb"));
@@ -99,23 +135,12 @@ void WritePng(const std::string& fileName, const RasterImage& image) {
 }
 
 void WritePng(std::FILE* stream, const std::string& fileName, const RasterImage& image) {
-
-  std::vector<png_color> palette;
-  for (std::uint32_t c : image.palette) {
-    palette.push_back({static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)});
-  }
+  // The rows go to libpng one at a time, straight from the image or its DIB.
+  const bool bgr = image.height > 0 && image.BgrRow(0) != nullptr;
+  PngRows png(stream, fileName, image, bgr);
   std::vector<std::uint8_t> scratch(image.RowBytes());
-  PngJob job{};
-  job.image = &image;
-  job.colorType = image.kind != RasterImage::Kind::Indexed ? PNG_COLOR_TYPE_RGB
-                  : image.GreyRamp()                       ? PNG_COLOR_TYPE_GRAY
-                                                           : PNG_COLOR_TYPE_PALETTE;
-  job.palette = palette.data();
-  job.paletteSize = static_cast<int>(palette.size());
-  job.scratch = scratch;
-  job.bgr = image.height > 0 && image.BgrRow(0) != nullptr;
-  if (!EncodePng(stream, &job)) throw WriteError(fileName, "libpng failed");
-  if (std::fflush(stream) != 0) throw WriteError(fileName, std::strerror(errno));
+  for (int y = 0; y < image.height; ++y) png.WriteRow(bgr ? image.BgrRow(y) : image.Row(y, scratch));
+  png.Finish();
 }
 
 #else
@@ -124,6 +149,10 @@ void WritePng(const std::string& fileName, const RasterImage&) {
 }
 
 void WritePng(std::FILE*, const std::string& fileName, const RasterImage& image) { WritePng(fileName, image); }
+
+std::unique_ptr<RowWriter> OpenPngRows(std::FILE*, const std::string& fileName, const RasterImage&) {
+  throw WriteError(fileName, "this build writes no PNG files (no libpng for Windows): name a .bmp file");
+}
 #endif
 
 // ---- BMP ---------------------------------------------------------------------------------
@@ -156,40 +185,84 @@ void WriteDibAsBmp(const std::string& fileName, std::span<const std::byte> dib) 
   IntoFile(fileName, [&](std::FILE* stream) { WriteDibAsBmp(stream, fileName, dib); });
 }
 
-void WriteBmp(std::FILE* stream, const std::string& fileName, const RasterImage& image) {
-  const bool indexed = image.kind == RasterImage::Kind::Indexed;
-  Pictavo::Dib::InfoHeader header;
-  header.width = image.width;
-  header.height = image.height;  // bottom-up
-  header.bitCount = static_cast<std::uint16_t>(indexed ? image.bitsPerSample : 24);
-  header.colorsUsed = indexed ? static_cast<std::uint32_t>(image.palette.size()) : 0;
-  header.xPelsPerMeter = image.xPelsPerMeter;
-  header.yPelsPerMeter = image.yPelsPerMeter;
-  const std::uint64_t dibSize = Pictavo::Dib::PackedSize(header);
-  if (dibSize + Pictavo::Dib::kFileHeaderSize > std::numeric_limits<std::uint32_t>::max()) {
-    throw WriteError(fileName, "too large for a .bmp file");
-  }
-  std::vector<std::byte> dib(static_cast<std::size_t>(dibSize));
-  const std::optional<Pictavo::Dib::Layout> layout = Pictavo::Dib::WriteInfo(dib, header, image.palette);
-  if (!layout) throw WriteError(fileName, "not an image a .bmp file holds");
+namespace {
 
-  const std::size_t rowBytes = image.RowBytes();
-  std::vector<std::uint8_t> scratch(rowBytes);
-  for (int y = 0; y < image.height; ++y) {
-    const std::uint8_t* src = image.Row(y, scratch);
-    auto* dst = reinterpret_cast<std::uint8_t*>(dib.data() + layout->infoSize + layout->RowOffset(y));
-    if (indexed) {
-      std::memcpy(dst, src, rowBytes);
-      continue;
+// A .bmp file stores its rows bottom up: the headers are written first, then each row at its
+// place in the stream, which starts the file.
+class BmpRows final : public RowWriter {
+ public:
+  BmpRows(std::FILE* stream, const std::string& fileName, const RasterImage& header)
+      : FStream(stream), FFileName(fileName), FHeader(header) {
+    const bool indexed = header.kind == RasterImage::Kind::Indexed;
+    Pictavo::Dib::InfoHeader info;
+    info.width = header.width;
+    info.height = header.height;  // bottom-up
+    info.bitCount = static_cast<std::uint16_t>(indexed ? header.bitsPerSample : 24);
+    info.colorsUsed = indexed ? static_cast<std::uint32_t>(header.palette.size()) : 0;
+    info.xPelsPerMeter = header.xPelsPerMeter;
+    info.yPelsPerMeter = header.yPelsPerMeter;
+    const std::uint64_t dibSize = Pictavo::Dib::PackedSize(info);
+    if (dibSize + Pictavo::Dib::kFileHeaderSize > std::numeric_limits<std::uint32_t>::max()) {
+      throw WriteError(fileName, "too large for a .bmp file");
     }
-    for (int x = 0; x < image.width; ++x) {  // files hold RGB, DIBs BGR
-      dst[x * 3] = src[x * 3 + 2];
-      dst[x * 3 + 1] = src[x * 3 + 1];
-      dst[x * 3 + 2] = src[x * 3];
+    const std::uint64_t tableEnd = Pictavo::Dib::kInfoHeaderSize + std::uint64_t{Pictavo::Dib::TableEntries(info)} * 4;
+    std::vector<std::byte> head(static_cast<std::size_t>(tableEnd));
+    const std::optional<Pictavo::Dib::Layout> layout = Pictavo::Dib::WriteInfo(head, info, header.palette);
+    if (!layout) throw WriteError(fileName, "not an image a .bmp file holds");
+    FLayout = *layout;
+    const auto file = Pictavo::Dib::BmpFileHeader(dibSize, layout->infoSize);
+    FBitsAt = static_cast<long>(file.size() + layout->infoSize);
+    FRow.assign(layout->stride, 0);
+    if (std::fwrite(file.data(), 1, file.size(), FStream) != file.size() ||
+        std::fwrite(head.data(), 1, layout->infoSize, FStream) != layout->infoSize) {
+      Fail();
     }
   }
-  const auto file = Pictavo::Dib::BmpFileHeader(dib.size(), layout->infoSize);
-  WriteBytes(stream, fileName, std::as_bytes(std::span(file)), dib);
+
+  void WriteRow(const std::uint8_t* row) override {
+    if (FNext >= FHeader.height) throw WriteError(FFileName, "more rows than the image has");
+    if (FHeader.kind == RasterImage::Kind::Indexed) {
+      std::memcpy(FRow.data(), row, FHeader.RowBytes());
+    } else {
+      for (int x = 0; x < FHeader.width; ++x) {  // files hold RGB, DIBs BGR
+        FRow[static_cast<std::size_t>(x) * 3] = row[x * 3 + 2];
+        FRow[static_cast<std::size_t>(x) * 3 + 1] = row[x * 3 + 1];
+        FRow[static_cast<std::size_t>(x) * 3 + 2] = row[x * 3];
+      }
+    }
+    const long at = FBitsAt + static_cast<long>(FLayout.RowOffset(FNext++));
+    if (std::fseek(FStream, at, SEEK_SET) != 0 || std::fwrite(FRow.data(), 1, FRow.size(), FStream) != FRow.size()) {
+      Fail();
+    }
+  }
+  void Finish() override {
+    if (FNext != FHeader.height) throw WriteError(FFileName, "the image lacks rows");
+    if (std::fflush(FStream) != 0) Fail();
+  }
+
+ private:
+  [[noreturn]] void Fail() const { throw WriteError(FFileName, std::strerror(errno)); }
+
+  std::FILE* FStream;
+  std::string FFileName;
+  RasterImage FHeader;
+  Pictavo::Dib::Layout FLayout;
+  long FBitsAt = 0;
+  int FNext = 0;
+  std::vector<std::uint8_t> FRow;
+};
+
+}  // namespace
+
+std::unique_ptr<RowWriter> OpenBmpRows(std::FILE* stream, const std::string& fileName, const RasterImage& header) {
+  return std::make_unique<BmpRows>(stream, fileName, header);
+}
+
+void WriteBmp(std::FILE* stream, const std::string& fileName, const RasterImage& image) {
+  BmpRows bmp(stream, fileName, image);
+  std::vector<std::uint8_t> scratch(image.RowBytes());
+  for (int y = 0; y < image.height; ++y) bmp.WriteRow(image.Row(y, scratch));
+  bmp.Finish();
 }
 
 void WriteDibAsBmp(std::FILE* stream, const std::string& fileName, std::span<const std::byte> dib) {
@@ -255,7 +328,7 @@ std::uint16_t CompressionOf(const RasterImage& image, TiffCompression wanted) {
 
 }  // namespace
 
-void TiffWriter::AddPage(const RasterImage& image) {
+void TiffWriter::BeginPage(const RasterImage& image) {
   TIFF* tiff = FImpl->tiff;
   if (tiff == nullptr) throw WriteError(FFileName, "the file is closed");
   const bool indexed = image.kind == RasterImage::Kind::Indexed;
@@ -270,7 +343,6 @@ void TiffWriter::AddPage(const RasterImage& image) {
     TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(image.xPelsPerMeter / 100.0));
     TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(image.yPelsPerMeter / 100.0));
   }
-  std::vector<std::uint16_t> red, green, blue;
   if (indexed) {
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(1));
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(image.bitsPerSample));
@@ -278,10 +350,14 @@ void TiffWriter::AddPage(const RasterImage& image) {
       TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     } else {
       TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
-      for (std::uint32_t c : image.palette) {  // TIFF colour maps hold 16-bit samples
-        red.push_back(static_cast<std::uint16_t>(((c >> 16) & 0xFF) * 257));
-        green.push_back(static_cast<std::uint16_t>(((c >> 8) & 0xFF) * 257));
-        blue.push_back(static_cast<std::uint16_t>((c & 0xFF) * 257));
+      // TIFF colour maps hold 16-bit samples, 2^bits of each (libtiff copies them).
+      const std::size_t entries = std::size_t{1} << image.bitsPerSample;
+      std::vector<std::uint16_t> red(entries), green(entries), blue(entries);
+      for (std::size_t i = 0; i < image.palette.size() && i < entries; ++i) {
+        const std::uint32_t c = image.palette[i];
+        red[i] = static_cast<std::uint16_t>(((c >> 16) & 0xFF) * 257);
+        green[i] = static_cast<std::uint16_t>(((c >> 8) & 0xFF) * 257);
+        blue[i] = static_cast<std::uint16_t>((c & 0xFF) * 257);
       }
       TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
     }
@@ -292,18 +368,31 @@ void TiffWriter::AddPage(const RasterImage& image) {
   }
   TIFFSetField(tiff, TIFFTAG_COMPRESSION, CompressionOf(image, FCompression));
   TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+  FRow = 0;
+  FRowCopy.assign(image.RowBytes(), 0);
+}
+
+void TiffWriter::WriteRow(const std::uint8_t* row) {
+  TIFF* tiff = FImpl->tiff;
+  if (tiff == nullptr) throw WriteError(FFileName, "the file is closed");
   // Each row goes through a row of its own: libtiff's encoders may work in the buffer they get.
-  const std::size_t rowBytes = image.RowBytes();
-  std::vector<std::uint8_t> row(rowBytes);
-  for (int y = 0; y < image.height; ++y) {
-    const std::uint8_t* source = image.Row(y, row);
-    if (source != row.data()) std::memcpy(row.data(), source, rowBytes);
-    if (TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0) < 0) {
-      throw WriteError(FFileName, "libtiff failed");
-    }
+  std::memcpy(FRowCopy.data(), row, FRowCopy.size());
+  if (TIFFWriteScanline(tiff, FRowCopy.data(), static_cast<std::uint32_t>(FRow++), 0) < 0) {
+    throw WriteError(FFileName, "libtiff failed");
   }
-  if (!TIFFWriteDirectory(tiff)) throw WriteError(FFileName, "libtiff failed");
+}
+
+void TiffWriter::EndPage() {
+  TIFF* tiff = FImpl->tiff;
+  if (tiff == nullptr || !TIFFWriteDirectory(tiff)) throw WriteError(FFileName, "libtiff failed");
   ++FPages;
+}
+
+void TiffWriter::AddPage(const RasterImage& image) {
+  BeginPage(image);
+  std::vector<std::uint8_t> scratch(image.RowBytes());
+  for (int y = 0; y < image.height; ++y) WriteRow(image.Row(y, scratch));
+  EndPage();
 }
 
 #else
@@ -320,6 +409,9 @@ TiffWriter::TiffWriter(std::FILE*, const std::string& fileName, TiffCompression 
 TiffWriter::~TiffWriter() = default;
 
 void TiffWriter::AddPage(const RasterImage&) {}
+void TiffWriter::BeginPage(const RasterImage&) {}
+void TiffWriter::WriteRow(const std::uint8_t*) {}
+void TiffWriter::EndPage() {}
 
 void TiffWriter::Close() {}
 #endif

@@ -1,11 +1,13 @@
 #pragma once
 // Writing images to files: PNG (libpng), BMP, TIFF (libtiff; several pages in one file).
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "apps/common/raster_image.h"
 
@@ -28,6 +30,21 @@ void WritePng(std::FILE* stream, const std::string& fileName, const RasterImage&
 void WriteBmp(std::FILE* stream, const std::string& fileName, const RasterImage& image);
 void WriteDibAsBmp(std::FILE* stream, const std::string& fileName, std::span<const std::byte> dib);
 
+// Writes an image a row at a time from the top into a stream open for writing at the file's
+// start, which the caller closes, so that the image never lies in memory whole. `header` gives
+// everything but the pixels (kind, size, depth, palette, resolution). Each row is
+// header.RowBytes() of packed samples, red first, as RasterImage::Row gives them. Finish writes
+// what is left; it and WriteRow throw std::runtime_error naming `fileName` when they fail.
+class RowWriter {
+ public:
+  virtual ~RowWriter() = default;
+  virtual void WriteRow(const std::uint8_t* row) = 0;
+  virtual void Finish() = 0;
+};
+std::unique_ptr<RowWriter> OpenPngRows(std::FILE* stream, const std::string& fileName, const RasterImage& header);
+// A .bmp file stores its rows bottom up: each row is written in its place.
+std::unique_ptr<RowWriter> OpenBmpRows(std::FILE* stream, const std::string& fileName, const RasterImage& header);
+
 // How TIFF pages are stored: compressed without loss (CCITT Group 4 for black and white,
 // Deflate otherwise), or as they are.
 enum class TiffCompression { Lossless, None };
@@ -43,6 +60,11 @@ class TiffWriter {
   TiffWriter(const TiffWriter&) = delete;
   TiffWriter& operator=(const TiffWriter&) = delete;
   void AddPage(const RasterImage& image);
+  // A page a row at a time: BeginPage with the page's header (see RowWriter), every row from the
+  // top with WriteRow, then EndPage.
+  void BeginPage(const RasterImage& header);
+  void WriteRow(const std::uint8_t* row);
+  void EndPage();
   // Writes what is left and closes the file; throws when that fails. The destructor closes a
   // file not closed yet, silently, for the paths that give the file up.
   void Close();
@@ -54,6 +76,8 @@ class TiffWriter {
   std::string FFileName;
   TiffCompression FCompression;
   int FPages = 0;
+  int FRow = 0;  // the next row of the page begun
+  std::vector<std::uint8_t> FRowCopy;
 };
 
 }  // namespace Pictavo::Images

@@ -36,6 +36,8 @@ void WakeWatchingThread() { PostThreadMessageA(gWatchingThread.load(), WM_NULL, 
 
 void UseBinaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
 
+bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
 std::FILE* CreateNewFile(const std::string& path) {
   DeleteFileA(path.c_str());
   const int fd = _open(path.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
@@ -96,6 +98,8 @@ TInterruptWatch::~TInterruptWatch() { SetConsoleCtrlHandler(ConsoleHandler, FALS
 #else
 
 void UseBinaryStandardOutput() {}
+
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 
 std::FILE* CreateNewFile(const std::string& path) {
   unlink(path.c_str());  // a link goes, its target stays untouched

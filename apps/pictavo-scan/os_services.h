@@ -13,6 +13,10 @@ namespace Pictavo::Scan {
 
 // Standard output takes bytes as they are (Windows would turn "\n" into "\r\n").
 void UseBinaryStandardOutput();
+// Whether standard error is a terminal (the progress bar is drawn there).
+bool StandardErrorIsTerminal();
+// Whether standard error is a terminal (the progress bar is drawn there).
+bool StandardErrorIsTerminal();
 
 // Creates `path` as a new file of this user's, exclusively, after removing whatever had that
 // name (a link is removed, not followed), open for writing as a stream that nothing else

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -97,6 +98,7 @@ PageSink::PageSink(std::string pattern, FileFormat format, Pictavo::Images::Tiff
 }
 
 PageSink::~PageSink() {
+  AbandonPage();
   FTiff.reset();
   FTiffFile.reset();  // an unfinished TIFF is removed
 }
@@ -183,6 +185,85 @@ std::string PageSink::Write(const RasterImage& image, std::span<const std::byte>
   WriteWholeFile(fileName, [&](OutputFile& file) { WriteOneFile(file.Stream(), fileName, image, rawDib); });
   FPages = page;
   return fileName;
+}
+
+void PageSink::BeginPage(const RasterImage& header) {
+  if (!Streams()) throw std::runtime_error(FPattern + " takes whole pages");
+  AbandonPage();
+  const int page = FPages + 1;
+  if (FOneFile && FPages > 0) {
+    throw std::runtime_error(FPattern + " holds one page; use %d in the name for page " + std::to_string(page));
+  }
+  const std::string fileName = PageFileName(FPattern, page);
+  FPageFile = std::make_unique<OutputFile>(fileName);  // throws naming the final name
+  try {
+    switch (FFormat) {
+      case FileFormat::Png: FRows = Pictavo::Images::OpenPngRows(FPageFile->Stream(), fileName, header); break;
+      case FileFormat::Bmp: FRows = Pictavo::Images::OpenBmpRows(FPageFile->Stream(), fileName, header); break;
+      case FileFormat::Tiff:
+        FPageTiff = std::make_unique<TiffWriter>(FPageFile->Stream(), fileName, FCompression);
+        FPageTiff->BeginPage(header);
+        break;
+    }
+  } catch (const std::exception& e) {
+    const std::string temporary = FPageFile->Temporary();
+    AbandonPage();
+    throw Named(e, temporary, fileName);
+  }
+}
+
+void PageSink::WriteRow(const std::uint8_t* row) {
+  if (!FPageFile) throw std::runtime_error("no page is being written");
+  try {
+    if (FRows) {
+      FRows->WriteRow(row);
+    } else {
+      FPageTiff->WriteRow(row);
+    }
+  } catch (const std::exception& e) {
+    const std::string temporary = FPageFile->Temporary(), final = FPageFile->Final();
+    AbandonPage();
+    throw Named(e, temporary, final);
+  }
+}
+
+std::string PageSink::EndPage() {
+  if (!FPageFile) throw std::runtime_error("no page is being written");
+  const std::string temporary = FPageFile->Temporary(), final = FPageFile->Final();
+  try {
+    if (FRows) {
+      FRows->Finish();
+    } else {
+      FPageTiff->EndPage();
+      FPageTiff->Close();
+    }
+  } catch (const std::exception& e) {
+    AbandonPage();
+    throw Named(e, temporary, final);
+  }
+  FRows.reset();
+  FPageTiff.reset();
+  const std::unique_ptr<OutputFile> file = std::move(FPageFile);
+  file->Publish();  // throws naming the final name; nothing is left then
+  ++FPages;
+  return final;
+}
+
+void PageSink::AbandonPage() {
+  FRows.reset();
+  FPageTiff.reset();
+  FPageFile.reset();  // closed, and its temporary name removed
+}
+
+void PageSink::Adopt(const std::string& file, const std::string& final) {
+  try {
+    CheckReplaceable(final);
+    std::filesystem::rename(file, final);
+  } catch (const std::exception& e) {
+    Discard(file);
+    throw std::runtime_error("cannot write " + final + ": " + e.what());
+  }
+  ++FPages;
 }
 
 void PageSink::Finish() {

@@ -48,6 +48,20 @@ class PageSink {
   // the file and the reason. Pages() counts only pages that were written whole.
   // `rawDib`, when not empty, is the DIB as received: a .bmp file takes it byte for byte.
   std::string Write(const RasterImage& image, std::span<const std::byte> rawDib = {});
+  // A page written as its rows come, never held whole: BeginPage with its header (everything
+  // but the pixels, see Images::RowWriter), WriteRow for every row from the top, then EndPage,
+  // which returns where it went; AbandonPage gives a page up (nothing of it is left). A file a
+  // page only (Streams()): standard output takes whole pages, and a multi-page TIFF could not
+  // take back a page that fails halfway without losing the pages before it. Each throws like
+  // Write.
+  bool Streams() const { return FPattern != kStandardOutput && !(FOneFile && FFormat == FileFormat::Tiff); }
+  void BeginPage(const RasterImage& header);
+  void WriteRow(const std::uint8_t* row);
+  std::string EndPage();
+  void AbandonPage();
+  // A page that is a whole file already (a file transfer's, written by the source): it takes
+  // `final` as the next page's name. Throws like Write; the file is removed then.
+  void Adopt(const std::string& file, const std::string& final);
   // Gives a multi-page TIFF its final name once its last page is in; throws like Write.
   // Nothing to do for the other outputs, whose every page is final when written.
   void Finish();
@@ -65,6 +79,10 @@ class PageSink {
   std::unique_ptr<OutputFile> FTiffFile;  // the one TIFF file of every page, while it is written
   std::unique_ptr<TiffWriter> FTiff;      // its writer
   bool FTiffFailed = false;           // a writer that failed once is not trusted again
+  // The page being streamed: its file and the writer into it.
+  std::unique_ptr<OutputFile> FPageFile;
+  std::unique_ptr<Pictavo::Images::RowWriter> FRows;
+  std::unique_ptr<TiffWriter> FPageTiff;
   int FPages = 0;
 };
 

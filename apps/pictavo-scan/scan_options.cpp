@@ -83,6 +83,8 @@ std::string UsageText() {
          "                         takes the DIB as received): the default\n"
          "  --through-picture      write each page as the component's picture holds it (a device\n"
          "                         bitmap: black and white, or 24-bit RGB)\n"
+         "  -p, --progress         print each page's progress on standard error (\"Progress:\n"
+         "                         42.0%\"); on a terminal a progress bar is drawn without it\n"
          "  --uncompressed         TIFF pages as they are (default: compressed without loss,\n"
          "                         CCITT Group 4 for black and white, Deflate otherwise)\n"
          "  -o, --out PATTERN      output files (default scan-%d.png); .png, .bmp or .tif;\n"
@@ -141,6 +143,13 @@ std::string CheckOutput(const ScanOptions& o) {
   if (onePage && o.showUI && !o.Count()) {
     return "--out: '" + o.out + "' takes one page, and under --ui the source decides how many come; add --count 1";
   }
+  if (o.Setting(TPictavoSettings::XFerMech.Option.Name) == xfFile) {
+    // The source writes each page's file itself, a file a page, in a format sources write.
+    if (toStandardOutput || o.OutputFormat() == FileFormat::Png ||
+        (!HasPageNumber(o.out) && o.OutputFormat() == FileFormat::Tiff)) {
+      return "--transfer file: the source writes each page as a .bmp or .tif file; use %d in a .bmp or .tif --out";
+    }
+  }
   return {};
 }
 
@@ -184,12 +193,12 @@ ParseResult ParseScanOptions(std::span<const std::string_view> args) {
       {"--help", &o.help}, {"--version", &o.version}, {"--list", &o.list},
       {"--select", &o.select}, {"--ui", &o.showUI}, {"--raw", &o.raw},
       {"--through-picture", &o.throughPicture}, {"--uncompressed", &o.uncompressed},
-      {"--strict", &o.strict},
+      {"--strict", &o.strict}, {"--progress", &o.progress},
   };
 
   // The short options scanimage users know, where they fit.
   const std::map<std::string_view, char> shortNames = {
-      {"--list", 'L'}, {"--source", 'd'}, {"--out", 'o'}, {"--help", 'h'}, {"--version", 'V'}};
+      {"--list", 'L'}, {"--source", 'd'}, {"--out", 'o'}, {"--help", 'h'}, {"--version", 'V'}, {"--progress", 'p'}};
   std::vector<OptionSpec> specs;
   auto shortOf = [&shortNames](std::string_view name) {
     const auto letter = shortNames.find(name);

@@ -28,6 +28,7 @@ struct ScanOptions {
   bool throughPicture = false;  // the pages as the component's picture (a device bitmap) holds them
   bool uncompressed = false;    // TIFF pages stored as they are
   bool strict = false;          // a setting the source refuses ends the run (kExitRefused)
+  bool progress = false;        // progress lines on standard error when it is no terminal
   std::optional<std::string> source;
   std::optional<std::string> form;      // settings read from a form file first
   std::optional<std::string> saveForm;  // the settings written to a form file

@@ -11,6 +11,7 @@
 #include "platform/framework/form_stream.h"
 #include "protocol/global_memory.h"
 #include "protocol/record_string.h"
+#include "protocol/transfer_records.h"
 #include "twain/condition_text.h"
 
 namespace Pictavo::Scan {
@@ -43,8 +44,12 @@ TScanForm::TScanForm(TComponent* owner, const ScanOptions& options)
       FOptions(options),
       FScanner(new Pictavo::TPictavo(this)),
       FSink(options.out, options.OutputFormat(),
-            options.uncompressed ? Pictavo::Images::TiffCompression::None : Pictavo::Images::TiffCompression::Lossless) {
+            options.uncompressed ? Pictavo::Images::TiffCompression::None : Pictavo::Images::TiffCompression::Lossless),
+      FProgress(ProgressReport::StyleFor(options.progress, StandardErrorIsTerminal()), stderr) {
   FScanner->SetName(kScannerName);
+  FScanner->SetOnStrip(Pictavo::TPctStripEvent::Of<&TScanForm::Strip>(this));
+  FScanner->SetOnProgress(Pictavo::TPctProgressEvent::Of<&TScanForm::Progress>(this));
+  FScanner->SetOnFile(Pictavo::TPctFileEvent::Of<&TScanForm::File>(this));
   FScanner->SetOnCaptureCancel(TNotifyEvent::Of<&TScanForm::CaptureCancel>(this));
   FScanner->SetOnCaptureFailure(TNotifyEvent::Of<&TScanForm::CaptureFailure>(this));
   // The DIB is the faithful copy of the page, at the depth the source scanned it; the picture
@@ -201,6 +206,7 @@ int TScanForm::Scan(const TInterruptWatch* interrupt) {
     return kExitUsage;
   }
   FInterrupt = interrupt;
+  ChooseTransfer();
   FScanner->acquire(FOptions.showUI);
   // The settings went to the source before it was enabled: a refusal is known before any page.
   if (!ReportRefusedSettings() && FOptions.strict) {
@@ -218,6 +224,8 @@ int TScanForm::Scan(const TInterruptWatch* interrupt) {
   }
   StopIfAsked();  // also when the acquisition ended with the very page that was interrupted
   FInterrupt = nullptr;
+  FStreamed.reset();  // a page the source never finished is not written
+  FProgress.EndLine();
   try {
     FSink.Finish();
   } catch (const std::exception& e) {
@@ -269,15 +277,87 @@ int TScanForm::Outcome(bool interrupted) const {
   return kExitOk;
 }
 
+void TScanForm::Written(const RasterImage& image, const std::string& file) {
+  FProgress.EndLine();
+  const int bits = image.kind == RasterImage::Kind::Rgb ? 24 : image.bitsPerSample;
+  std::fprintf(stderr, "pictavo-scan: page %d: %d x %d, %d bits -> %s\n", FSink.Pages(), image.width, image.height,
+               bits, file.c_str());
+}
+
+void TScanForm::WriteFailed(const std::exception& e) {
+  FProgress.EndLine();
+  std::fprintf(stderr, "pictavo-scan: %s\n", e.what());
+  FWriteFailed = true;
+}
+
 void TScanForm::Save(const RasterImage& image, std::span<const std::byte> rawDib) {
   try {
-    const std::string file = FSink.Write(image, rawDib);
-    const int bits = image.kind == RasterImage::Kind::Rgb ? 24 : image.bitsPerSample;
-    std::fprintf(stderr, "pictavo-scan: page %d: %d x %d, %d bits -> %s\n", FSink.Pages(), image.width,
-                 image.height, bits, file.c_str());
+    Written(image, FSink.Write(image, rawDib));
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "pictavo-scan: %s\n", e.what());
-    FWriteFailed = true;
+    WriteFailed(e);
+  }
+  StopIfAsked();
+}
+
+void TScanForm::ChooseTransfer() {
+  // Memory transfers unless the command line or the form file chose: with them a page is
+  // written as it comes, and a source without them is scanned natively all the same.
+  TPctTransfer stored = xfDefault;
+  {
+    const TSettingsOnly settings(*FScanner);
+    stored = FScanner->GetXFerMech();
+  }
+  if (stored == xfDefault) FScanner->SetXFerMech(stored = xfMemory);
+  TTransferOptions transfer = FScanner->TransferOptions();
+  // The DIB as received (--raw given) and the picture need the page whole; so do standard
+  // output and a multi-page TIFF (PageSink::Streams).
+  transfer.AssemblePages = FOptions.raw || FOptions.throughPicture || !FSink.Streams();
+  if (stored == xfFile) {
+    // The source writes each page beside its final name; File() gives it that name.
+    transfer.FileName = TemporaryName(PageFileName(FOptions.out, 1));
+    transfer.FileFormat = FOptions.OutputFormat() == FileFormat::Tiff ? TWFF_TIFF : TWFF_BMP;
+  }
+  FScanner->SetTransferOptions(transfer);
+}
+
+void TScanForm::Strip(TObject*, const Pictavo::TPctStrip& strip) {
+  if (FScanner->TransferOptions().AssemblePages || FWriteFailed) return;
+  try {
+    if (!FStreamed || FStreamedPage != strip.PageNumber) {
+      FStreamed.reset();
+      FStreamed = std::make_unique<StreamedPage>(FSink, strip);
+      FStreamedPage = strip.PageNumber;
+    }
+    FStreamed->Take(strip);
+  } catch (const std::exception& e) {
+    FStreamed.reset();
+    WriteFailed(e);
+    StopIfAsked();
+  }
+}
+
+void TScanForm::Progress(TObject*, const Pictavo::TPctProgress& progress) {
+  FProgress.Report(progress);
+  if (!progress.Finished || !FStreamed || FStreamedPage != progress.PageNumber) return;
+  const std::unique_ptr<StreamedPage> page = std::move(FStreamed);
+  try {
+    const std::string file = page->Finish();
+    Written(page->Header(), file);
+  } catch (const std::exception& e) {
+    WriteFailed(e);
+  }
+  StopIfAsked();
+}
+
+void TScanForm::File(TObject*, const char* fileName) {
+  // The page is the file the source wrote: it takes its final name as a whole page does.
+  try {
+    const std::string final = PageFileName(FOptions.out, FSink.Pages() + 1);
+    FSink.Adopt(fileName, final);
+    FProgress.EndLine();
+    std::fprintf(stderr, "pictavo-scan: page %d -> %s\n", FSink.Pages(), final.c_str());
+  } catch (const std::exception& e) {
+    WriteFailed(e);
   }
   StopIfAsked();
 }
@@ -308,14 +388,19 @@ void TScanForm::RawData(TObject*, std::uint32_t hDIB) {
   Save(*image, bytes);
 }
 
-void TScanForm::CaptureCancel(TObject*) { FCancelled = true; }
+void TScanForm::CaptureCancel(TObject*) {
+  FStreamed.reset();  // what came of the page is given up
+  FCancelled = true;
+}
 
 void TScanForm::CaptureFailure(TObject*) {
+  FStreamed.reset();
   ++FFailures;
   // The engine tries a failed page again: one explanation a page is enough.
   const int page = FSink.Pages() + 1;
   if (page == FLastFailedPage) return;
   FLastFailedPage = page;
+  FProgress.EndLine();
   std::fprintf(stderr, "pictavo-scan: page %d could not be transferred: %s\n", page,
                FScanner->LastConditionText().c_str());
 }

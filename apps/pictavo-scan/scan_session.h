@@ -2,10 +2,13 @@
 // One run of pictavo-scan as a GUI program runs an acquisition: a form owning the component,
 // the component's events writing the pages, and the application's message loop turning until
 // the acquisition has ended.
+#include <memory>
 #include <string>
 
 #include "apps/pictavo-scan/os_services.h"
 #include "apps/pictavo-scan/page_sink.h"
+#include "apps/pictavo-scan/progress_report.h"
+#include "apps/pictavo-scan/streamed_page.h"
 #include "apps/pictavo-scan/scan_options.h"
 #include "component/pictavo.h"
 #include "platform/framework/forms.h"
@@ -45,7 +48,14 @@ class TScanForm : public TForm {
   void RawData(TObject* sender, std::uint32_t hDIB);
   void CaptureCancel(TObject* sender);
   void CaptureFailure(TObject* sender);
+  void Strip(TObject* sender, const Pictavo::TPctStrip& strip);
+  void Progress(TObject* sender, const Pictavo::TPctProgress& progress);
+  void File(TObject* sender, const char* fileName);
+  // The mechanism and how its pages are taken, decided before the acquisition starts.
+  void ChooseTransfer();
   void Save(const RasterImage& image, std::span<const std::byte> rawDib);
+  void Written(const RasterImage& image, const std::string& file);
+  void WriteFailed(const std::exception& e);
   bool ManagerPresent() const;  // tells the user when there is none
   bool SourceInstalled(const std::string& name);  // tells the user which are when it is not
   bool Stopping() const;
@@ -63,6 +73,9 @@ class TScanForm : public TForm {
   int FLastFailedPage = 0;  // the page whose failure was explained last
   bool FWriteFailed = false;
   const TInterruptWatch* FInterrupt = nullptr;
+  ProgressReport FProgress;
+  std::unique_ptr<StreamedPage> FStreamed;  // the memory-transfer page being written
+  std::uint32_t FStreamedPage = 0;
 };
 
 }  // namespace Pictavo::Scan

@@ -27,13 +27,14 @@ std::string ShortName(std::string_view member) {
 // ("gray" for ptGray), or by the member's full name; the members the property setter would
 // refuse are not offered.
 template <class Enum>
-void DescribeMembers(SettingOption& option, const TSettingTable<Enum>& table) {
+void DescribeMembers(SettingOption& option, const TSettingTable<Enum>& table, std::string_view note) {
   for (std::size_t ordinal = 0; ordinal < table.Names.size(); ++ordinal) {
     if (table.Refuses(static_cast<Enum>(ordinal))) continue;
     if (!option.accepted.empty()) option.accepted += ", ";
     option.accepted += ShortName(table.Names[ordinal]);
   }
   option.help = option.accepted;
+  if (!note.empty()) option.help += "; " + std::string(note);
   option.enumeration = true;
   option.text = [&table](std::int64_t ordinal) {
     return ordinal >= 0 ? ShortName(table.Name(static_cast<Enum>(ordinal))) : std::string();
@@ -88,7 +89,7 @@ SettingOption OptionOf(const Setting& setting) {
   option.read = setting.Property().GetOrd;
   option.capability = setting.Capability();
   if constexpr (Setting::kEnumeration) {
-    DescribeMembers(option, *setting.Engine->Table);
+    DescribeMembers(option, *setting.Engine->Table, setting.Option.Help);
   } else {
     DescribeNumber(option, setting.Option);
   }

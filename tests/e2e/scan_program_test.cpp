@@ -536,7 +536,8 @@ TEST_F(ScanProgramTest, AnUnknownSourceIsAnErrorThatListsTheInstalledOnes) {
 
 // A transfer the source refuses: the user learns why, once for the page, and no file is made.
 TEST_F(ScanProgramTest, AFailedTransferSaysWhy) {
-  const ProgramRun run = Scan({"--xres", "32767", "--yres", "32767"});
+  // Natively: a memory transfer takes a page of any size.
+  const ProgramRun run = Scan({"--xres", "32767", "--yres", "32767", "--transfer", "native"});
   EXPECT_EQ(run.exitCode, 3);
   const std::string reason = "page 1 could not be transferred: the page is too large for the memory available";
   EXPECT_THAT(run.err, HasSubstr(reason));

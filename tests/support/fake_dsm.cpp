@@ -394,8 +394,9 @@ TW_UINT16 FakeDsm::ToSource(const LoggedTriplet& triplet, TW_MEMREF pData) {
   const TW_UINT32 DG = triplet.DG;
   const TW_UINT16 DAT = triplet.DAT;
   const TW_UINT16 MSG = triplet.MSG;
-  // The one triplet without a record: the file transfer.
-  if (pData == nullptr && !(DG == DG_IMAGE && DAT == DAT_IMAGEFILEXFER)) return Fail(TWCC_BADVALUE);
+  // Every triplet carries a record but the file transfer.
+  const TTripletRule* listed = FindTripletRule(DG, DAT, MSG);
+  if (pData == nullptr && (listed == nullptr || listed->FCarriesRecord)) return Fail(TWCC_BADVALUE);
   FakeSource& source = *OpenSource();
   auto succeed = [this](TW_UINT16 code = TWRC_SUCCESS) {
     FCondition = TWCC_SUCCESS;
@@ -525,6 +526,7 @@ TW_UINT16 FakeDsm::Capability(const LoggedTriplet& set, TW_MEMREF pData) {
   auto* capability = static_cast<TTWCapability*>(pData);
   if (MSG == MSG_SET) {
     if (!set.Value) return Fail(TWCC_BADVALUE);
+    if (capability->Cap == ICAP_XFERMECH && *set.Value != TWSX_NATIVE && !FOffersTransfers) return Fail(TWCC_BADVALUE);
     source.FCapabilities[capability->Cap] = FakeContainer::OneValue(set.ItemType, *set.Value);
     FCondition = TWCC_SUCCESS;
     return TWRC_SUCCESS;

@@ -40,7 +40,8 @@
 //                                SetCapability for every source), built into a new global block
 //                                that the caller owns; unknown capability: TWCC_BADCAP. Every
 //                                source knows ICAP_XFERMECH (one-value TWSX_NATIVE).
-//   CAPABILITY SET               in state 4: accepted; the value becomes a one-value answer.
+//   CAPABILITY SET               in state 4: accepted; the value becomes a one-value answer
+//                                (ICAP_XFERMECH other than native: see OfferTransfers).
 //   IMAGELAYOUT GETDEFAULT/GET/SET  in state 4: the default (0,0)-(8.5,11) layout / the current
 //                                one / records the new one.
 //   STATUS GET                   the condition code of the last answer (then TWCC_SUCCESS again).
@@ -250,6 +251,9 @@ class FakeDsm {
   // Memory transfers: IMAGEINFO describes the first queued page, SETUPMEMXFER gives its sizes,
   // PALETTE8 its palette, and each IMAGEMEMXFER answers its next strip (the last ends the
   // page). MSG_ENDXFER drops a page begun and not finished.
+  // A source takes ICAP_XFERMECH other than TWSX_NATIVE only once it offers these transfers:
+  // OfferTransfers(), or a page queued for them.
+  void OfferTransfers() { FOffersTransfers = true; }
   void QueueMemoryPage(FakeMemoryPage page);
   // File transfers: SETUPFILEXFER SET names the file; IMAGEFILEXFER writes these bytes to it
   // and answers `code` (nothing is written unless XFERDONE).
@@ -318,6 +322,7 @@ class FakeDsm {
   std::deque<FakeMemoryPage> FMemoryPages;
   std::size_t FNextStrip = 0;
   bool FMemoryPageBegun = false;
+  bool FOffersTransfers = false;
   std::deque<std::pair<std::vector<std::uint8_t>, TW_UINT16>> FFilePages;
   std::string FFileName;
   bool FEndless = false;

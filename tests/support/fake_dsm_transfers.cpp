@@ -11,9 +11,13 @@ namespace Pictavo::Test {
 
 using namespace Pictavo;
 
-void FakeDsm::QueueMemoryPage(FakeMemoryPage page) { FMemoryPages.push_back(std::move(page)); }
+void FakeDsm::QueueMemoryPage(FakeMemoryPage page) {
+  FOffersTransfers = true;
+  FMemoryPages.push_back(std::move(page));
+}
 
 void FakeDsm::QueueFilePage(std::vector<std::uint8_t> bytes, TW_UINT16 code) {
+  FOffersTransfers = true;
   FFilePages.emplace_back(std::move(bytes), code);
 }
 

@@ -324,6 +324,7 @@ TEST_F(MemoryTransferTest, TheBufferIsTheSourcesPreferredSizeWithinItsBoundsAsAP
 }
 
 TEST_F(MemoryTransferTest, TheMechanismIsAskedForAndASourceThatRefusesIsScannedNatively) {
+  fake.OfferTransfers();
   Acquire(xfMemory);
   EXPECT_EQ(engine->TransferUsed(), xfMemory);
   engine->DCTerminate();
@@ -350,6 +351,7 @@ TEST_F(MemoryTransferTest, TheDefaultAsksForNoMechanismEvenWithTheSourcesDialog)
   engine->DCTerminate();
   // With its own dialog and FastUI nothing else is configured, but the mechanism still is.
   fake.ClearLog();
+  fake.OfferTransfers();
   engine->FXferMech = xfMemory;
   engine->FTransferOptions.Tiles = true;
   engine->DCAcquire(true, window.Handle());

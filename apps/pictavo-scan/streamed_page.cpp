@@ -1,0 +1,95 @@
+#include "apps/pictavo-scan/streamed_page.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "protocol/transfer_records.h"
+
+namespace Pictavo::Scan {
+namespace {
+
+std::int32_t PelsPerMetre(TTWFix32 dpi) {
+  const double value = dpi.Whole + dpi.Frac / 65536.0;
+  return value > 0 ? static_cast<std::int32_t>(std::lround(value / 0.0254)) : 0;
+}
+
+RasterImage HeaderOf(const Pictavo::TPctStrip& strip) {
+  const TDCImageInfo& info = *strip.Info;
+  if (strip.Compression != TWCP_NONE || info.Planar != 0) throw std::runtime_error("the page's strips are not plain rows");
+  RasterImage header;
+  header.width = info.ImageWidth;
+  header.height = std::max(info.ImageLength, 0);
+  header.xPelsPerMeter = PelsPerMetre(info.XResolution);
+  header.yPelsPerMeter = PelsPerMetre(info.YResolution);
+  if (info.BitsPerPixel == 24 && info.SamplesPerPixel == 3) {
+    header.kind = RasterImage::Kind::Rgb;
+    header.bitsPerSample = 8;
+  } else if ((info.BitsPerPixel == 1 || info.BitsPerPixel == 4 || info.BitsPerPixel == 8) && !strip.Colours.empty()) {
+    header.kind = RasterImage::Kind::Indexed;
+    header.bitsPerSample = info.BitsPerPixel;
+    header.palette.assign(strip.Colours.begin(), strip.Colours.end());
+  } else {
+    throw std::runtime_error("a page of " + std::to_string(info.BitsPerPixel) + " bits a pixel has no file format here");
+  }
+  return header;
+}
+
+}  // namespace
+
+StreamedPage::StreamedPage(PageSink& sink, const Pictavo::TPctStrip& first) : FSink(sink), FHeader(HeaderOf(first)) {
+  FUnknownHeight = first.Info->ImageLength <= 0;
+  if (!FUnknownHeight) Begin(FHeader.height);
+}
+
+StreamedPage::~StreamedPage() {
+  if (FBegun && !FFinished) FSink.AbandonPage();
+}
+
+void StreamedPage::Begin(int height) {
+  FHeader.height = height;
+  FSink.BeginPage(FHeader);
+  FBegun = true;
+}
+
+void StreamedPage::Take(const Pictavo::TPctStrip& strip) {
+  // The engine has held the strip against the page: it lies within it, on a byte.
+  const std::size_t rowBytes = FHeader.RowBytes();
+  const unsigned bits = static_cast<unsigned>(strip.Info->BitsPerPixel);
+  const std::size_t first = std::size_t{strip.XOffset} * bits / 8;
+  for (std::uint32_t r = 0; r < strip.Rows; ++r) {
+    const std::uint32_t y = strip.YOffset + r;
+    if (y < FNext) continue;  // a row written already cannot change
+    PendingRow& row = FPending[y];
+    if (row.bytes.empty()) row.bytes.assign(rowBytes, 0);
+    const auto part = strip.Row(r);
+    const std::size_t whole = std::size_t{strip.Columns} * bits / 8;
+    std::copy_n(part.begin(), std::min(whole, rowBytes - first), row.bytes.begin() + static_cast<std::ptrdiff_t>(first));
+    if (const unsigned rest = static_cast<unsigned>(std::size_t{strip.Columns} * bits % 8); rest != 0) {
+      const auto mask = static_cast<std::uint8_t>(0xFF00u >> rest);
+      std::uint8_t& out = row.bytes[first + whole];
+      out = static_cast<std::uint8_t>((out & ~mask) | (part[whole] & mask));
+    }
+    row.columns += strip.Columns;
+  }
+  if (FBegun) Flush();
+}
+
+void StreamedPage::Flush() {
+  const auto width = static_cast<std::uint32_t>(FHeader.width);
+  for (auto it = FPending.begin(); it != FPending.end() && it->first == FNext && it->second.columns >= width;) {
+    FSink.WriteRow(it->second.bytes.data());
+    ++FNext;
+    it = FPending.erase(it);
+  }
+}
+
+std::string StreamedPage::Finish() {
+  if (!FBegun) Begin(static_cast<int>(FPending.size()));  // the height is known now
+  Flush();
+  if (FNext != static_cast<std::uint32_t>(FHeader.height)) throw std::runtime_error("the page's rows did not all come");
+  FFinished = true;
+  return FSink.EndPage();
+}
+
+}  // namespace Pictavo::Scan
