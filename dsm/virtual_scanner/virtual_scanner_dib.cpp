@@ -185,8 +185,9 @@ void PutBlackAndWhiteRow(std::span<std::uint8_t> row, std::int32_t width, bool v
 // before gives the row before again where the pixels depend on the colours alone (not for a
 // halftone, which depends on the row's place, nor a diffusion, which depends on the rows before).
 struct PageRows::Maker {
-  Maker(const Canvas& chart, const ScannerSettings& settings)
-      : turned(chart, settings.orientation),
+  Maker(const Canvas& chart, const ScannerSettings& settings, bool redFirst)
+      : redFirst(redFirst),
+        turned(chart, settings.orientation),
         image(ScannedImageGeometry(settings)),
         settings(settings),
         bits(BitsPerPixel(settings)),
@@ -228,12 +229,14 @@ struct PageRows::Maker {
           PutSample(row, x, bits, lastIndex);
         }
         break;
-      default: {  // the DIB's order: blue first
+      default: {
         std::uint8_t* dot = row.data();
+        const int first = redFirst ? 0 : 2;  // the DIB's order is blue first
         for (const Rgb& colour : colours) {
-          *dot++ = colour.blue;
-          *dot++ = colour.green;
-          *dot++ = colour.red;
+          dot[first] = colour.red;
+          dot[1] = colour.green;
+          dot[2 - first] = colour.blue;
+          dot += 3;
         }
         break;
       }
@@ -261,6 +264,7 @@ struct PageRows::Maker {
     }
   }
 
+  bool redFirst;
   TurnedChart turned;
   ImageGeometry image;
   ScannerSettings settings;
@@ -275,8 +279,8 @@ struct PageRows::Maker {
   std::uint8_t lastIndex = 0;
 };
 
-PageRows::PageRows(const Canvas& chart, const ScannerSettings& settings)
-    : FMaker(std::make_unique<Maker>(chart, settings)) {}
+PageRows::PageRows(const Canvas& chart, const ScannerSettings& settings, bool redFirst)
+    : FMaker(std::make_unique<Maker>(chart, settings, redFirst)) {}
 PageRows::~PageRows() = default;
 
 void PageRows::Make(std::int32_t y, std::span<std::uint8_t> row) { FMaker->Make(y, row); }

@@ -22,13 +22,15 @@ std::uint16_t BitsPerPixel(const ScannerSettings& settings);
 // The colour table of the page's DIB (none beyond 8 bits): the grey ramp, or the palette.
 std::vector<Rgb> ColourTableOf(const ScannerSettings& settings);
 
-// The page's rows, made one at a time from the top, in the DIB's sample order (blue first for
-// 24 bits; the leftmost pixel in the high bits below 8): what the native page holds, a memory
-// transfer's strips and a file transfer's file are made of the same rows. Rows are made in
-// order, each once; `row` holds at least RowBytes() and is written up to its end.
+// The page's rows, made one at a time from the top, the leftmost pixel in the high bits below 8
+// bits, and 24-bit samples blue first as a DIB stores them or, with `redFirst`, as TWAIN sends
+// them in memory transfers: what the native page holds, a memory transfer's strips and a file
+// transfer's file are made of the same rows. Rows are made in order, each once; `row` holds at
+// least RowBytes() and is written up to its end.
 class PageRows {
  public:
-  PageRows(const Canvas& chart, const ScannerSettings& settings);  // the chart must outlive it
+  // The chart must outlive it.
+  PageRows(const Canvas& chart, const ScannerSettings& settings, bool redFirst = false);
   ~PageRows();
   PageRows(const PageRows&) = delete;
   PageRows& operator=(const PageRows&) = delete;

@@ -24,7 +24,7 @@ Canvas ChartOf(std::uint32_t pageNumber, const ScannerSettings& settings) {
 
 StripSource::StripSource(std::uint32_t pageNumber, const ScannerSettings& settings)
     : FChart(ChartOf(pageNumber, settings)),
-      FRows(FChart, settings),
+      FRows(FChart, settings, true),
       FImage(ScannedImageGeometry(settings)),
       FSettings(settings),
       FBits(BitsPerPixel(settings)),
@@ -39,12 +39,7 @@ TDCSetupMemXfer StripSource::BufferSizes(const ScannerSettings& settings) {
   return TDCSetupMemXfer{minimum, std::max(minimum, kLargestBuffer), std::max(minimum, kPreferredBuffer)};
 }
 
-void StripSource::MakeRow(std::span<std::uint8_t> row) {
-  FRows.Make(static_cast<std::int32_t>(FRowsMade++), row);
-  if (FBits != 24) return;
-  // The DIB's blue first becomes TWAIN's red first.
-  for (std::size_t x = 0; x + 2 < FRowBytes; x += 3) std::swap(row[x], row[x + 2]);
-}
+void StripSource::MakeRow(std::span<std::uint8_t> row) { FRows.Make(static_cast<std::int32_t>(FRowsMade++), row); }
 
 TripletResult StripSource::Next(TDCImageMemXfer& strip, std::span<std::uint8_t> buffer) {
   const auto width = static_cast<std::uint32_t>(FImage.width);

@@ -33,7 +33,7 @@ class StripSource {
   TripletResult Next(TDCImageMemXfer& strip, std::span<std::uint8_t> buffer);
 
  private:
-  void MakeRow(std::span<std::uint8_t> row);  // the next row of the page, in TWAIN's order
+  void MakeRow(std::span<std::uint8_t> row);  // the next row of the page, red first
 
   Canvas FChart;
   PageRows FRows;
