@@ -150,8 +150,8 @@ void Step(App& app, App& other, FuzzInput& in) {
       Call(app, &theirs, DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
       break;
     }
-    default: {  // any triplet, with a zeroed record
-      alignas(8) std::array<std::uint8_t, 512> record{};
+    default: {  // any triplet, with a zeroed record as large as the largest (TW_PALETTE8)
+      alignas(8) std::array<std::uint8_t, 2048> record{};
       const TW_UINT32 DG = (in.Byte() & 1) != 0 ? DG_CONTROL : DG_IMAGE;
       const TW_UINT16 DAT = in.Word();
       const TW_UINT16 MSG = in.Word();

@@ -166,7 +166,7 @@ TripletResult SourceSession::SetupMemXfer(TDCSetupMemXfer* setup) {
 
 TripletResult SourceSession::MemoryTransfer(TDCImageMemXfer* strip) {
   if (!BufferSizes()) return kUnknownTriplet;
-  if (!ValidNow(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET)) return kOutOfSequence;
+  if (!ValidNow(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET) || Mechanism() != TWSX_MEMORY) return kOutOfSequence;
   if (!strip) return kNoData;
   const TDCMemory memory = strip->Memory;
   // The application lends the buffer (TWMF_APPOWNS), as a pointer or as a handle to lock.
@@ -219,7 +219,7 @@ TripletResult SourceSession::SetupFileXfer(TW_UINT16 msg, TDCSetupFileXfer* setu
 
 TripletResult SourceSession::FileTransfer() {
   if (!WritesFileFormat(TWFF_BMP) && !WritesFileFormat(TWFF_TIFF)) return kUnknownTriplet;
-  if (!ValidNow(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET)) return kOutOfSequence;
+  if (!ValidNow(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET) || Mechanism() != TWSX_FILE) return kOutOfSequence;
   const TripletResult result = TransferFile(FFileName.empty() ? std::string(kDefaultFileName) : FFileName, FFileFormat);
   Advance(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, result.returnCode, nullptr);
   return result;

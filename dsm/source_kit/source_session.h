@@ -65,6 +65,9 @@ class SourceSession {
   // A new block in `handle` with TWRC_XFERDONE (or TWRC_CANCEL); the state moves to 7 on either.
   virtual TripletResult TransferNative(TW_HANDLE& handle) = 0;
   // ---- Memory and file transfers, for a source that offers them (ICAP_XFERMECH) -----------
+  // The mechanism ICAP_XFERMECH has now: a memory or file transfer is out of sequence under
+  // another one.
+  virtual TW_UINT16 Mechanism() const { return TWSX_NATIVE; }
   // DAT_SETUPMEMXFER: the buffer sizes it takes; nothing for a source without memory transfers,
   // whose memory-transfer triplets are then refused as unknown.
   virtual std::optional<TDCSetupMemXfer> BufferSizes() const { return std::nullopt; }

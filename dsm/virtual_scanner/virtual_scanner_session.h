@@ -40,6 +40,7 @@ class ScannerSession final : public SourceSession {
   TripletResult TransferNative(TW_HANDLE& handle) override;
 
   // Memory and file transfers (virtual_scanner_transfers.cpp).
+  TW_UINT16 Mechanism() const override { return FSettings.xferMech; }
   std::optional<TDCSetupMemXfer> BufferSizes() const override;
   TripletResult TransferStrip(TDCImageMemXfer& strip, std::span<std::uint8_t> buffer) override;
   TripletResult DescribePalette(TDCPalette8& palette) override;

@@ -35,7 +35,7 @@ pictavo_designer_test(refused-value 1 "Error: Invalid BitDepth value.\n.*BitDept
 pictavo_designer_test(bad-integer 1 "'many' is not an integer value" ARGS properties TPictavo XFerCount=many)
 pictavo_designer_test(integer-out-of-range 1 "40000 is not within -32768..32767"
   ARGS properties TPictavo XFerCount=40000)
-pictavo_designer_test(properties 0 "BitDepth = bd8\nFastUI = False\n.*XFerCount = -1\nXRes = 600"
+pictavo_designer_test(properties 0 "BitDepth = bd8\nFastUI = False\n.*XFerCount = -1\nXFerMech = xfDefault\nXRes = 600"
   ARGS properties TPictavo BitDepth=bd8 FastUI=false XFerCount=-1 XRes=600)
 pictavo_designer_test(form 0
   "object Form1: TForm\n  object Pictavo1: TPictavo\n(    [A-Za-z]+ = '[A-Za-z]+'\n)*    PixelType = ptGray\n    XRes = 300\n  end\nend\n"

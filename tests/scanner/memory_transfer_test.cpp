@@ -136,6 +136,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ScannerTransferTest : public ScannerTest {};
 
+TEST_F(ScannerTransferTest, StripsAndFilesComeOnlyByTheirMechanism) {
+  Open();
+  ASSERT_EQ(Enable(false), TWRC_SUCCESS);  // natively, as every session starts
+  std::vector<std::uint8_t> buffer(1 << 20);
+  TDCImageMemXfer strip{};
+  strip.Memory = {TWMF_APPOWNS | TWMF_POINTER, static_cast<TW_UINT32>(buffer.size()), buffer.data()};
+  EXPECT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &strip), TWRC_FAILURE);
+  EXPECT_EQ(Condition(), TWCC_SEQERROR);
+  EXPECT_EQ(Call(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr), TWRC_FAILURE);
+  EXPECT_EQ(Condition(), TWCC_SEQERROR);
+  TDCPendingXfers pending{};
+  EXPECT_EQ(Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
+}
+
 TEST_F(ScannerTransferTest, ABufferTooSmallOrNotLentIsRefused) {
   Open();
   ASSERT_EQ(SetUInt16(ICAP_XFERMECH, TWSX_MEMORY), TWRC_SUCCESS);
