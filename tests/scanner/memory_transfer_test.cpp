@@ -62,9 +62,9 @@ MemoryPage TransferInMemory(ScannerTest& test, std::uint32_t bufferSize, bool as
       break;
     }
     ++page.strips;
-    EXPECT_LE(strip.BytesWritten, bufferSize);
-    EXPECT_LE(strip.XOffset + strip.Columns, static_cast<TW_UINT32>(page.info.ImageWidth));
-    EXPECT_LE(strip.YOffset + strip.Rows, static_cast<TW_UINT32>(page.info.ImageLength));
+    EXPECT_LE(+strip.BytesWritten, bufferSize);
+    EXPECT_LE(strip.XOffset + strip.Columns, +static_cast<TW_UINT32>(page.info.ImageWidth));
+    EXPECT_LE(strip.YOffset + strip.Rows, +static_cast<TW_UINT32>(page.info.ImageLength));
     const TGlobalLock lock(handle.Handle());
     const std::uint8_t* bytes = asHandle ? lock.Bytes().data() : pointer.data();
     const std::size_t first = strip.XOffset * static_cast<std::size_t>(page.info.BitsPerPixel) / 8;
@@ -100,15 +100,15 @@ TEST_P(MemoryTransferTest, StripsAndTilesHoldTheNativePagesPixels) {
   ASSERT_EQ(Enable(false), TWRC_SUCCESS);
   TDCSetupMemXfer sizes{};
   ASSERT_EQ(Call(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &sizes), TWRC_SUCCESS);
-  EXPECT_LE(sizes.MinBufSize, sizes.Preferred);
-  EXPECT_LE(sizes.Preferred, sizes.MaxBufSize);
+  EXPECT_LE(+sizes.MinBufSize, +sizes.Preferred);
+  EXPECT_LE(+sizes.Preferred, +sizes.MaxBufSize);
   // The smallest buffer it takes: one strip row or one tile at a time.
   const MemoryPage page = TransferInMemory(*this, sizes.MinBufSize, c.tiles,
                                            [this](TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
                                              return Call(dg, dat, msg, data);
                                            });
-  ASSERT_EQ(page.info.ImageWidth, native.dib.width);
-  ASSERT_EQ(page.info.ImageLength, native.dib.Rows());
+  ASSERT_EQ(+page.info.ImageWidth, native.dib.width);
+  ASSERT_EQ(+page.info.ImageLength, native.dib.Rows());
   EXPECT_GT(page.strips, 1);
   for (int y = 0; y < native.dib.Rows(); ++y) {
     for (int x = 0; x < native.dib.width; ++x) ASSERT_EQ(SampleAt(page, x, y), native.dib.Value(x, y)) << x << "," << y;
@@ -116,7 +116,7 @@ TEST_P(MemoryTransferTest, StripsAndTilesHoldTheNativePagesPixels) {
   if (c.pixelType == TWPT_PALETTE) {
     TDCPalette8 palette{};
     ASSERT_EQ(Call(DG_IMAGE, DAT_PALETTE8, MSG_GET, &palette), TWRC_SUCCESS);
-    ASSERT_EQ(palette.NumColors, native.dib.table.size());
+    ASSERT_EQ(+palette.NumColors, native.dib.table.size());
     const TDCElement8 e = palette.Colors[5];
     EXPECT_EQ((std::uint32_t{e.Channel1} << 16) | (std::uint32_t{e.Channel2} << 8) | e.Channel3, native.dib.table[5]);
   }

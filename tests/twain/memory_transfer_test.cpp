@@ -134,7 +134,7 @@ TEST_P(MemoryPageTest, GivesTheDibANativeTransferWouldHaveGiven) {
   // Each strip went to the window too, as the source sent it.
   ASSERT_EQ(window.Strips().size(), strips);
   EXPECT_EQ(window.Strips()[0].Header.PageNumber, 1u);
-  EXPECT_EQ(window.Strips()[0].Info.ImageWidth, c.width);
+  EXPECT_EQ(+window.Strips()[0].Info.ImageWidth, c.width);
   EXPECT_EQ(fake.Count(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER), 1);
   EXPECT_EQ(fake.TwainState(), 2);
   boxes.ExpectNone();
