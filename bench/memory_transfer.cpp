@@ -7,27 +7,20 @@
 //   the bytes a second of the memory transfer taken strip by strip (no page held) and of the
 //   native transfer (one DIB). Goal: the memory transfer at least as fast (ratio >= 1).
 // The figures are reported, not asserted; a run that wrote no page or leaked fails.
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "bench/private_manager.h"
+#include "bench/program_peak.h"
 #include "bench/run_checks.h"
 #include "component/pictavo.h"
 #include "platform/framework/forms.h"
 #include "protocol/global_memory.h"
-
-extern char** environ;
 
 namespace {
 
@@ -38,44 +31,17 @@ constexpr double kPeakGoalMiB = 16.0;
 
 const PrivateManagerEnvironment* gEnvironment = nullptr;
 
-struct ProgramPeak {
-  std::string failure;
-  double peakMiB = 0;
-};
-
-// pictavo-scan beside this program's bin/, one colour page at `dpi` into a PNG file.
-ProgramPeak ScanProgramPeak(int dpi) {
-  ProgramPeak result;
-  const std::filesystem::path program =
-      std::filesystem::read_symlink("/proc/self/exe").parent_path() / ".." / "bin" / "pictavo-scan";
-  const std::filesystem::path page = gEnvironment->Directory() / ("memory-" + std::to_string(dpi) + "-1.png");
+// pictavo-scan, one colour page at `dpi` through memory transfers into a PNG file.
+ProgramPeak MemoryTransferPeak(int dpi) {
   const std::string resolution = std::to_string(dpi);
-  std::vector<std::string> args = {program.string(), "--source", "Pictavo Virtual Scanner", "--transfer", "memory",
-                                   "--xres", resolution, "--yres", resolution, "--pixel-type", "rgb", "--count", "1",
-                                   "--out", (gEnvironment->Directory() / ("memory-" + resolution + "-%d.png")).string()};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    result.failure = "pictavo-scan could not be started: " + program.string();
-    return result;
-  }
-  int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      !std::filesystem::exists(page) || std::filesystem::file_size(page) == 0) {
-    result.failure = "pictavo-scan wrote no page at " + resolution + " dpi";
-    return result;
-  }
-  std::filesystem::remove(page);
-  result.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  return result;
+  const std::filesystem::path directory = gEnvironment->Directory();
+  ProgramPeak peak = ScanProgramPeak({"--source", "Pictavo Virtual Scanner", "--transfer", "memory", "--xres", resolution,
+                                      "--yres", resolution, "--pixel-type", "rgb", "--count", "1", "--out",
+                                      (directory / ("memory-" + resolution + "-%d.png")).string()},
+                                     directory / ("memory-" + resolution + "-1.png"));
+  std::error_code ignored;
+  std::filesystem::remove(directory / ("memory-" + resolution + "-1.png"), ignored);
+  return peak;
 }
 
 ProgramPeak gEmptyPage;
@@ -178,8 +144,8 @@ int main(int argc, char** argv) try {
   const PrivateManagerEnvironment environment;
   gEnvironment = &environment;
   // Measured first, from a process still small: a child's peak counts its parent's.
-  gEmptyPage = ScanProgramPeak(50);
-  gLargePage = ScanProgramPeak(1200);
+  gEmptyPage = MemoryTransferPeak(50);
+  gLargePage = MemoryTransferPeak(1200);
   return Pictavo::Bench::RunBenchmarks(argc, argv);
 } catch (const std::exception& error) {
   std::fprintf(stderr, "pictavo-bench-memory_transfer: %s\n", error.what());

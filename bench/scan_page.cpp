@@ -9,7 +9,6 @@
 // size plus 10 MB), and the resident size of this process after 1 and after 100 grey pages
 // (goal: no more than 1 MB apart).
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +27,7 @@
 #include "apps/common/raster_image.h"
 #include "bench/memcpy_baseline.h"
 #include "bench/private_manager.h"
+#include "bench/program_peak.h"
 #include "bench/run_checks.h"
 #include "component/pictavo.h"
 #include "dsm/virtual_scanner/virtual_scanner_chart.h"
@@ -36,7 +36,6 @@
 #include "platform/framework/forms.h"
 #include "protocol/global_memory.h"
 
-extern char** environ;
 
 namespace {
 
@@ -225,61 +224,35 @@ void BM_HundredGreyPages(benchmark::State& state) {
 }
 BENCHMARK(BM_HundredGreyPages)->Unit(benchmark::kSecond)->Iterations(1);
 
-// pictavo-scan beside this program's bin/, run for one grey page: its peak resident size.
-// The child's peak counts the memory of the process it was started from (the kernel carries
-// the parent's high-water mark over the exec), so it is measured first, from a process still
-// small, whose own size is reported beside it.
-struct ProgramPeak {
-  std::string failure;  // empty when the page was written
-  double peakMiB = 0;
-  double parentMiB = 0;  // this process when it started pictavo-scan: the figure's floor
+// pictavo-scan for one grey page: its peak resident size, with this process's own size when it
+// started pictavo-scan (the figure's floor: bench/program_peak.h).
+struct ScanPeak {
+  ProgramPeak program;
+  double parentMiB = 0;
 };
 
-ProgramPeak MeasureScanProgramPeak(const std::filesystem::path& directory) {
-  ProgramPeak result;
-  const std::filesystem::path program =
-      std::filesystem::read_symlink("/proc/self/exe").parent_path() / ".." / "bin" / "pictavo-scan";
-  const std::filesystem::path page = directory / "program-1.png";
+ScanPeak MeasureScanProgramPeak(const std::filesystem::path& directory) {
+  ScanPeak result;
   const std::string dpi = std::to_string(kDpi);
-  std::vector<std::string> args = {program.string(), "--source", "Pictavo Virtual Scanner", "--xres", dpi, "--yres",
-                                   dpi, "--pixel-type", "gray", "--out", (directory / "program-%d.png").string()};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   result.parentMiB = static_cast<double>(ResidentBytes()) / kMiB;
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    result.failure = "pictavo-scan could not be started: " + program.string();
-    return result;
-  }
-  int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      !std::filesystem::exists(page) || std::filesystem::file_size(page) == 0) {
-    result.failure = "pictavo-scan wrote no page";
-    return result;
-  }
-  result.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  result.program = ScanProgramPeak({"--source", "Pictavo Virtual Scanner", "--xres", dpi, "--yres", dpi, "--pixel-type",
+                                    "gray", "--out", (directory / "program-%d.png").string()},
+                                   directory / "program-1.png");
   return result;
 }
 
-ProgramPeak gProgramPeak;
+ScanPeak gProgramPeak;
 
 void BM_ScanProgramPeakMemory(benchmark::State& state) {
   for (auto _ : state) {
-    if (!gProgramPeak.failure.empty()) Fail(state, gProgramPeak.failure);
+    if (!gProgramPeak.program.failure.empty()) Fail(state, gProgramPeak.program.failure);
   }
   const double dibMiB = static_cast<double>(scanner::DibSize(ScannerSettingsOf(PageKind::Grey))) / kMiB;
-  state.counters["peak_rss_MiB"] = gProgramPeak.peakMiB;
+  state.counters["peak_rss_MiB"] = gProgramPeak.program.peakMiB;
   state.counters["parent_MiB"] = gProgramPeak.parentMiB;
   state.counters["dib_MiB"] = dibMiB;
   state.counters["goal_MiB"] = dibMiB + 10;
-  state.counters["ratio"] = gProgramPeak.peakMiB / (dibMiB + 10);  // of the goal
+  state.counters["ratio"] = gProgramPeak.program.peakMiB / (dibMiB + 10);  // of the goal
 }
 BENCHMARK(BM_ScanProgramPeakMemory)->Iterations(1);
 
