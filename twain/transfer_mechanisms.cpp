@@ -72,6 +72,13 @@ TDCImageMemXfer StripRequest(TStripBuffer& buffer) {
 
 }  // namespace
 
+void TTwain::PageFailed(bool sourceRefused) {
+  // The source's reason, for LastConditionCode, where it refused a request.
+  if (sourceRefused) NoteCondition();
+  FPageLost = true;
+  Notify(WM_TWAIN_FAILURE, 0);
+}
+
 void TTwain::NegotiateTransfer() {
   FTransferUsed = xfNative;
   const auto wanted = kTransferTable.ToTwain(FXferMech);
@@ -99,7 +106,7 @@ void TTwain::GetMemoryImage() {
   // The failures before the first strip leave the source in state 6, where MSG_ENDXFER drops
   // the page; after it, in state 7, MSG_ENDXFER ends it. The loop sends it either way.
   if (!PageImageInfo(info) || CallSource(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup) != TWRC_SUCCESS) {
-    Notify(WM_TWAIN_FAILURE, 0);
+    PageFailed(true);
     return;
   }
   const std::optional<std::uint32_t> bufferSize = ChooseStripBufferSize(setup);
@@ -110,12 +117,12 @@ void TTwain::GetMemoryImage() {
   }
   TMemoryPage page(info, colours, FTransferOptions.AssemblePages);
   if (!bufferSize || !page.Refusal().empty()) {
-    Notify(WM_TWAIN_FAILURE, 0);
+    PageFailed(false);
     return;
   }
   TStripBuffer buffer(*bufferSize, FTransferOptions.BufferHandles);
   if (!buffer.Usable()) {
-    Notify(WM_TWAIN_FAILURE, 0);
+    PageFailed(false);
     return;
   }
   NotifyProgress(0, page.TotalBytes());
@@ -123,10 +130,14 @@ void TTwain::GetMemoryImage() {
     TDCImageMemXfer strip = StripRequest(buffer);
     const TW_UINT16 result = CallSource(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &strip);
     if (result == TWRC_CANCEL) {
+      FPageCancelled = true;
       Notify(WM_TWAIN_CANCEL, 0);
       return;
     }
-    if (result != TWRC_SUCCESS && result != TWRC_XFERDONE) break;
+    if (result != TWRC_SUCCESS && result != TWRC_XFERDONE) {
+      PageFailed(result == TWRC_FAILURE);
+      return;
+    }
     // The strip is held against the page before a byte of it is read (source fault SF-10).
     if (!page.Check(strip, *bufferSize).empty()) break;
     empty = strip.Rows == 0 || strip.Columns == 0 ? empty + 1 : 0;
@@ -148,12 +159,13 @@ void TTwain::GetMemoryImage() {
       }
       // A page of unknown height is as long as the rows that came.
       NotifyProgress(page.DoneBytes(), page.TotalBytes() < 0 ? page.DoneBytes() : page.TotalBytes(), true);
+      ++FPagesTransferred;
       // Without assembly the strips were the page.
       if (dib) Notify(WM_TWAIN_IMAGE, HandleValue(dib));
       return;
     }
   }
-  Notify(WM_TWAIN_FAILURE, 0);
+  PageFailed(false);  // a strip that did not fit, or a page that did not come whole
 }
 
 std::string TransferFileName(const std::string& pattern, std::uint32_t page) {
@@ -169,7 +181,7 @@ void TTwain::GetFileImage() {
   // A name the record cannot hold, or a file or format the source refuses: no page.
   if (fileName.empty() || !StoreWholeRecordString(setup.FileName, fileName) ||
       CallSource(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup) != TWRC_SUCCESS) {
-    Notify(WM_TWAIN_FAILURE, 0);
+    PageFailed(!fileName.empty() && RecordString(setup.FileName) == fileName);
     return;
   }
   NotifyProgress(0, -1);
@@ -179,18 +191,20 @@ void TTwain::GetFileImage() {
       const auto size = std::filesystem::file_size(fileName, error);
       // A source that says it wrote the file but left none has transferred nothing.
       if (error) {
-        Notify(WM_TWAIN_FAILURE, 0);
+        PageFailed(false);
         return;
       }
+      ++FPagesTransferred;
       NotifyProgress(static_cast<std::int64_t>(size), static_cast<std::int64_t>(size), true);
       Notify(WM_TWAIN_FILE, 0, reinterpret_cast<LPARAM>(fileName.c_str()));
       return;
     }
     case TWRC_CANCEL:
+      FPageCancelled = true;
       Notify(WM_TWAIN_CANCEL, 0);
       return;
     default:
-      Notify(WM_TWAIN_FAILURE, 0);
+      PageFailed(true);
       return;
   }
 }

@@ -184,6 +184,9 @@ class TTwain : public TObject {
   // One page of each mechanism but the native one, announced like a native page.
   void GetMemoryImage();
   void GetFileImage();
+  // A page of these mechanisms is lost: announced, and counted for AcquisitionEnd; the
+  // source's condition is asked where it refused a request.
+  void PageFailed(bool sourceRefused);
   // The page's image information: the first page's was asked before the loop.
   bool PageImageInfo(TDCImageInfo& info);
   // Leaves states 7 and 6 the way the TWAIN standard does: MSG_ENDXFER, then MSG_RESET while

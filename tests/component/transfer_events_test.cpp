@@ -45,6 +45,8 @@ TEST_F(TransferEventsTest, AMemoryPageReachesPictureAndOnCaptureWithItsStripsAnd
   DeliverXferReady();
 
   EXPECT_EQ(captured.calls, 1);
+  ASSERT_NE(pictavo->Twain(), nullptr);
+  EXPECT_EQ(pictavo->Twain()->PagesTransferred(), 1);  // a memory page counts as a page
   EXPECT_THAT(stripRows, ElementsAre(2u, 1u));
   EXPECT_THAT(done, ElementsAre(0, 12, 18));
   EXPECT_THAT(PixelsOf(*pictavo->picture), ElementsAre(0x050000u, 0x000001u, 0x0F0000u, 0x000002u, 0x190000u, 0x000003u));
