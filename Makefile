@@ -4,7 +4,9 @@
 JOBS ?= $(shell ./scripts/default-jobs.sh 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+# The Windows cross-builds: 32-bit (i686) and 64-bit (x86-64), one folder each.
 WIN_BUILD ?= build-windows
+WIN64_BUILD ?= build-windows-x64
 FUZZ_BUILD ?= build-fuzz
 # How long `make fuzz` runs each fuzz target, and how long `make test` runs each on its seeds.
 FUZZ_SECONDS ?= 60
@@ -56,6 +58,9 @@ windows: deps
 	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake
 	cmake --build $(WIN_BUILD) -j $(JOBS)
+	cmake -S . -B $(WIN64_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-x86_64.cmake
+	cmake --build $(WIN64_BUILD) -j $(JOBS)
 
 bench: build
 	@for b in $(BUILD)/bench/pictavo-bench-*; do \
@@ -63,4 +68,4 @@ bench: build
 	done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN_BUILD) $(WIN64_BUILD) $(FUZZ_BUILD)

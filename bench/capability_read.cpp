@@ -108,8 +108,7 @@ int main(int argc, char** argv) try {
   TDsmLibrary manager;
   manager.Bind();
   if (!manager.Present()) {
-    std::fprintf(stderr, "pictavo-bench-capability_read: TWAIN_32.DLL (bin/libtwain_32.so) did not load (%u)\n",
-                 manager.Value());
+    std::fprintf(stderr, "pictavo-bench-capability_read: TWAIN_32.DLL (bin/libtwain_32.so) did not load\n");
     return 1;
   }
   return Pictavo::Bench::RunBenchmarks(argc, argv);

@@ -11,10 +11,6 @@ set(PICTAVO_PUBLIC_HEADERS
   component/pictavo_settings.h # the settings' descriptors, for programs that offer every setting
   platform/framework/vcl.h     # the framework an application builds its forms with
   dsm/source_interface.h)      # what a data source module for our manager implements
-if(WIN32)
-  # Compiled into every module that links the platform (platform/CMakeLists.txt).
-  list(APPEND PICTAVO_PUBLIC_HEADERS platform/windows/unwinding_member.cpp)
-endif()
 install(CODE "
   set(PICTAVO_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\")
   set(PICTAVO_HEADER_ENTRIES \"${PICTAVO_PUBLIC_HEADERS}\")

@@ -1,5 +1,7 @@
 #include "component/dsm_library.h"
 
+#include <type_traits>
+
 #include "platform/win32.h"
 #include "twain/dsm_entry.h"
 
@@ -19,29 +21,57 @@ class TErrorModeScope {
   UINT FPrevious;
 };
 
+// Compared at full width: a 64-bit module's handle may have nothing in its lower 32 bits.
+template <class Module>
+bool IsLoadError(Module module) {
+  if constexpr (std::is_pointer_v<Module>) {
+    return reinterpret_cast<std::uintptr_t>(module) < kLowestHandleValue;
+  } else {
+    return module < kLowestHandleValue;
+  }
+}
+
 }  // namespace
+
+std::span<const char* const> DefaultManagerLibraries() {
+#if defined(_WIN64)
+  static constexpr const char* kNames[] = {"TWAINDSM.DLL"};
+#elif defined(_WIN32)
+  static constexpr const char* kNames[] = {"TWAINDSM.DLL", "TWAIN_32.DLL"};
+#else
+  static constexpr const char* kNames[] = {"TWAIN_32.DLL"};
+#endif
+  return kNames;
+}
 
 void TDsmLibrary::Bind() {
   Release();
-  {
-    TErrorModeScope quiet(SEM_NOOPENFILEERRORBOX);  // a missing library shows no system box
-    FHandle = HandleValue(LoadLibraryA("TWAIN_32.DLL"));
-  }
-  if (!Present()) return;
-  FARPROC entry = GetProcAddress(HandleFromValue<HMODULE>(FHandle), "DSM_Entry");
-  if (entry == nullptr) {
-    // A library without the entry point cannot be called: treat it as no manager at all,
-    // so that no engine operation ever calls through an unbound DSM_Entry.
-    Release();
+  for (const char* name : DefaultManagerLibraries()) {
+    HMODULE module{};
+    {
+      TErrorModeScope quiet(SEM_NOOPENFILEERRORBOX);  // a missing library shows no system box
+      module = LoadLibraryA(name);
+    }
+    if (IsLoadError(module)) continue;
+    FARPROC entry = GetProcAddress(module, "DSM_Entry");
+    if (entry == nullptr) {
+      // A library without the entry point cannot be called: it is no manager, so that no
+      // engine operation ever calls through an unbound DSM_Entry.
+      FreeLibrary(module);
+      continue;
+    }
+    FModule = module;
+    FName = name;
+    // Through void(*)(), the one function type that converts to any other without a warning.
+    DSM_Entry = reinterpret_cast<TDSMEntryProc>(reinterpret_cast<void (*)()>(entry));
     return;
   }
-  // Through void(*)(), the one function type that converts to any other without a warning.
-  DSM_Entry = reinterpret_cast<TDSMEntryProc>(reinterpret_cast<void (*)()>(entry));
 }
 
 void TDsmLibrary::Release() {
-  if (Present()) FreeLibrary(HandleFromValue<HMODULE>(FHandle));
-  FHandle = 0;
+  if (Present()) FreeLibrary(FModule);
+  FModule = HMODULE{};
+  FName = nullptr;
 }
 
 }  // namespace Pictavo

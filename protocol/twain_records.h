@@ -176,7 +176,7 @@ static_assert(sizeof(TTWRange) == 22);
 static_assert(offsetof(TTWRange, DefaultValue) == 14);
 static_assert(offsetof(TTWRange, CurrentValue) == 18);
 static_assert(offsetof(TTWArray, ItemList) == 6);
-static_assert(sizeof(TDCUserInterface) == 8);
+static_assert(sizeof(TDCUserInterface) == 4 + sizeof(TW_HANDLE));  // 12 on 64-bit Windows
 static_assert(sizeof(TDCPendingXfers) == 6);
 static_assert(sizeof(TDCStatus) == 4);
 static_assert(sizeof(TDCImageInfo) == 42);
@@ -184,7 +184,7 @@ static_assert(offsetof(TDCImageInfo, BitsPerPixel) == 34);
 static_assert(offsetof(TDCImageInfo, PixelType) == 38);
 static_assert(sizeof(TDCImageLayout) == 28);
 static_assert(offsetof(TDCImageLayout, DocumentNumber) == 16);
-static_assert(sizeof(TTWCapability) == 8);
+static_assert(sizeof(TTWCapability) == 4 + sizeof(TW_HANDLE));
 #if defined(_WIN32) && !defined(_WIN64)
 static_assert(sizeof(TDCEvent) == 6);
 static_assert(offsetof(TDCEvent, TWMessage) == 4);

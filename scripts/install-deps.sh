@@ -9,8 +9,9 @@ packages=(
   libpng-dev libtiff-dev
   libsane-dev libsane1 sane-utils
   g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev
   clang libclang-rt-dev
-  wine wine32:i386 xvfb
+  wine wine32:i386 wine64 xvfb
   groff-base
 )
 

@@ -74,23 +74,27 @@ TW_UINT16 TTwain::DCSelectDS() {
   return result;
 }
 
-void TTwain::WalkSources(const std::function<void(const TDCIdentity&)>& visit) {
+bool TTwain::WalkSources(const std::function<void(const TDCIdentity&)>& visit) {
   TDCIdentity identity{};
   int listed = 0;
-  for (TW_UINT16 result = CallManager(DAT_IDENTITY, MSG_GETFIRST, &identity); result == TWRC_SUCCESS;
-       result = CallManager(DAT_IDENTITY, MSG_GETNEXT, &identity)) {
+  TW_UINT16 result = CallManager(DAT_IDENTITY, MSG_GETFIRST, &identity);
+  for (; result == TWRC_SUCCESS; result = CallManager(DAT_IDENTITY, MSG_GETNEXT, &identity)) {
     visit(identity);
-    if (++listed == kMostSourcesListed) break;  // the next GETFIRST starts the list afresh
+    if (++listed == kMostSourcesListed) return true;  // the next GETFIRST starts the list afresh
   }
-  // Any other answer (TWRC_ENDOFLIST, or a refusal) ends the walk silently.
+  // Any other answer (TWRC_ENDOFLIST, or a refusal) ends the walk without a box: a caller that
+  // needs the whole list asks whether it was.
+  return result == TWRC_ENDOFLIST;
 }
 
 int TTwain::CountDSs(TStringList& List) {
   List.Clear();
   FOpenedDSM = false;
+  FSourcesListed = false;
   if (!DSMOpen) FOpenedDSM = DCOpenDSM();
   if (DSMOpen) {
-    WalkSources([&List](const TDCIdentity& identity) { List.Add(RecordString(identity.ProductName)); });
+    FSourcesListed =
+        WalkSources([&List](const TDCIdentity& identity) { List.Add(RecordString(identity.ProductName)); });
     if (FOpenedDSM) DCCloseDSM();
     FOpenedDSM = false;
   }

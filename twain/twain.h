@@ -62,6 +62,10 @@ class TTwain : public TObject {
 
   // Listing and the short-lived opening of capability queries.
   int CountDSs(TStringList& List);
+  // Whether the last CountDSs had the manager's whole list: the manager opened, and its walk
+  // ended as the list does (TWRC_ENDOFLIST, or the most sources listed). Otherwise the list
+  // is what came before a refusal, or empty.
+  bool SourcesListed() const { return FSourcesListed; }
   bool DoOpenDS();
   void DoUnOpenDS();
 
@@ -138,6 +142,7 @@ class TTwain : public TObject {
   std::uint32_t FParentWnd = 0;
   std::uint32_t FNotifyWnd = 0;
   bool FOpenedDSM = false;
+  bool FSourcesListed = false;
   bool FOpenedDS = false;
   std::int16_t FXferCount = 1;
   TBitDepth FBitDepth = bdDefault;
@@ -168,8 +173,9 @@ class TTwain : public TObject {
   TW_UINT16 CallDSM(PDCIdentity pDest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData);
   TW_UINT16 CallManager(TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData);
   TW_UINT16 CallSource(TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF pData);
-  // Walks the installed sources (MSG_GETFIRST, then MSG_GETNEXT while they succeed).
-  void WalkSources(const std::function<void(const TDCIdentity&)>& visit);
+  // Walks the installed sources (MSG_GETFIRST, then MSG_GETNEXT while they succeed); true when
+  // the walk reached the end of the list.
+  bool WalkSources(const std::function<void(const TDCIdentity&)>& visit);
   // One capability query, opening and closing what it needs; the container is freed.
   std::optional<TCapabilityReading> QueryCapability(TW_UINT16 Cap);
   void Notify(UINT Msg, std::uint32_t WParam, LPARAM LParam = 0);

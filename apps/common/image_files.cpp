@@ -1,10 +1,8 @@
 #include "apps/common/image_files.h"
 
-#if PICTAVO_PNG_AND_TIFF
 #include <png.h>
 #include <tiffio.h>
 #include <unistd.h>
-#endif
 
 #include <algorithm>
 #include <cctype>
@@ -43,7 +41,6 @@ std::optional<FileFormat> FormatOfFileName(const std::string& fileName) {
   return std::nullopt;
 }
 
-#if PICTAVO_PNG_AND_TIFF
 // ---- PNG ---------------------------------------------------------------------------------
 namespace {
 
@@ -142,18 +139,6 @@ void WritePng(std::FILE* stream, const std::string& fileName, const RasterImage&
   for (int y = 0; y < image.height; ++y) png.WriteRow(bgr ? image.BgrRow(y) : image.Row(y, scratch));
   png.Finish();
 }
-
-#else
-void WritePng(const std::string& fileName, const RasterImage&) {
-  throw WriteError(fileName, "this build writes no PNG files (no libpng for Windows): name a .bmp file");
-}
-
-void WritePng(std::FILE*, const std::string& fileName, const RasterImage& image) { WritePng(fileName, image); }
-
-std::unique_ptr<RowWriter> OpenPngRows(std::FILE*, const std::string& fileName, const RasterImage&) {
-  throw WriteError(fileName, "this build writes no PNG files (no libpng for Windows): name a .bmp file");
-}
-#endif
 
 // ---- BMP ---------------------------------------------------------------------------------
 namespace {
@@ -273,7 +258,6 @@ void WriteDibAsBmp(std::FILE* stream, const std::string& fileName, std::span<con
   WriteBytes(stream, fileName, std::as_bytes(std::span(header)), dib.first(size));
 }
 
-#if PICTAVO_PNG_AND_TIFF
 // ---- TIFF --------------------------------------------------------------------------------
 struct TiffWriter::Impl {
   TIFF* tiff = nullptr;
@@ -394,26 +378,5 @@ void TiffWriter::AddPage(const RasterImage& image) {
   for (int y = 0; y < image.height; ++y) WriteRow(image.Row(y, scratch));
   EndPage();
 }
-
-#else
-struct TiffWriter::Impl {};
-
-TiffWriter::TiffWriter(const std::string& fileName, TiffCompression compression)
-    : FFileName(fileName), FCompression(compression) {
-  throw WriteError(fileName, "this build writes no TIFF files (no libtiff for Windows): name a .bmp file");
-}
-
-TiffWriter::TiffWriter(std::FILE*, const std::string& fileName, TiffCompression compression)
-    : TiffWriter(fileName, compression) {}
-
-TiffWriter::~TiffWriter() = default;
-
-void TiffWriter::AddPage(const RasterImage&) {}
-void TiffWriter::BeginPage(const RasterImage&) {}
-void TiffWriter::WriteRow(const std::uint8_t*) {}
-void TiffWriter::EndPage() {}
-
-void TiffWriter::Close() {}
-#endif
 
 }  // namespace Pictavo::Images

@@ -53,10 +53,31 @@ std::optional<std::int64_t> ScanOptions::Count() const { return Setting(TPictavo
 static std::string WindowsOptions() {
 #if defined(_WIN32)
   return "  --message-boxes        show the component's boxes as real message boxes (default: on\n"
-         "                         standard error as \"caption: text\"); this build writes BMP\n"
-         "                         files only (default scan-%d.bmp)\n";
+         "                         standard error as \"caption: text\")\n";
 #else
   return {};
+#endif
+}
+
+// Where the manager and its sources are found, as this build's manager looks for them.
+static std::string EnvironmentText() {
+#if defined(_WIN32)
+  return "The manager: TWAINDSM.DLL"
+#if defined(_WIN64)
+         " (its sources in %WINDIR%\\twain_64\\)"
+#else
+         " (its sources in %WINDIR%\\twain_32\\), or TWAIN_32.DLL where it\n"
+         "is not installed"
+#endif
+         ".\n";
+#else
+  return "Environment:\n"
+         "  PICTAVO_TWAIN_SOURCES  the folder of the manager's source modules\n"
+         "                         (default: twain_32/ beside libtwain_32.so)\n"
+         "  PICTAVO_DSM_NO_TTY     when set, the manager and its sources ask nothing on the\n"
+         "                         terminal and take their defaults\n"
+         "  XDG_CONFIG_HOME        where the default source is remembered\n"
+         "                         (pictavo/twain_32.conf; default ~/.config)\n";
 #endif
 }
 
@@ -87,7 +108,7 @@ std::string UsageText() {
          "                         42.0%\"); on a terminal a progress bar is drawn without it\n"
          "  --uncompressed         TIFF pages as they are (default: compressed without loss,\n"
          "                         CCITT Group 4 for black and white, Deflate otherwise)\n"
-         "  -o, --out PATTERN      output files (default scan-%d.png); .png, .bmp or .tif;\n"
+         "  -o, --out PATTERN      output files (default " + std::string(kDefaultOut) + "); .png, .bmp or .tif;\n"
          "                         %d is the page number (%03d: 001), %% a percent sign;\n"
          "                         a .tif without %d holds every page; - writes one page to\n"
          "                         standard output\n"
@@ -102,14 +123,8 @@ std::string UsageText() {
          "transfer failed or a page could not be written, 4 the feeder ran out before --count,\n"
          "5 the source refused a setting and --strict was given. A refused setting is named on\n"
          "standard error with the value asked and the value the source uses instead.\n"
-         "\n"
-         "Environment:\n"
-         "  PICTAVO_TWAIN_SOURCES  the folder of the manager's source modules\n"
-         "                         (default: twain_32/ beside libtwain_32.so)\n"
-         "  PICTAVO_DSM_NO_TTY     when set, the manager and its sources ask nothing on the\n"
-         "                         terminal and take their defaults\n"
-         "  XDG_CONFIG_HOME        where the default source is remembered\n"
-         "                         (pictavo/twain_32.conf; default ~/.config)\n";
+         "\n" +
+         EnvironmentText();
 }
 
 namespace {

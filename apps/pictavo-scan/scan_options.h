@@ -12,6 +12,9 @@
 
 namespace Pictavo::Scan {
 
+// The output files when --out is not given (the help names it from here).
+inline constexpr std::string_view kDefaultOut = "scan-%d.png";
+
 // A setting given on the command line: its option and the value it stands for.
 struct GivenSetting {
   const SettingOption* option;
@@ -32,11 +35,7 @@ struct ScanOptions {
   std::optional<std::string> source;
   std::optional<std::string> form;      // settings read from a form file first
   std::optional<std::string> saveForm;  // the settings written to a form file
-#if defined(_WIN32)
-  std::string out = "scan-%d.bmp";  // the Windows build writes BMP files only
-#else
-  std::string out = "scan-%d.png";  // "-": standard output
-#endif
+  std::string out{kDefaultOut};  // "-": standard output
   std::optional<Pictavo::Images::FileFormat> format;  // --format; otherwise the --out name's
   bool outGiven = false;  // --out was given; without it the default name takes --format's extension
 

@@ -158,6 +158,11 @@ int TScanForm::ListSources() {
   if (!ManagerPresent()) return kExitFailed;
   FScanner->OpenTwain();  // the list comes through the engine
   const int count = FScanner->CountDSs();
+  if (FScanner->Twain() == nullptr || !FScanner->Twain()->SourcesListed()) {
+    // The manager did not open (its box has said why) or refused the walk: no list to print.
+    std::fprintf(stderr, "pictavo-scan: the manager could not list its sources\n");
+    return kExitFailed;
+  }
   // The default source is marked as git marks the current branch: "* " before it, two
   // spaces before the others, so that the names still line up.
   const std::string fallback = FScanner->DefaultSourceName();

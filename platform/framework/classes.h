@@ -9,6 +9,7 @@
 
 #include "platform/framework/closure.h"
 #include "platform/framework/sysutils.h"
+#include "platform/windows/unwinding_member.h"  // 32-bit Windows: exceptions cross modules
 
 class TObject;
 using TNotifyEvent = TClosure<TObject*>;

@@ -25,7 +25,13 @@ TMember gMembers[kMaxModules];
 TFrameObject gObjects[kMaxModules][kMaxModules];
 bool gRegistered[kMaxModules][kMaxModules];
 
+// An unwinder that finds the module's code knows its tables already: the shared runtime's, to
+// which the start-up code of every module gives them while it is in the process.
 void Register(int into, int tablesOf) {
+  void* bases[3] = {};
+  if (gMembers[into].Unwinder.FindFrame(const_cast<void*>(gMembers[tablesOf].Unwinder.Code), bases) != nullptr) {
+    return;
+  }
   gObjects[into][tablesOf] = TFrameObject{};
   gMembers[into].Unwinder.RegisterFrames(gMembers[tablesOf].Unwinder.EhFrame, &gObjects[into][tablesOf]);
   gRegistered[into][tablesOf] = true;
@@ -43,8 +49,8 @@ void Deregister(int from, int tablesOf) {
 using namespace Pictavo::Win32;
 
 extern "C" int PictavoJoinUnwinders(const TPictavoUnwinder* module) {
-  if (module == nullptr || module->EhFrame == nullptr || module->RegisterFrames == nullptr ||
-      module->DeregisterFrames == nullptr) {
+  if (module == nullptr || module->EhFrame == nullptr || module->Code == nullptr ||
+      module->RegisterFrames == nullptr || module->DeregisterFrames == nullptr || module->FindFrame == nullptr) {
     return -1;
   }
   int free = -1;

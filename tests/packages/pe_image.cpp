@@ -149,12 +149,18 @@ std::optional<TPeImage> TPeImage::Read(std::vector<std::uint8_t> file, std::stri
     const std::size_t coff = pe + 4, optional = coff + 20;
     const int sectionCount = bytes.U16(coff + 2);
     const std::size_t optionalSize = bytes.U16(coff + 16);
-    if (bytes.U16(optional) != 0x10B) {
-      why = "not a 32-bit image";
+    // PE32 (32-bit) or PE32+ (64-bit): the optional header's fields up to the data directories
+    // are 16 bytes longer in the latter.
+    const std::uint16_t magic = bytes.U16(optional);
+    if (magic != 0x10B && magic != 0x20B) {
+      why = "neither a 32-bit nor a 64-bit image";
       return std::nullopt;
     }
-    const std::uint32_t directories = bytes.U32(optional + 92);
-    auto directoryRva = [&](std::uint32_t index) { return index < directories ? bytes.U32(optional + 96 + 8 * index) : 0; };
+    const std::size_t wider = magic == 0x20B ? 16 : 0;
+    const std::uint32_t directories = bytes.U32(optional + 92 + wider);
+    auto directoryRva = [&](std::uint32_t index) {
+      return index < directories ? bytes.U32(optional + 96 + wider + 8 * index) : 0;
+    };
     std::vector<TSection> sections;
     for (int i = 0; i < sectionCount; ++i) {
       const std::size_t s = optional + optionalSize + 40u * static_cast<unsigned>(i);
@@ -162,6 +168,7 @@ std::optional<TPeImage> TPeImage::Read(std::vector<std::uint8_t> file, std::stri
     }
     const TLayout layout(bytes, std::move(sections));
     TPeImage image;
+    image.FIs64Bit = magic == 0x20B;
     image.FExports = ReadExports(layout, directoryRva(0));
     image.FImports = ReadImports(layout, directoryRva(1));
     if (const std::uint32_t resources = directoryRva(2)) {

@@ -29,11 +29,13 @@ class TPeImage {
   const TPeResource* Find(const TPeResourceId& type, const TPeResourceId& name) const;
   const std::vector<std::string>& Imports() const { return FImports; }
   const std::vector<std::string>& Exports() const { return FExports; }
+  bool Is64Bit() const { return FIs64Bit; }
 
  private:
   std::vector<TPeResource> FResources;
   std::vector<std::string> FImports;
   std::vector<std::string> FExports;
+  bool FIs64Bit = false;
 };
 
 }  // namespace Pictavo::Test

@@ -149,6 +149,7 @@ TEST_F(SourceManagerTest, CountListsEverySourceInOrderAndClosesWhatItOpened) {
   list.Add("stale");
   EXPECT_EQ(engine->CountDSs(list), 3);
   EXPECT_EQ(list.Items(), (std::vector<std::string>{"Flatbed", "Camera", "Flatbed"}));
+  EXPECT_TRUE(engine->SourcesListed());
   EXPECT_THAT(fake.Texts(),
               ElementsAre("CONTROL/PARENT/OPENDSM - parent=4711", "CONTROL/IDENTITY/GETFIRST -",
                           "CONTROL/IDENTITY/GETNEXT -", "CONTROL/IDENTITY/GETNEXT -", "CONTROL/IDENTITY/GETNEXT -",
@@ -177,6 +178,7 @@ TEST_P(CountWhenTheManagerRefuses, GivesAnEmptyList) {
   list.Add("stale");
   EXPECT_EQ(engine->CountDSs(list), 0);
   EXPECT_EQ(list.Count(), 0);
+  EXPECT_FALSE(engine->SourcesListed()) << "an empty list for want of a manager is no list";
   EXPECT_EQ(boxes.Count(), GetParam().boxes);
   EXPECT_EQ(fake.Count(DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST), 0);
 }
@@ -198,7 +200,12 @@ TEST_F(SourceManagerTest, CountStopsTheWalkAtAnyOtherAnswer) {
   fake.On(DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT).Return(TWRC_FAILURE);
   TStringList list;
   EXPECT_EQ(engine->CountDSs(list), 1);
+  EXPECT_FALSE(engine->SourcesListed()) << "the list was cut short";
   boxes.ExpectNone();
+  // The next count that the manager lets end starts afresh and is whole.
+  fake.On(DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT).Return(TWRC_ENDOFLIST);
+  EXPECT_EQ(engine->CountDSs(list), 1);
+  EXPECT_TRUE(engine->SourcesListed());
 }
 
 // A manager whose list never ends (GETNEXT answers success for ever): counting and opening by
@@ -210,6 +217,7 @@ TEST_F(SourceManagerTest, AListThatNeverEndsIsWalkedOnlySoFar) {
   TStringList list;
   EXPECT_EQ(engine->CountDSs(list), 1024);
   EXPECT_EQ(list[1023], "Echo");
+  EXPECT_TRUE(engine->SourcesListed()) << "as much of the list as is ever listed";
   EXPECT_EQ(fake.TwainState(), 2);
 
   std::strcpy(engine->FSourceName, "Camera");

@@ -5,8 +5,8 @@
 set(PICTAVO_WINDOWS_TEST_PROGRAMS pictavo-win-framework-tests pictavo-win-dib-tests pictavo-win-twain-tests
   pictavo-win-component-tests)
 # Through Wine's own TWAIN_32.DLL, with the virtual scanner's .ds installed for it.
-set(PICTAVO_WINE_MANAGER_TEST_PROGRAMS pictavo-win-wine-manager-tests)
-set(pictavo-win-wine-manager-tests_SOURCES windows/wine_manager_test.cpp)
+set(PICTAVO_REAL_MANAGER_TEST_PROGRAMS pictavo-win-real-manager-tests)
+set(pictavo-win-real-manager-tests_SOURCES windows/real_manager_test.cpp)
 
 set(pictavo-win-framework-tests_SOURCES
   framework/allocate_hwnd_test.cpp framework/bitmap_test.cpp framework/class_registry_test.cpp

@@ -1,7 +1,8 @@
-// TWAIN_32.DLL for the Windows test programs: a manager with nothing of its own. Its DSM_Entry
-// forwards to the entry the test registered (tests/support/win32_test_hooks.h), so the component
-// loads a real DLL through LoadLibraryA and talks to the test's scriptable fake. Without a
-// registered entry every call fails, as a broken manager would.
+// The manager beside the Windows test programs, under the first name the component loads
+// (TWAINDSM.DLL): a manager with nothing of its own. Its DSM_Entry forwards to the entry the
+// test registered (tests/support/win32_test_hooks.h), so the component loads a real DLL
+// through LoadLibraryA and talks to the test's scriptable fake. Without a registered entry
+// every call fails, as a broken manager would.
 #include <windows.h>
 
 #include <cstdint>

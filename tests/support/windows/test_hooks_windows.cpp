@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "component/dsm_library.h"
 #include "tests/support/win32_test_hooks.h"
 
 namespace Pictavo::Win32 {
@@ -64,13 +65,17 @@ bool ReadBitmapPixels(HBITMAP bitmap, int& width, int& height, std::vector<std::
   return true;
 }
 
+// The suites register their fake as "TWAIN_32.DLL", the manager's name on Linux; here it is
+// reached through the test manager beside the programs, under the first name the component
+// loads (TWAINDSM.DLL), so that the component finds it before any manager installed.
 void RegisterModule(std::string_view name, ModuleExports exports) {
   if (!SameName(name, "TWAIN_32.DLL")) throw std::logic_error("only TWAIN_32.DLL can be registered on Windows");
-  if (gManager == nullptr) gManager = LoadLibraryA("TWAIN_32.DLL");
+  const char* const managerName = DefaultManagerLibraries().front();
+  if (gManager == nullptr) gManager = LoadLibraryA(managerName);
   auto forward = gManager != nullptr ? reinterpret_cast<TForwardTo>(reinterpret_cast<void*>(GetProcAddress(gManager, "PictavoTestForwardTo")))
                                      : nullptr;
   if (forward == nullptr) {
-    throw std::runtime_error("TWAIN_32.DLL beside the test is not the test manager (run with WINEDLLOVERRIDES=twain_32=n)");
+    throw std::runtime_error(std::string(managerName) + " beside the test is not the test manager");
   }
   FARPROC entry = nullptr;
   for (const auto& [exportName, address] : exports) {

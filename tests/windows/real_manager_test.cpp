@@ -1,12 +1,15 @@
 // End to end on Windows: the component in an application acquires from the virtual scanner's
-// data source (PictavoVirtualScanner.ds) through Wine's own TWAIN_32.DLL, a TWAIN 1.x manager
-// that hands events over in MSG_PROCESSEVENT. The runner installs the .ds where that manager
-// looks for sources and makes the manager Wine's builtin one (tests/windows/CMakeLists.txt).
+// data source (PictavoVirtualScanner.ds) through a real manager: Wine's own TWAIN_32.DLL, a
+// TWAIN 1.x manager that hands events over in MSG_PROCESSEVENT, or the TWAIN Working Group's
+// TWAINDSM.DLL. The runner installs the manager and the .ds where it looks for sources; the
+// component picks the manager as it does on every Windows: PICTAVO_EXPECTED_MANAGER names the
+// one it must have loaded (tests/windows/CMakeLists.txt).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -21,14 +24,14 @@ namespace {
 
 constexpr const char kVirtualScanner[] = "Pictavo Virtual Scanner";
 
-class WineManagerTest : public ::testing::Test {
+class RealManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     form = new TForm(nullptr);
     Application->SetMainForm(form);
     pictavo = new Pictavo::TPictavo(form);
-    pictavo->SetOnCaptureFailure(TNotifyEvent::Of<&WineManagerTest::Failed>(this));
-    pictavo->SetOnRawData(Pictavo::TPctRawDataEvent::Of<&WineManagerTest::Received>(this));
+    pictavo->SetOnCaptureFailure(TNotifyEvent::Of<&RealManagerTest::Failed>(this));
+    pictavo->SetOnRawData(Pictavo::TPctRawDataEvent::Of<&RealManagerTest::Received>(this));
   }
   void Failed(TObject*) { ++failures; }
   void Received(TObject*, std::uint32_t hDIB) {
@@ -65,8 +68,14 @@ class WineManagerTest : public ::testing::Test {
   int failures = 0;
 };
 
-TEST_F(WineManagerTest, ListsTheVirtualScannerAmongTheManagersSources) {
-  ASSERT_TRUE(pictavo->IsTwainPresent()) << "Wine's TWAIN_32.DLL was not loaded";
+TEST_F(RealManagerTest, ListsTheVirtualScannerAmongTheManagersSources) {
+  const char* expected = std::getenv("PICTAVO_EXPECTED_MANAGER");
+  ASSERT_NE(expected, nullptr) << "PICTAVO_EXPECTED_MANAGER names the manager installed";
+  ASSERT_TRUE(pictavo->IsTwainPresent()) << expected << " was not loaded";
+  EXPECT_NE(GetModuleHandleA(expected), nullptr) << "the component loaded another manager than " << expected;
+  // 32-bit Windows: TWAINDSM.DLL where it is installed, TWAIN_32.DLL otherwise, never both.
+  const char* other = std::string_view(expected) == "TWAINDSM.DLL" ? "TWAIN_32.DLL" : "TWAINDSM.DLL";
+  EXPECT_EQ(GetModuleHandleA(other), nullptr) << other << " is loaded too";
   pictavo->OpenTwain();
   std::vector<std::string> names;
   for (int i = 0; i < pictavo->CountDSs(); ++i) names.push_back(pictavo->GetSource(i));
@@ -101,9 +110,9 @@ void CALLBACK PlayTheUser(HWND, UINT, UINT_PTR, DWORD) {
                reinterpret_cast<LPARAM>(GetDlgItem(gDialog.dialog, gDialog.press)));
 }
 
-class WineManagerDialogTest : public WineManagerTest, public ::testing::WithParamInterface<WORD> {};
+class RealManagerDialogTest : public RealManagerTest, public ::testing::WithParamInterface<WORD> {};
 
-TEST_P(WineManagerDialogTest, ShowUIAsksInADialogOwnedByTheApplicationsWindow) {
+TEST_P(RealManagerDialogTest, ShowUIAsksInADialogOwnedByTheApplicationsWindow) {
   gDialog = DialogSeen{nullptr, nullptr, GetParam()};
   pictavo->SetTheSource(kVirtualScanner);
   pictavo->SetXRes(50);
@@ -122,7 +131,7 @@ TEST_P(WineManagerDialogTest, ShowUIAsksInADialogOwnedByTheApplicationsWindow) {
   boxes.ExpectNone();
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, WineManagerDialogTest, ::testing::Values(WORD{IDOK}, WORD{IDCANCEL}),
+INSTANTIATE_TEST_SUITE_P(Answers, RealManagerDialogTest, ::testing::Values(WORD{IDOK}, WORD{IDCANCEL}),
                          [](const auto& info) { return std::string(info.param == IDOK ? "Scan" : "Cancel"); });
 
 // The settings reach the source through the manager and show in every page.
@@ -135,9 +144,9 @@ struct PageCase {
 };
 void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
 
-class WineManagerPageTest : public WineManagerTest, public ::testing::WithParamInterface<PageCase> {};
+class RealManagerPageTest : public RealManagerTest, public ::testing::WithParamInterface<PageCase> {};
 
-TEST_P(WineManagerPageTest, PagesCarryTheSettings) {
+TEST_P(RealManagerPageTest, PagesCarryTheSettings) {
   const PageCase& c = GetParam();
   pictavo->SetTheSource(kVirtualScanner);
   pictavo->SetXRes(c.xres);
@@ -155,7 +164,7 @@ TEST_P(WineManagerPageTest, PagesCarryTheSettings) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, WineManagerPageTest,
+INSTANTIATE_TEST_SUITE_P(Settings, RealManagerPageTest,
                          ::testing::Values(PageCase{"OneGreyPage", 50, Pictavo::ptGray, 1, 8},
                                            PageCase{"TwoColourPages", 100, Pictavo::ptRGB, 2, 24},
                                            PageCase{"ThreeLineArtPages", 150, Pictavo::ptBW, 3, 1}),
