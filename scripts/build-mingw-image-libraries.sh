@@ -9,7 +9,7 @@ set -euo pipefail
 toolchain=$1 prefix=$2 work=$3
 stamp=$prefix/.complete
 [ -f "$stamp" ] && exit 0
-triplet=$(sed -n 's/^set(CMAKE_C_COMPILER \([^ ]*\)-gcc.*)$/\1/p' "$toolchain")
+triplet=$(sed -n 's/^set(PICTAVO_MINGW_TRIPLET \(.*\))$/\1/p' "$toolchain")
 [ -n "$triplet" ] || { echo "no compiler in $toolchain" >&2; exit 1; }
 mkdir -p "$work" "$prefix"
 work=$(cd "$work" && pwd)

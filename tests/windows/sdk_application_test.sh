@@ -28,13 +28,13 @@ for library in libPPictavo.a libpictavo-platform.a; do
 done
 passed=$((passed + 1))
 
-cxx=$(sed -n 's/^set(CMAKE_CXX_COMPILER \(.*\))$/\1/p' "$toolchain")
-objdump=${cxx%-g++*}-objdump
-objdump=${objdump/%-posix/}
+triplet=$(sed -n 's/^set(PICTAVO_MINGW_TRIPLET \(.*\))$/\1/p' "$toolchain")
+[ -n "$triplet" ] || fail "no PICTAVO_MINGW_TRIPLET in $toolchain"
+cxx=$triplet-g++-posix objdump=$triplet-objdump
 imports() { "$objdump" -p "$1" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z'; }
 
-# Each way: a folder with the program, our DLLs from bin/ and, for the shared runtime, the
-# runtime's DLLs from the compiler (what the developer ships).
+# Each way: a folder with the program and what the README says to ship: PPictavo.dll and
+# libpictavo-platform.dll and, for the shared runtime, the runtime's DLLs from the compiler.
 variants=()
 build_cmake() {  # build_cmake NAME LINKER_FLAGS
   cmake -S "$here/sdk_application" -B "$work/$1-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -59,7 +59,7 @@ build_flags flags-static-runtime -static
 
 for variant in "${variants[@]}"; do
   dir=$work/$variant
-  cp "$sdk"/bin/*.dll "$dir/"
+  cp "$sdk/bin/PPictavo.dll" "$sdk/bin/libpictavo-platform.dll" "$dir/"
   runtime=$(imports "$dir/sdk-application.exe" | grep -E '^(libgcc_s_|libstdc\+\+|libwinpthread)' || true)
   case $variant in
     *-shared-runtime)
