@@ -7,6 +7,7 @@
 
 #include "apps/pictavo-scan/command_line.h"
 #include "apps/pictavo-scan/page_sink.h"
+#include "component/dsm_library.h"
 #include "component/pictavo_settings.h"
 
 namespace Pictavo::Scan {
@@ -62,14 +63,17 @@ static std::string WindowsOptions() {
 // Where the manager and its sources are found, as this build's manager looks for them.
 static std::string EnvironmentText() {
 #if defined(_WIN32)
-  return "The manager: TWAINDSM.DLL"
+  // The libraries in the order the component tries them.
+  const std::span<const char* const> managers = Pictavo::DefaultManagerLibraries();
+  std::string text = "The manager: " + std::string(managers.front());
+  for (std::size_t i = 1; i < managers.size(); ++i) {
+    text += ", or " + std::string(managers[i]) + " where " + managers[i - 1] + " is not installed";
+  }
 #if defined(_WIN64)
-         " (its sources in %WINDIR%\\twain_64\\)"
+  return text + "; its sources in %WINDIR%\\twain_64\\.\n";
 #else
-         " (its sources in %WINDIR%\\twain_32\\), or TWAIN_32.DLL where it\n"
-         "is not installed"
+  return text + "; TWAINDSM.DLL's sources in %WINDIR%\\twain_32\\.\n";
 #endif
-         ".\n";
 #else
   return "Environment:\n"
          "  PICTAVO_TWAIN_SOURCES  the folder of the manager's source modules\n"

@@ -23,8 +23,8 @@ std::size_t LiveWindows();
 bool ReadBitmapPixels(HBITMAP bitmap, int& width, int& height, std::vector<std::uint32_t>& pixels);
 
 // Only "TWAIN_32.DLL" can be registered: the test manager module beside the test programs
-// (tests/support/windows/forwarding_manager.cpp) then forwards its DSM_Entry to the export
-// given here. Programs that use it run with WINEDLLOVERRIDES=twain_32=n on Wine.
+// (tests/support/windows/forwarding_manager.cpp, as TWAINDSM.DLL, the name the component
+// loads first) then forwards its DSM_Entry to the export given here.
 using ModuleExports = std::vector<std::pair<std::string, FARPROC>>;
 void RegisterModule(std::string_view name, ModuleExports exports);
 void UnregisterModule(std::string_view name);

@@ -4,7 +4,8 @@
 # allocations, module load counts, the message wait limit) stay in the Linux suite only.
 set(PICTAVO_WINDOWS_TEST_PROGRAMS pictavo-win-framework-tests pictavo-win-dib-tests pictavo-win-twain-tests
   pictavo-win-component-tests)
-# Through Wine's own TWAIN_32.DLL, with the virtual scanner's .ds installed for it.
+# Through a real manager (Wine's own TWAIN_32.DLL, the TWAIN Working Group's TWAINDSM.DLL), with the
+# virtual scanner's .ds installed for it.
 set(PICTAVO_REAL_MANAGER_TEST_PROGRAMS pictavo-win-real-manager-tests)
 set(pictavo-win-real-manager-tests_SOURCES windows/real_manager_test.cpp)
 
@@ -19,7 +20,7 @@ set(pictavo-win-twain-tests_SOURCES
   twain/image_transfer_test.cpp twain/setting_tables_test.cpp twain/source_configuration_test.cpp
   twain/source_manager_test.cpp twain/transfer_faults_test.cpp twain/twain_state_test.cpp
   twain/memory_transfer_test.cpp)
-# The component loads TWAIN_32.DLL: the test manager beside the programs, forwarding to the fake.
+# The component loads TWAINDSM.DLL first: the test manager beside the programs, forwarding to the fake.
 set(pictavo-win-component-tests_SOURCES
   component/acquisition_outcome_test.cpp component/fault_injection_test.cpp component/form_file_test.cpp
   component/hook_chain_test.cpp
