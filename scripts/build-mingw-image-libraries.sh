@@ -2,13 +2,15 @@
 # Cross-builds libpng and libtiff for a mingw-w64 target, as static libraries, from Debian's
 # own sources of the versions the Linux build uses (with Debian's patches), against Debian's
 # zlib for mingw (libz-mingw-w64-dev). Debian has no mingw packages of these two libraries.
-#   build-mingw-image-libraries.sh TOOLCHAIN_FILE PREFIX WORK_DIR
-# Installs into PREFIX (include/, lib/, lib/cmake/); does nothing when PREFIX is complete.
+#   build-mingw-image-libraries.sh TOOLCHAIN_FILE PREFIX WORK_DIR STAMP
+# Installs into PREFIX (include/, lib/, lib/cmake/); does nothing when PREFIX is complete
+# (PREFIX/.complete holds STAMP, which the caller derives from this script).
 # The sources come from the machine's own Debian archive (its apt sources, as deb-src).
 set -euo pipefail
-toolchain=$1 prefix=$2 work=$3
+toolchain=$1 prefix=$2 work=$3 stamp_text=$4
 stamp=$prefix/.complete
-[ -f "$stamp" ] && exit 0
+[ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ] && exit 0
+rm -rf "$prefix" "$work/build"
 triplet=$(sed -n 's/^set(PICTAVO_MINGW_TRIPLET \(.*\))$/\1/p' "$toolchain")
 [ -n "$triplet" ] || { echo "no compiler in $toolchain" >&2; exit 1; }
 mkdir -p "$work" "$prefix"
@@ -55,10 +57,13 @@ cmake -S "$work/src/libpng1.6" -B "$work/build/libpng" "${common[@]}" "${zlib[@]
 cmake --build "$work/build/libpng" -j "$jobs" >> "$work/libpng.log"
 cmake --install "$work/build/libpng" >> "$work/libpng.log"
 
+# POSIX descriptors (the CRT's) rather than Win32 handles: the programs give TIFFFdOpen a
+# descriptor of the stream they created.
 cmake -S "$work/src/tiff" -B "$work/build/tiff" "${common[@]}" "${zlib[@]}" \
   -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF -Dtiff-docs=OFF -Dcxx=OFF \
+  -Dwin32-io=OFF \
   -Djpeg=OFF -Dold-jpeg=OFF -Djbig=OFF -Dlerc=OFF -Dlzma=OFF -Dwebp=OFF -Dzstd=OFF -Dlibdeflate=OFF \
   -Dzlib=ON -Dpixarlog=ON > "$work/tiff.log"
 cmake --build "$work/build/tiff" -j "$jobs" >> "$work/tiff.log"
 cmake --install "$work/build/tiff" >> "$work/tiff.log"
-touch "$stamp"
+echo "$stamp_text" > "$stamp"

@@ -140,7 +140,7 @@ std::string DefaultOutput(FileFormat format) {
     case FileFormat::Tiff: return "scan-%d.tif";
     case FileFormat::Png: break;
   }
-  return "scan-%d.png";
+  return std::string(kDefaultOut);
 }
 
 // Whether --out, --format and --count agree, and the roads asked for; the error text, or empty.
