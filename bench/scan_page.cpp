@@ -126,7 +126,7 @@ class ScanningForm {
   }
 
  private:
-  void Receive(TObject*, std::uint32_t hDIB) {
+  void Receive(TObject*, THandle hDIB) {
     const Pictavo::TGlobalBlock block(HandleFromValue<HGLOBAL>(hDIB));
     const Pictavo::TGlobalLock lock(block.Handle());
     const auto bytes = std::as_bytes(lock.Bytes());

@@ -9,7 +9,7 @@
 
 namespace Pictavo {
 
-bool SaveDibToBmpFile(std::uint32_t hDIB, const std::string& fileName) {
+bool SaveDibToBmpFile(THandle hDIB, const std::string& fileName) {
   if (hDIB == 0) return false;
   const TGlobalLock lock(HandleFromValue<HGLOBAL>(hDIB));
   const auto block = std::as_bytes(lock.Bytes());

@@ -194,13 +194,13 @@ class TPictavo : public TComponent {
   void WriteSetting(const Setting& setting, typename Setting::Value value);
   void DeliverImage(WPARAM wParam);
   void DeliverTransferReport(UINT message, LPARAM lParam);
-  void DeliverPicture(std::uint32_t hDIB);
+  void DeliverPicture(THandle hDIB);
   HWND ParentWindow() const;
   TMessageEvent AppMessageHook() { return TMessageEvent::Of<&TPictavo::ProcessAppMsgs>(this); }
 
   TOwned<TStringList> FSources;
   THiddenWindow FWindow;
-  std::uint32_t FParentWnd = 0;
+  THandle FParentWnd = 0;
   std::string FManufacturer = "Vardel";
   std::string FProductFamily = "TSolvaneComponents";
   std::string FProductName = "TPictavo";
@@ -250,6 +250,6 @@ class TPictavo : public TComponent {
 // behind a bitmap file header; the DIB stays the caller's to free. False, with no file left
 // under that name, when the handle holds no DIB that fits its block or the file cannot be
 // written whole.
-bool SaveDibToBmpFile(std::uint32_t hDIB, const std::string& fileName);
+bool SaveDibToBmpFile(THandle hDIB, const std::string& fileName);
 
 }  // namespace Pictavo

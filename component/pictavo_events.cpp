@@ -60,10 +60,8 @@ TPictavo::TStopCheck::~TStopCheck() {
 
 void TPictavo::DeliverImage(WPARAM wParam) {
   try {
-    // Every 32-bit value is a valid global memory handle, 2^31 and above included; only a
-    // wider value cannot be one.
-    if (!std::in_range<std::uint32_t>(wParam)) throw ERangeError();
-    const auto hDIB = static_cast<std::uint32_t>(wParam);
+    // WPARAM is as wide as a handle: every value is one, 2^31 and above included.
+    const THandle hDIB = wParam;
     if (Stopping()) {
       // The application has stopped: nobody else will release the image.
       if (hDIB != 0) GlobalFree(HandleFromValue<HGLOBAL>(hDIB));
@@ -91,7 +89,7 @@ void TPictavo::DeliverTransferReport(UINT message, LPARAM lParam) {
   }
 }
 
-void TPictavo::DeliverPicture(std::uint32_t hDIB) {
+void TPictavo::DeliverPicture(THandle hDIB) {
   HPALETTE palette{};
   const HBITMAP bitmap = DibToBitmap(HandleFromValue<HGLOBAL>(hDIB), palette, FWindow.Handle());
   if (bitmap == UnusableDibBitmap()) {

@@ -12,7 +12,8 @@
 namespace Pictavo {
 
 // Events: the sender is always the component.
-using TPctRawDataEvent = TClosure<TObject*, std::uint32_t>;  // hDIB: a packed DIB's global memory handle
+// hDIB: a packed DIB's global memory handle, pointer-sized (32 bits on 32-bit Windows).
+using TPctRawDataEvent = TClosure<TObject*, THandle>;
 
 class TPictavo;
 

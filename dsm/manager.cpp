@@ -130,7 +130,6 @@ TW_UINT16 Manager::Dispatch(PDCIdentity origin, PDCIdentity dest, TW_UINT32 DG, 
 
 TW_UINT16 Manager::OpenDSM(PDCIdentity origin, const void* parentWindow) {
   if (FindApplication(origin->Id) != nullptr) return RefuseFor(origin->Id, TWCC_SEQERROR);
-  if (parentWindow == nullptr) return RefuseFor(0, TWCC_BADVALUE);
   if (FApplications.empty()) {
     // The sources are asked for their identities without the lock.
     std::optional<SourceCatalogue> found;
@@ -144,9 +143,12 @@ TW_UINT16 Manager::OpenDSM(PDCIdentity origin, const void* parentWindow) {
     found.reset();  // modules unloaded run code of theirs
   }
   ApplicationSession application;
-  std::uint32_t window = 0;  // a 32-bit window handle; the caller's variable need not be aligned
-  std::memcpy(&window, parentWindow, sizeof(window));
-  application.window = window;
+  // A whole window handle, as wide as a pointer; the caller's variable need not be aligned. A
+  // null pData, which Linux applications send for want of a window, is no window: events go to
+  // the queue of the thread that opened the manager, or to the application's callback.
+  THandle window = 0;
+  if (parentWindow != nullptr) std::memcpy(&window, parentWindow, sizeof(window));
+  application.window = HandleFromValue<HWND>(window);
   application.thread = GetCurrentThreadId();
   origin->Id = NextId();
   if ((origin->SupportedGroups & DF_APP2) != 0) origin->SupportedGroups |= DF_DSM2;

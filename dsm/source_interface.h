@@ -70,27 +70,7 @@
 
 namespace Pictavo {
 
-constexpr TW_UINT16 DAT_ENTRYPOINT = 0x0403;
-
 using TDSEntryProc = TW_UINT16(TWAIN_CALL*)(PDCIdentity pOrigin, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
                                            TW_MEMREF pData);
-using TDSMMemAllocate = TW_HANDLE(TWAIN_CALL*)(TW_UINT32 size);
-using TDSMMemFree = void(TWAIN_CALL*)(TW_HANDLE handle);
-using TDSMMemLock = TW_MEMREF(TWAIN_CALL*)(TW_HANDLE handle);
-using TDSMMemUnlock = void(TWAIN_CALL*)(TW_HANDLE handle);
-
-#pragma pack(push, 2)
-// TWAIN 2's TW_ENTRYPOINT. Size is sizeof(TDCEntryPoint), so that a source can tell that the
-// record it received is complete.
-struct TDCEntryPoint {
-  TW_UINT32 Size;
-  TDSMEntryProc DSM_Entry;
-  TDSMMemAllocate DSM_MemAllocate;
-  TDSMMemFree DSM_MemFree;
-  TDSMMemLock DSM_MemLock;
-  TDSMMemUnlock DSM_MemUnlock;
-};
-#pragma pack(pop)
-using PDCEntryPoint = TDCEntryPoint*;
 
 }  // namespace Pictavo

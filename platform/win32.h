@@ -25,26 +25,29 @@
 #include <cstdint>
 #include <type_traits>
 
-// Handles cross the TWAIN boundary and window messages as 32-bit values (they are 32 bits
-// wide on 32-bit Windows, and our Linux handles are 32-bit table values). These two helpers
-// convert without a cast at every call site.
+// A handle as a number: pointer-sized, as Win32's handles are (32 bits on 32-bit Windows, 64
+// on 64-bit Windows and on Linux). Handles cross the TWAIN boundary and window messages as
+// such numbers (a window message's WPARAM is one too); these two helpers convert without a
+// cast at every call site.
+using THandle = std::uintptr_t;
+
 template <class Handle>
-constexpr std::uint32_t HandleValue(Handle h) noexcept {
+constexpr THandle HandleValue(Handle h) noexcept {
   if constexpr (std::is_pointer_v<Handle>) {
-    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(h));
+    return reinterpret_cast<THandle>(h);
   } else {
-    return static_cast<std::uint32_t>(h);
+    return static_cast<THandle>(h);
   }
 }
 
 // Module handles below 32 are Win32's load errors (HINSTANCE_ERROR), and our Linux tables hand
 // out no handle below it either.
-constexpr std::uint32_t kLowestHandleValue = 32;
+constexpr THandle kLowestHandleValue = 32;
 
 template <class Handle>
-inline Handle HandleFromValue(std::uint32_t value) noexcept {
+inline Handle HandleFromValue(THandle value) noexcept {
   if constexpr (std::is_pointer_v<Handle>) {
-    return reinterpret_cast<Handle>(static_cast<std::uintptr_t>(value));
+    return reinterpret_cast<Handle>(value);
   } else {
     return static_cast<Handle>(value);
   }

@@ -1,7 +1,8 @@
 #pragma once
 // TWAIN's records, codes and entry point, declared from the TWAIN standard's published
 // values. Records are packed to 2 bytes, little-endian, exactly as the Data Source Manager
-// and the sources lay them out.
+// and the sources lay them out, on 32 and 64-bit Windows and on Linux alike: handles and
+// memory references are as wide as a pointer, so on 64 bits a record that holds one is wider.
 #include <cstddef>
 #include <cstdint>
 
@@ -22,8 +23,9 @@ using TW_UINT8 = std::uint8_t;
 using TW_UINT16 = std::uint16_t;
 using TW_UINT32 = std::uint32_t;
 using TW_BOOL = std::uint16_t;
-using TW_HANDLE = HANDLE;  // a global memory handle: 32 bits on 32-bit Windows and in our Linux tables
+using TW_HANDLE = HANDLE;  // a memory handle, as wide as a pointer (Win32's HANDLE; a table value on Linux)
 using TW_MEMREF = void*;
+using TW_UINTPTR = std::uintptr_t;
 using TW_STR32 = char[34];  // 33 characters and a terminating zero
 using TW_STR64 = char[66];
 using TW_STR128 = char[130];
@@ -154,9 +156,51 @@ struct TDCStatus {
 };
 using PDCStatus = TDCStatus*;
 
+// TW_CALLBACK (DAT_CALLBACK): the application's callback, a function of DSM_Entry's
+// signature. RefCon is 32 bits here, whatever the width.
+struct TTWCallback {
+  TW_MEMREF CallBackProc;
+  TW_UINT32 RefCon;
+  TW_INT16 Message;
+};
+using PTWCallback = TTWCallback*;
+
+// TW_CALLBACK2 (DAT_CALLBACK2): the same with a pointer-sized RefCon.
+struct TTWCallback2 {
+  TW_MEMREF CallBackProc;
+  TW_UINTPTR RefCon;
+  TW_INT16 Message;
+};
+using PTWCallback2 = TTWCallback2*;
+
+using TDSMMemAllocate = TW_HANDLE(TWAIN_CALL*)(TW_UINT32 size);
+using TDSMMemFree = void(TWAIN_CALL*)(TW_HANDLE handle);
+using TDSMMemLock = TW_MEMREF(TWAIN_CALL*)(TW_HANDLE handle);
+using TDSMMemUnlock = void(TWAIN_CALL*)(TW_HANDLE handle);
+using TDSMEntryProc = TW_UINT16(TWAIN_CALL*)(TDCIdentity* pOrigin, TDCIdentity* pDest, TW_UINT32 DG, TW_UINT16 DAT,
+                                            TW_UINT16 MSG, TW_MEMREF pData);
+
+// TW_ENTRYPOINT (DAT_ENTRYPOINT): the manager's entry point and memory functions. Size is
+// sizeof(TDCEntryPoint), set by whoever fills it in, so that the receiver can tell that the
+// record it received is complete.
+struct TDCEntryPoint {
+  TW_UINT32 Size;
+  TDSMEntryProc DSM_Entry;
+  TDSMMemAllocate DSM_MemAllocate;
+  TDSMMemFree DSM_MemFree;
+  TDSMMemLock DSM_MemLock;
+  TDSMMemUnlock DSM_MemUnlock;
+};
+using PDCEntryPoint = TDCEntryPoint*;
+
 #pragma pack(pop)
 
-// Layouts the Data Source Manager and every source rely on.
+// Layouts the Data Source Manager and every source rely on. kPtr is the width of a handle or
+// a memory reference: 4 on 32-bit Windows, 8 on 64-bit Windows and 64-bit Linux.
+namespace RecordLayout {
+constexpr std::size_t kPtr = sizeof(void*);
+static_assert(sizeof(TW_HANDLE) == kPtr && sizeof(TW_MEMREF) == kPtr && sizeof(TW_UINTPTR) == kPtr);
+}  // namespace RecordLayout
 static_assert(sizeof(TTWFix32) == 4);
 static_assert(sizeof(TDCFrame) == 16);
 static_assert(sizeof(TDCVersion) == 42);
@@ -176,7 +220,6 @@ static_assert(sizeof(TTWRange) == 22);
 static_assert(offsetof(TTWRange, DefaultValue) == 14);
 static_assert(offsetof(TTWRange, CurrentValue) == 18);
 static_assert(offsetof(TTWArray, ItemList) == 6);
-static_assert(sizeof(TDCUserInterface) == 4 + sizeof(TW_HANDLE));  // 12 on 64-bit Windows
 static_assert(sizeof(TDCPendingXfers) == 6);
 static_assert(sizeof(TDCStatus) == 4);
 static_assert(sizeof(TDCImageInfo) == 42);
@@ -184,11 +227,16 @@ static_assert(offsetof(TDCImageInfo, BitsPerPixel) == 34);
 static_assert(offsetof(TDCImageInfo, PixelType) == 38);
 static_assert(sizeof(TDCImageLayout) == 28);
 static_assert(offsetof(TDCImageLayout, DocumentNumber) == 16);
-static_assert(sizeof(TTWCapability) == 4 + sizeof(TW_HANDLE));
-#if defined(_WIN32) && !defined(_WIN64)
-static_assert(sizeof(TDCEvent) == 6);
-static_assert(offsetof(TDCEvent, TWMessage) == 4);
-#endif
+// The records with a handle or a pointer: packed to 2, so nothing pads before or after it.
+static_assert(offsetof(TTWCapability, hContainer) == 4 && sizeof(TTWCapability) == 4 + RecordLayout::kPtr);
+static_assert(offsetof(TDCUserInterface, hParent) == 4 && sizeof(TDCUserInterface) == 4 + RecordLayout::kPtr);
+static_assert(offsetof(TDCEvent, TWMessage) == RecordLayout::kPtr && sizeof(TDCEvent) == RecordLayout::kPtr + 2);
+static_assert(offsetof(TTWCallback, RefCon) == RecordLayout::kPtr && offsetof(TTWCallback, Message) == RecordLayout::kPtr + 4 &&
+              sizeof(TTWCallback) == RecordLayout::kPtr + 6);
+static_assert(offsetof(TTWCallback2, RefCon) == RecordLayout::kPtr &&
+              offsetof(TTWCallback2, Message) == 2 * RecordLayout::kPtr && sizeof(TTWCallback2) == 2 * RecordLayout::kPtr + 2);
+static_assert(offsetof(TDCEntryPoint, DSM_Entry) == 4 && offsetof(TDCEntryPoint, DSM_MemUnlock) == 4 + 4 * RecordLayout::kPtr &&
+              sizeof(TDCEntryPoint) == 4 + 5 * RecordLayout::kPtr);
 
 // ---- Data groups and identity flags --------------------------------------------------
 constexpr TW_UINT32 DG_CONTROL = 0x0001;
@@ -210,6 +258,9 @@ constexpr TW_UINT16 DAT_SETUPFILEXFER = 0x0007;
 constexpr TW_UINT16 DAT_STATUS = 0x0008;
 constexpr TW_UINT16 DAT_USERINTERFACE = 0x0009;
 constexpr TW_UINT16 DAT_XFERGROUP = 0x000A;
+constexpr TW_UINT16 DAT_CALLBACK = 0x0010;
+constexpr TW_UINT16 DAT_CALLBACK2 = 0x0012;
+constexpr TW_UINT16 DAT_ENTRYPOINT = 0x0403;
 constexpr TW_UINT16 DAT_IMAGEINFO = 0x0101;
 constexpr TW_UINT16 DAT_IMAGELAYOUT = 0x0102;
 constexpr TW_UINT16 DAT_IMAGEMEMXFER = 0x0103;
@@ -242,6 +293,7 @@ constexpr TW_UINT16 MSG_ENABLEDSUIONLY = 0x0503;
 constexpr TW_UINT16 MSG_PROCESSEVENT = 0x0601;
 constexpr TW_UINT16 MSG_ENDXFER = 0x0701;
 constexpr TW_UINT16 MSG_STOPFEEDER = 0x0702;
+constexpr TW_UINT16 MSG_REGISTER_CALLBACK = 0x0902;
 
 // ---- Return codes ----------------------------------------------------------------------
 constexpr TW_UINT16 TWRC_SUCCESS = 0;
@@ -377,9 +429,8 @@ constexpr TW_UINT16 TWLG_USA = 13;
 constexpr TW_UINT16 TWCY_USA = 1;
 
 // ---- The entry point -------------------------------------------------------------------
-// TWAIN's DSM_Entry: origin, destination (nil for the manager itself), data group, data
-// argument type, message, data.
-using TDSMEntryProc = TW_UINT16(TWAIN_CALL*)(PDCIdentity pOrigin, PDCIdentity pDest, TW_UINT32 DG, TW_UINT16 DAT,
-                                            TW_UINT16 MSG, TW_MEMREF pData);
+// TDSMEntryProc (declared above, beside TW_ENTRYPOINT) is TWAIN's DSM_Entry: origin,
+// destination (nil for the manager itself), data group, data argument type, message, data.
+// DS_Entry and an application's callback have the same signature.
 
 }  // namespace Pictavo

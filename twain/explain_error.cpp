@@ -55,7 +55,7 @@ std::string ExplainCondition(TW_UINT16 conditionCode) {
   return "the source failed with condition code " + std::to_string(conditionCode);
 }
 
-void TTwain::ExplainError(std::uint32_t OwnerWnd, const char* Context) {
+void TTwain::ExplainError(THandle OwnerWnd, const char* Context) {
   // The context names the refused step for classes that override this method; the box itself
   // always shows the text of the condition code.
   static_cast<void>(Context);

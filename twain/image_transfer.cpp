@@ -9,7 +9,7 @@ namespace Pictavo {
 namespace {
 
 // A handle below this is not a usable global memory handle, and is not passed on.
-constexpr std::uint32_t kHandleThreshold = 32;
+constexpr THandle kHandleThreshold = 32;
 
 // Attempts of one native transfer after TWRC_FAILURE or an undefined answer. A source that
 // keeps failing must not hold the application in the transfer loop for ever, while a single
@@ -37,7 +37,7 @@ class TLoopMark {
 
 }  // namespace
 
-void TTwain::Notify(UINT Msg, std::uint32_t WParam, LPARAM LParam) {
+void TTwain::Notify(UINT Msg, THandle WParam, LPARAM LParam) {
   // Sent, not posted: the component's handlers run before the next request to the source.
   // The result carries nothing.
   SendMessageA(HandleFromValue<HWND>(FNotifyWnd), Msg, static_cast<WPARAM>(WParam), LParam);
@@ -62,7 +62,7 @@ void TTwain::StopAcquisition() {
   if (FInTransferLoop) FStopRequested = true;
 }
 
-bool TTwain::ProcessDCMessage(MSG& Msg, std::uint32_t ParentWnd) {
+bool TTwain::ProcessDCMessage(MSG& Msg, THandle ParentWnd) {
   if (!DSMOpen || !DSOpen || !DSEnabled) return false;
   TDCEvent event{};
   event.pEvent = &Msg;
@@ -106,7 +106,7 @@ bool TTwain::ProcessDCMessage(MSG& Msg, std::uint32_t ParentWnd) {
   return taken;
 }
 
-void TTwain::DCTransferImage(std::uint32_t ParentWnd) {
+void TTwain::DCTransferImage(THandle ParentWnd) {
   FStopRequested = FLoopBroken = FCloseRequested = FPageLost = FPageCancelled = false;
   TDCImageInfo& info = FFirstPageInfo;
   info = TDCImageInfo{};
@@ -163,7 +163,7 @@ void TTwain::DCTransferImage(std::uint32_t ParentWnd) {
   if (badEnd) Notify(WM_TWAIN_FAILURE, 0);
 }
 
-void TTwain::GetCompleteImage(std::uint32_t ParentWnd) {
+void TTwain::GetCompleteImage(THandle ParentWnd) {
   static_cast<void>(ParentWnd);  // part of the signature for derived classes; not needed here
   switch (FTransferUsed) {
     case xfMemory:
@@ -178,17 +178,17 @@ void TTwain::GetCompleteImage(std::uint32_t ParentWnd) {
   NotifyProgress(0, -1);
   // A stop asked for by a failure's handler ends the attempts too.
   for (int attempt = 0; attempt < kNativeTransferAttempts && !FStopRequested; ++attempt) {
-    // The source stores the DIB's handle here; it is looked at only after TWRC_XFERDONE.
-    std::uint32_t handle = 0;
+    // The source stores the DIB's handle here, a TW_HANDLE as wide as a pointer; it is looked
+    // at only after TWRC_XFERDONE.
+    TW_HANDLE handle{};
     switch (CallSource(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle)) {
       case TWRC_XFERDONE: {
         ++FPagesTransferred;
         // The page's bytes, known now: the block's size as the memory manager has it.
-        const auto bytes = handle >= kHandleThreshold
-                               ? static_cast<std::int64_t>(GlobalSize(HandleFromValue<HGLOBAL>(handle)))
-                               : 0;
+        const THandle value = HandleValue(handle);
+        const auto bytes = value >= kHandleThreshold ? static_cast<std::int64_t>(GlobalSize(handle)) : 0;
         NotifyProgress(bytes, bytes, true);
-        Notify(WM_TWAIN_IMAGE, handle >= kHandleThreshold ? handle : 0);
+        Notify(WM_TWAIN_IMAGE, value >= kHandleThreshold ? value : 0);
         return;
       }
       case TWRC_CANCEL:

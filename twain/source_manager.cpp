@@ -20,7 +20,7 @@ constexpr int kMostSourcesListed = 1024;
 std::string_view OrEmpty(const char* text) { return text ? std::string_view(text) : std::string_view(); }
 }  // namespace
 
-TTwain::TTwain(std::uint32_t ParentWnd, std::uint16_t MajorNum, std::uint16_t MinorNum, std::uint16_t Language,
+TTwain::TTwain(THandle ParentWnd, std::uint16_t MajorNum, std::uint16_t MinorNum, std::uint16_t Language,
                std::uint16_t Country, const char* Info, std::uint16_t ProtocolMajor, std::uint16_t ProtocolMinor,
                std::int32_t SupportedGroups, const char* Manufacturer, const char* ProductFamily,
                const char* ProductName)
@@ -221,7 +221,7 @@ std::optional<std::string> TTwain::DefaultSourceName() {
   return std::string(RecordString(identity.ProductName));
 }
 
-void TTwain::DCAcquire(bool ShowUI, std::uint32_t NotifyWnd) {
+void TTwain::DCAcquire(bool ShowUI, THandle NotifyWnd) {
   FNotifyWnd = NotifyWnd;
   FLastCondition = TWCC_SUCCESS;
   FRefusedSettings.clear();

@@ -38,15 +38,15 @@ class TTwain : public TObject {
   // The parent window, then AppID: Version.MajorNum, MinorNum, Language, Country, Info,
   // ProtocolMajor, ProtocolMinor, SupportedGroups, Manufacturer, ProductFamily, ProductName.
   // Strings longer than a TW_STR32 holds are cut to 33 characters.
-  TTwain(std::uint32_t ParentWnd, std::uint16_t MajorNum, std::uint16_t MinorNum, std::uint16_t Language,
+  TTwain(THandle ParentWnd, std::uint16_t MajorNum, std::uint16_t MinorNum, std::uint16_t Language,
          std::uint16_t Country, const char* Info, std::uint16_t ProtocolMajor, std::uint16_t ProtocolMinor,
          std::int32_t SupportedGroups, const char* Manufacturer, const char* ProductFamily,
          const char* ProductName);
   std::string_view ClassName() const override { return "TTwain"; }
 
   // Virtual methods, in slot order.
-  virtual bool ProcessDCMessage(MSG& Msg, std::uint32_t ParentWnd);
-  virtual void DCAcquire(bool ShowUI, std::uint32_t NotifyWnd);
+  virtual bool ProcessDCMessage(MSG& Msg, THandle ParentWnd);
+  virtual void DCAcquire(bool ShowUI, THandle NotifyWnd);
   virtual void DCCloseDS();
   virtual bool DCCloseDSM();
   virtual void DCConfigureDS();
@@ -56,9 +56,9 @@ class TTwain : public TObject {
   virtual bool DCOpenDSM();
   virtual TW_UINT16 DCSelectDS();
   virtual void DCTerminate();
-  virtual void DCTransferImage(std::uint32_t ParentWnd);
-  virtual void GetCompleteImage(std::uint32_t ParentWnd);
-  virtual void ExplainError(std::uint32_t OwnerWnd, const char* Context);
+  virtual void DCTransferImage(THandle ParentWnd);
+  virtual void GetCompleteImage(THandle ParentWnd);
+  virtual void ExplainError(THandle OwnerWnd, const char* Context);
 
   // Listing and the short-lived opening of capability queries.
   int CountDSs(TStringList& List);
@@ -139,8 +139,8 @@ class TTwain : public TObject {
   bool DSMOpen = false;
   bool DSOpen = false;
   bool DSEnabled = false;
-  std::uint32_t FParentWnd = 0;
-  std::uint32_t FNotifyWnd = 0;
+  THandle FParentWnd = 0;  // pointer-sized, as the manager reads it from MSG_OPENDSM's pData
+  THandle FNotifyWnd = 0;
   bool FOpenedDSM = false;
   bool FSourcesListed = false;
   bool FOpenedDS = false;
@@ -178,7 +178,7 @@ class TTwain : public TObject {
   bool WalkSources(const std::function<void(const TDCIdentity&)>& visit);
   // One capability query, opening and closing what it needs; the container is freed.
   std::optional<TCapabilityReading> QueryCapability(TW_UINT16 Cap);
-  void Notify(UINT Msg, std::uint32_t WParam, LPARAM LParam = 0);
+  void Notify(UINT Msg, THandle WParam, LPARAM LParam = 0);
   void NotifyProgress(std::int64_t done, std::int64_t total, bool finished = false);
   // ICAP_XFERMECH (and ICAP_TILES) as the application asked, each sent without a box: a source
   // that refuses scans natively (FTransferUsed says which).

@@ -378,7 +378,7 @@ void TScanForm::Capture(TObject*) {
   Save(*image, {});
 }
 
-void TScanForm::RawData(TObject*, std::uint32_t hDIB) {
+void TScanForm::RawData(TObject*, THandle hDIB) {
   // The DIB is ours now: whatever happens, it is freed when this handler ends.
   Pictavo::TGlobalBlock block(HandleFromValue<HGLOBAL>(hDIB));
   Pictavo::TGlobalLock lock(block.Handle());

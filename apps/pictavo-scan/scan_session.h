@@ -45,7 +45,7 @@ class TScanForm : public TForm {
 
  private:
   void Capture(TObject* sender);
-  void RawData(TObject* sender, std::uint32_t hDIB);
+  void RawData(TObject* sender, THandle hDIB);
   void CaptureCancel(TObject* sender);
   void CaptureFailure(TObject* sender);
   void Strip(TObject* sender, const Pictavo::TPctStrip& strip);

@@ -47,11 +47,11 @@ DialogChoice AskScanOrCancel(int inputFd, int outputFd, std::string_view prompt)
   }
 }
 
-DialogChoice RunScanDialog(std::string_view sourceName, std::uint32_t /*ownerWindow: a terminal has no windows*/) {
+DialogChoice RunScanDialog(std::string_view sourceName, THandle /*ownerWindow: a terminal has no windows*/) {
   if (!CanAskUser()) return DialogChoice::Scan;  // nobody to ask: as if Scan was chosen
   return AskScanOrCancel(STDIN_FILENO, STDERR_FILENO, ScanPromptFor(sourceName));
 }
 
-void WakeApplication(std::uint32_t /*ownerWindow: the manager posts its own message*/) {}
+void WakeApplication(THandle /*ownerWindow: the manager posts its own message*/) {}
 
 }  // namespace Pictavo::Dsm

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/win32.h"
+
 namespace Pictavo::Dsm {
 
 enum class DialogChoice { Scan, Cancel };
@@ -18,13 +20,13 @@ inline std::string ScanPromptFor(std::string_view sourceName) { return std::stri
 DialogChoice AskScanOrCancel(int inputFd, int outputFd, std::string_view prompt);
 
 // The choice of the source's dialog (ownerWindow: the hParent of MSG_ENABLEDS; 0: no owner).
-DialogChoice RunScanDialog(std::string_view sourceName, std::uint32_t ownerWindow);
+DialogChoice RunScanDialog(std::string_view sourceName, THandle ownerWindow);
 
 // A request waits for the application's next MSG_PROCESSEVENT (a manager without callbacks).
 // On Windows the source posts WM_NULL to the application's window (ownerWindow; 0: the
 // thread's queue) so that a message comes, as Windows sources do: an application whose queue
 // stays empty would otherwise wait for ever. Our Linux manager posts its own event message, so
 // there it does nothing.
-void WakeApplication(std::uint32_t ownerWindow);
+void WakeApplication(THandle ownerWindow);
 
 }  // namespace Pictavo::Dsm

@@ -87,20 +87,20 @@ INT_PTR CALLBACK ScanDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 
 }  // namespace
 
-DialogChoice RunScanDialog(std::string_view sourceName, std::uint32_t ownerWindow) {
+DialogChoice RunScanDialog(std::string_view sourceName, THandle ownerWindow) {
   const TDialogTemplate dialogTemplate = ScanDialogTemplate(sourceName);
   HINSTANCE instance = nullptr;
   GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                      reinterpret_cast<LPCSTR>(&ScanDialogProc), &instance);
   const INT_PTR answer = DialogBoxIndirectParamA(instance, dialogTemplate.Data(),
-                                                 reinterpret_cast<HWND>(static_cast<std::uintptr_t>(ownerWindow)),
+                                                 HandleFromValue<HWND>(ownerWindow),
                                                  &ScanDialogProc, 0);
   // A dialog that could not be shown asks nobody: as if Scan was chosen, as without a terminal.
   return answer == IDCANCEL ? DialogChoice::Cancel : DialogChoice::Scan;
 }
 
-void WakeApplication(std::uint32_t ownerWindow) {
-  PostMessageA(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(ownerWindow)), WM_NULL, 0, 0);
+void WakeApplication(THandle ownerWindow) {
+  PostMessageA(HandleFromValue<HWND>(ownerWindow), WM_NULL, 0, 0);
 }
 
 }  // namespace Pictavo::Dsm

@@ -94,7 +94,7 @@ class SourceSession {
   const TDCIdentity& Self() const { return FSelf; }
   const TDCIdentity& Application() const { return FApplication; }
   // The application's window of MSG_ENABLEDS (0: none).
-  std::uint32_t ParentWindow() const { return FParentWindow; }
+  THandle ParentWindow() const { return FParentWindow; }
   const HandedMemory& Memory() const { return FMemory; }
 
  private:
@@ -136,7 +136,7 @@ class SourceSession {
   std::optional<TDCEntryPoint> FEntryPoint;
   HandedMemory FMemory;
   TW_UINT16 FUndeliveredRequest = MSG_NULL;
-  std::uint32_t FParentWindow = 0;
+  THandle FParentWindow = 0;
   TW_UINT16 FConditionCode = TWCC_SUCCESS;
   std::string FFileName;  // the file transfer's, as DAT_SETUPFILEXFER named it
   TW_UINT16 FFileFormat = TWFF_BMP;

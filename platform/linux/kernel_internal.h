@@ -1,6 +1,5 @@
 #pragma once
-// Building blocks shared by the Linux Win32 stand-in: the table that turns objects into 32-bit
-// handles. (Never-destroyed state: platform/immortal.h; ASCII names: platform/ascii_text.h.)
+// Building blocks shared by the Linux Win32 stand-in: the table that turns objects into handles. (Never-destroyed state: platform/immortal.h; ASCII names: platform/ascii_text.h.)
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -16,31 +15,34 @@
 namespace Pictavo::Win32::Detail {
 
 // Values below it are what Win32 callers read as "no handle" or an error code.
-constexpr std::uint32_t kFirstHandleValue = kLowestHandleValue;
+constexpr std::uint32_t kFirstHandleValue = static_cast<std::uint32_t>(kLowestHandleValue);
 
-// Maps 32-bit handle values to entries. Values are handed out in increasing order and are not
-// reused until the counter wraps, so a stale handle stays invalid instead of naming a newer
-// object. Not locked: every owner guards its table with its own mutex.
+// Maps handle values to entries. Handles are pointer-sized, as Win32's are, but the values
+// handed out stay below 2^32 (as Win32's user and GDI handles do, so that 32 and 64-bit code
+// can pass them to each other); a value with high bits set is looked up whole and names
+// nothing. Values are handed out in increasing order and are not reused until the counter
+// wraps, so a stale handle stays invalid instead of naming a newer object. Not locked: every
+// owner guards its table with its own mutex.
 template <class Entry>
 class HandleTable {
  public:
   explicit HandleTable(std::uint32_t first = kFirstHandleValue) : FNext(Clamp(first)) {}
 
-  std::uint32_t Insert(Entry entry) {
+  HANDLE Insert(Entry entry) {
     // Skips values still in use after a wrap; the table can never hold 2^32 - 32 entries.
     while (FEntries.contains(FNext)) Advance();
-    const std::uint32_t value = FNext;
+    const HANDLE value = FNext;
     Advance();
     FEntries.emplace(value, std::move(entry));
     return value;
   }
 
-  Entry* Find(std::uint32_t value) {
+  Entry* Find(HANDLE value) {
     auto it = FEntries.find(value);
     return it == FEntries.end() ? nullptr : &it->second;
   }
 
-  bool Erase(std::uint32_t value) { return FEntries.erase(value) != 0; }
+  bool Erase(HANDLE value) { return FEntries.erase(value) != 0; }
   std::size_t Size() const { return FEntries.size(); }
   void SetNext(std::uint32_t first) { FNext = Clamp(first); }
 
@@ -51,7 +53,7 @@ class HandleTable {
   static constexpr std::uint32_t Clamp(std::uint32_t v) { return v < kFirstHandleValue ? kFirstHandleValue : v; }
   void Advance() { FNext = (FNext == UINT32_MAX) ? kFirstHandleValue : FNext + 1; }
 
-  std::unordered_map<std::uint32_t, Entry> FEntries;
+  std::unordered_map<HANDLE, Entry> FEntries;
   std::uint32_t FNext;
 };
 

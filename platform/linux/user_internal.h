@@ -27,7 +27,7 @@ constexpr DWORD kErrorClassHasWindows = 1412;
 constexpr DWORD kErrorInvalidThreadId = 1444;
 
 // Passed as a GetMessageA/PeekMessageA window filter: only messages posted to the thread.
-constexpr HWND kThreadMessagesOnly = 0xFFFFFFFF;
+constexpr HWND kThreadMessagesOnly = static_cast<HWND>(-1);
 
 struct WindowClass {
   WNDCLASSA info{};  // as registered, without the caller's string pointers

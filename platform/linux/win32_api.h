@@ -1,8 +1,9 @@
 #pragma once
 // Linux stand-in for the part of the Win32 API that Pictavo uses: modules, global memory,
 // windows and messages, message boxes and GDI. It behaves as Win32 does for these calls.
-// Handles are 32-bit values of 32 or more taken from per-kind handle tables, never pointers,
-// so that a stale or forged handle fails the way Win32 fails instead of touching memory.
+// Handles are pointer-sized, as in Win32, and hold values of 32 or more taken from per-kind
+// handle tables, never pointers, so that a stale or forged handle fails the way Win32 fails
+// instead of touching memory.
 // Implemented in libpictavo-platform.so, of which a process holds exactly one copy.
 #include <cstddef>
 #include <cstdint>
@@ -33,8 +34,8 @@ using LPSTR = char*;
 using LPCSTR = const char*;
 using COLORREF = DWORD;
 
-// Every handle kind is a 32-bit table value; 0 is "no handle".
-using HANDLE = std::uint32_t;
+// Every handle kind is a pointer-sized table value; 0 is "no handle".
+using HANDLE = std::uintptr_t;
 using HGLOBAL = HANDLE;
 using HMODULE = HANDLE;
 using HINSTANCE = HANDLE;
@@ -152,7 +153,7 @@ constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
 constexpr DWORD WS_POPUP = 0x80000000;
 constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
-constexpr HWND HWND_MESSAGE = 0xFFFFFFFD;  // (HWND)-3: a message-only window's parent
+constexpr HWND HWND_MESSAGE = static_cast<HWND>(-3);  // (HWND)-3: a message-only window's parent
 
 // What WM_CREATE's lParam points to.
 struct CREATESTRUCTA {

@@ -10,9 +10,9 @@ namespace Pictavo::Test {
 namespace {
 
 struct RawDataRecorder {
-  std::vector<std::uint32_t> handles;
+  std::vector<THandle> handles;
   bool freeThem = true;
-  void operator()(TObject*, std::uint32_t hDIB) {
+  void operator()(TObject*, THandle hDIB) {
     handles.push_back(hDIB);
     if (freeThem && hDIB != 0) GlobalFree(HandleFromValue<HGLOBAL>(hDIB));
   }
@@ -178,7 +178,7 @@ TEST_F(EventsTest, AnExceptionInOnCaptureIsReportedAndTheNextTransferGoesOn) {
 
 TEST_F(EventsTest, AnExceptionInOnRawDataIsReportedToo) {
   struct Throwing {
-    void operator()(TObject*, std::uint32_t hDIB) {
+    void operator()(TObject*, THandle hDIB) {
       GlobalFree(HandleFromValue<HGLOBAL>(hDIB));
       throw Exception("raw broke");
     }
@@ -248,13 +248,17 @@ TEST_F(EventsTest, NotificationsSentStraightToTheWindowFireTheirEvents) {
   EXPECT_EQ(Win32::LiveGlobalBlocks(), baseBlocks);
 }
 
-TEST_F(EventsTest, AWParamWiderThanAHandleIsARangeError) {
+TEST_F(EventsTest, TheWholeWParamReachesOnRawDataAsTheHandle) {
+  // The WParam is the handle, as wide as a pointer: on 64 bits a handle with high bits set
+  // is handed over whole, never cut to 32 bits or refused.
   RawDataRecorder raw;
+  raw.freeThem = false;  // no block of this process
   pictavo->SetOnRawData(raw.Event());
   const HWND hidden = HiddenWindowOf(*pictavo);
-  SendMessageA(hidden, WM_TWAIN_IMAGE, WPARAM{std::numeric_limits<std::uint32_t>::max()} + 1, 0);
-  EXPECT_TRUE(raw.handles.empty());
-  EXPECT_THAT(exceptions.messages, ::testing::ElementsAre("Range check error"));
+  const WPARAM wide = std::numeric_limits<WPARAM>::max() - 0x10;
+  SendMessageA(hidden, WM_TWAIN_IMAGE, wide, 0);
+  EXPECT_THAT(raw.handles, ::testing::ElementsAre(THandle{wide}));
+  EXPECT_TRUE(exceptions.messages.empty());
 }
 
 }  // namespace

@@ -35,11 +35,13 @@ TEST_F(DsmIdentityTest, OpenDsmAssignsEachApplicationItsOwnId) {
   EXPECT_EQ(CloseManager(second), TWRC_SUCCESS);
 }
 
-TEST_F(DsmIdentityTest, OpenDsmWithoutTheParentRecordIsRefused) {
+TEST_F(DsmIdentityTest, OpenAndCloseDsmWithoutAParentRecordAreAccepted) {
+  // Linux applications have no window to give: a null pData opens and closes the manager.
   TDCIdentity app = MakeApplication("App");
-  EXPECT_EQ(Call(app, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, nullptr), TWRC_FAILURE);
-  EXPECT_EQ(Field(app.Id), 0u);
-  EXPECT_EQ(Status(app), TWCC_BADVALUE);
+  ASSERT_EQ(Call(app, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, nullptr), TWRC_SUCCESS);
+  EXPECT_NE(Field(app.Id), 0u);
+  EXPECT_EQ(Call(app, nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, nullptr), TWRC_SUCCESS);
+  EXPECT_EQ(Call(app, nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, nullptr), TWRC_FAILURE) << "closed once";
 }
 
 TEST_F(DsmIdentityTest, ListingGivesBuiltInSourcesThenUsableModulesThenEndOfList) {

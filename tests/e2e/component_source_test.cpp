@@ -104,7 +104,7 @@ class ScopedEnvironment {
 TEST_F(E2eTest, ASourceThatTakesItsTimeStillDeliversItsPage) {
   const ScopedEnvironment sources("PICTAVO_TWAIN_SOURCES", DSM_TEST_SOURCE_DIR);
   int pages = 0;
-  auto raw = [&pages](TObject*, std::uint32_t hDIB) {
+  auto raw = [&pages](TObject*, THandle hDIB) {
     ++pages;
     GlobalFree(HandleFromValue<HGLOBAL>(hDIB));
   };

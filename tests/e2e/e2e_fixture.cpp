@@ -39,7 +39,7 @@ void E2eTest::RunUntilTheSourceIsDisabled() {
 
 std::vector<Dib> E2eTest::AcquireRaw(const ScanSettings& settings, bool showUI) {
   std::vector<Dib> pages;
-  auto receive = [&pages](TObject*, std::uint32_t hDIB) {
+  auto receive = [&pages](TObject*, THandle hDIB) {
     // The DIB is the handler's: freed when this scope ends, whatever it held.
     const Pictavo::TGlobalBlock block(HandleFromValue<HGLOBAL>(hDIB));
     const Pictavo::TGlobalLock lock(block.Handle());

@@ -13,7 +13,7 @@
 namespace {
 
 using MessageTest = Pictavo::Test::RecordingWindowTest;
-constexpr HWND kThreadOnly = 0xFFFFFFFF;  // filter: messages posted to the thread only
+constexpr HWND kThreadOnly = static_cast<HWND>(-1);  // filter: messages posted to the thread only
 
 struct Posted {
   int window;  // 0: the thread, 1 or 2: the test windows

@@ -159,7 +159,7 @@ FakeAnswer& FakeDsm::On(TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG) {
 
 void FakeDsm::QueueEvent(TW_UINT16 code, TW_UINT16 twMessage) { FEvents.emplace_back(code, twMessage); }
 void FakeDsm::QueueImage(TW_HANDLE dib) { FTransfers.push_back({TWRC_XFERDONE, HandleValue(dib), true}); }
-void FakeDsm::QueueTransferHandle(TW_UINT32 handleValue) { FTransfers.push_back({TWRC_XFERDONE, handleValue, false}); }
+void FakeDsm::QueueTransferHandle(THandle handleValue) { FTransfers.push_back({TWRC_XFERDONE, handleValue, false}); }
 void FakeDsm::QueueTransferResult(TW_UINT16 code) { FTransfers.push_back({code, 0, false}); }
 void FakeDsm::QueuePendingCounts(std::vector<TW_UINT16> counts) {
   FPendingCounts.insert(FPendingCounts.end(), counts.begin(), counts.end());

@@ -132,10 +132,10 @@ struct LoggedTriplet {
 
   std::string Identity;     // IDENTITY OPENDS/CLOSEDS/USERSELECT: the record's ProductName
   TW_UINT32 IdentityId = 0;
-  TW_UINT32 ParentWindow = 0;  // PARENT: the window pData points to
+  THandle ParentWindow = 0;    // PARENT: the window pData points to (a whole handle)
   TW_UINT16 ShowUI = 0;        // USERINTERFACE
   TW_UINT16 ModalUI = 0;
-  TW_UINT32 hParent = 0;
+  THandle hParent = 0;
   TW_UINT16 Cap = 0;           // CAPABILITY
   TW_UINT16 ConType = 0;
   TW_UINT16 ItemType = 0;
@@ -239,7 +239,7 @@ class FakeDsm {
   void QueueEvent(TW_UINT16 code, TW_UINT16 twMessage);
   void QueueImage(Pictavo::TW_HANDLE dib);                     // XFERDONE with this handle
   Pictavo::TW_HANDLE QueueNewImage(int width = 4, int height = 2);  // an 8-bit grey DIB, queued
-  void QueueTransferHandle(TW_UINT32 handleValue);             // XFERDONE with any 32-bit value
+  void QueueTransferHandle(THandle handleValue);               // XFERDONE with any handle value
   void QueueTransferResult(TW_UINT16 code);                    // CANCEL, FAILURE or another code
   void QueuePendingCounts(std::vector<TW_UINT16> counts);      // answers of ENDXFER
   // A source that ignores CAP_XFERCOUNT and never knows how many pages remain: with nothing
@@ -280,7 +280,7 @@ class FakeDsm {
  private:
   struct Transfer {
     TW_UINT16 Code;
-    TW_UINT32 Handle;
+    THandle Handle;  // written as a whole TW_HANDLE
     bool Owned;  // a block the source frees when MSG_RESET drops the page
   };
 

@@ -50,7 +50,7 @@ LoggedTriplet FakeDsm::DecodeTriplet(PDCIdentity pOrigin, PDCIdentity pDest, TW_
   if (pData == nullptr) return t;
   switch (DAT) {
     case DAT_PARENT:
-      t.ParentWindow = *static_cast<const TW_UINT32*>(pData);
+      t.ParentWindow = *static_cast<const THandle*>(pData);
       break;
     case DAT_IDENTITY: {
       const auto* identity = static_cast<const TDCIdentity*>(pData);

@@ -28,7 +28,7 @@ struct FreeObject {
 template <class T = TTwain>
 using Owned = std::unique_ptr<T, FreeObject>;
 
-constexpr std::uint32_t kParentWnd = 4711;
+constexpr THandle kParentWnd = 4711;
 
 // Numeric fields of TWAIN's packed records are compared as copies (+record.Field): a
 // comparison that binds a reference to a misaligned field is undefined.
@@ -55,7 +55,7 @@ class NotifyWindow {
   NotifyWindow(const NotifyWindow&) = delete;
   NotifyWindow& operator=(const NotifyWindow&) = delete;
 
-  std::uint32_t Handle() const { return HandleValue(FWindow); }
+  THandle Handle() const { return HandleValue(FWindow); }
   void Destroy();
   // The announcements of pages (WM_TWAIN_IMAGE, _CANCEL, _FAILURE and any other); the reports
   // sent during a transfer are kept apart, as copies of their records.

@@ -78,7 +78,7 @@ TEST_F(EngineTest, ExplainErrorGoesThroughItsSlot) {
   struct Silent : TTwain {
     using TTwain::TTwain;
     int explained = 0;
-    void ExplainError(std::uint32_t, const char*) override { ++explained; }
+    void ExplainError(THandle, const char*) override { ++explained; }
   };
   auto silent = MakeEngine<Silent>();
   fake.On(DG_CONTROL, DAT_PARENT, MSG_OPENDSM).Return(TWRC_FAILURE);

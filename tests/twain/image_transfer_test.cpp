@@ -7,7 +7,7 @@ namespace {
 
 using Message = NotifyWindow::Message;
 
-Message Image(std::uint32_t handle) { return {WM_TWAIN_IMAGE, handle, 0}; }
+Message Image(THandle handle) { return {WM_TWAIN_IMAGE, handle, 0}; }
 const Message kCancel{WM_TWAIN_CANCEL, 0, 0};
 const Message kFailure{WM_TWAIN_FAILURE, 0, 0};
 
@@ -120,7 +120,7 @@ TEST_F(ImageTransferTest, AnUnknownNumberOfTransfersGoesOnUntilTheSourceSaysNone
 }
 
 struct HandleCase {
-  TW_UINT32 stored;
+  THandle stored;  // the whole TW_HANDLE the source writes
   WPARAM sent;
 };
 
@@ -136,7 +136,15 @@ TEST_P(TransferredHandles, HandlesBelowThirtyTwoAreNotPassedOn) {
 INSTANTIATE_TEST_SUITE_P(Values, TransferredHandles,
                          ::testing::Values(HandleCase{0, 0}, HandleCase{31, 0}, HandleCase{32, 32},
                                            HandleCase{0x80000000u, 0x80000000u},
-                                           HandleCase{0xFFFFFFFFu, 0xFFFFFFFFu}));
+                                           HandleCase{0xFFFFFFFFu, 0xFFFFFFFFu}
+#if UINTPTR_MAX > 0xFFFFFFFFu
+                                           ,
+                                           // On 64 bits the handle is read and passed on whole: high
+                                           // bits set over low bits below 32 still make a handle.
+                                           HandleCase{0x100000001Fu, 0x100000001Fu},
+                                           HandleCase{UINTPTR_MAX, UINTPTR_MAX}
+#endif
+                                           ));
 
 TEST_F(ImageTransferTest, ACancelledTransferIsAnnouncedAndEnded) {
   fake.QueueTransferResult(TWRC_CANCEL);
@@ -257,11 +265,11 @@ TEST(TransferSlots, EachStepGoesThroughItsSlot) {
   struct Recording : TTwain {
     using TTwain::TTwain;
     std::vector<std::string> calls;
-    void DCTransferImage(std::uint32_t parent) override {
+    void DCTransferImage(THandle parent) override {
       calls.push_back("DCTransferImage " + std::to_string(parent));
       TTwain::DCTransferImage(parent);
     }
-    void GetCompleteImage(std::uint32_t parent) override {
+    void GetCompleteImage(THandle parent) override {
       calls.push_back("GetCompleteImage " + std::to_string(parent));  // transfers nothing itself
     }
     void DCTerminate() override {

@@ -233,7 +233,7 @@ TEST_F(SourceConfigurationTest, AProbeWhoseSourceCannotOpenClosesTheManager) {
 TEST_F(SourceConfigurationTest, AProbeClosesWhatItOpenedEvenWhenTheExplanationThrows) {
   struct Throwing : TTwain {
     using TTwain::TTwain;
-    void ExplainError(std::uint32_t, const char*) override { throw std::runtime_error("explained"); }
+    void ExplainError(THandle, const char*) override { throw std::runtime_error("explained"); }
   };
   auto throwing = MakeEngine<Throwing>();
   fake.On(DG_CONTROL, DAT_CAPABILITY, MSG_GET).Return(TWRC_FAILURE);

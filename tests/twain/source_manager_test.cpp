@@ -497,7 +497,7 @@ class SlotRecordingTwain : public TTwain {
     return TTwain::DCOpenDS();
   }
   void DCConfigureDS() override { calls.push_back("DCConfigureDS"); }
-  void ExplainError(std::uint32_t owner, const char* context) override {
+  void ExplainError(THandle owner, const char* context) override {
     contexts.push_back(context ? context : "nil");
     TTwain::ExplainError(owner, context);
   }

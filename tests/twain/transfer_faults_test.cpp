@@ -22,7 +22,7 @@ class TransferFaultTest : public EngineTest {
   void TearDown() override {
     // The images the window received; those the source dropped it freed itself.
     for (const Message& m : window.Messages()) {
-      if (IsImage(m)) GlobalFree(HandleFromValue<HGLOBAL>(static_cast<std::uint32_t>(m.WParam)));
+      if (IsImage(m)) GlobalFree(HandleFromValue<HGLOBAL>(m.WParam));
     }
   }
 

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EngineTest, TerminateInStateSixResetsThePendingTransfersFirst) {
   struct Deferring : TTwain {
     using TTwain::TTwain;
-    void DCTransferImage(std::uint32_t) override {}
+    void DCTransferImage(THandle) override {}
   };
   fake.AddSource("Flatbed");
   auto deferring = MakeEngine<Deferring>();

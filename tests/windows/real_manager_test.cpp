@@ -34,7 +34,7 @@ class RealManagerTest : public ::testing::Test {
     pictavo->SetOnRawData(Pictavo::TPctRawDataEvent::Of<&RealManagerTest::Received>(this));
   }
   void Failed(TObject*) { ++failures; }
-  void Received(TObject*, std::uint32_t hDIB) {
+  void Received(TObject*, THandle hDIB) {
     const Pictavo::TGlobalBlock block(HandleFromValue<HGLOBAL>(hDIB));
     const Pictavo::TGlobalLock lock(block.Handle());
     std::optional<DecodedDib> dib = DecodeDib(std::as_bytes(lock.Bytes()));
