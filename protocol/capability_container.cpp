@@ -138,10 +138,6 @@ bool WriteCapabilityContainer(const TCapabilityValues& values, std::span<std::ui
   return true;
 }
 
-HGLOBAL BuildCapabilityContainer(const TCapabilityValues& values) {
-  return BuildCapabilityContainer(values, [](std::size_t size) { return GlobalAlloc(GHND, size); });
-}
-
 HGLOBAL BuildCapabilityContainer(const TCapabilityValues& values, const std::function<HGLOBAL(std::size_t)>& allocate) {
   const std::size_t size = CapabilityContainerSize(values);
   if (size == 0) return HGLOBAL{};
@@ -151,6 +147,44 @@ HGLOBAL BuildCapabilityContainer(const TCapabilityValues& values, const std::fun
     if (!lock || !WriteCapabilityContainer(values, lock.Bytes())) return HGLOBAL{};
   }
   return block.Release();
+}
+
+TW_HANDLE BuildCapabilityContainer(const TCapabilityValues& values, const TTwainMemory& memory) {
+  const std::size_t size = CapabilityContainerSize(values);
+  if (size == 0) return TW_HANDLE{};
+  TTwainBlock block(memory, memory.Allocate(size));
+  {
+    const TTwainLock lock(memory, block.Handle());
+    if (!lock || !WriteCapabilityContainer(values, lock.Bytes(size))) return TW_HANDLE{};
+  }
+  return block.Release();
+}
+
+std::size_t DeclaredContainerSize(TW_UINT16 conType, const std::uint8_t* data) {
+  const auto u32 = [data](std::size_t at) {
+    return TW_UINT32{data[at]} | TW_UINT32{data[at + 1]} << 8 | TW_UINT32{data[at + 2]} << 16 |
+           TW_UINT32{data[at + 3]} << 24;
+  };
+  const std::size_t width = IntegerItemWidth(static_cast<TW_UINT16>(data[0] | data[1] << 8));
+  const auto upTo = [width](std::size_t listOffset, std::uint64_t items) {
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(listOffset + items * width, kMostDeclaredContainerBytes));
+  };
+  switch (conType) {
+    case TWON_ONEVALUE:
+      return sizeof(TTWOneValue);
+    case TWON_RANGE:
+      return sizeof(TTWRange);
+    case TWON_ENUMERATION: {
+      const std::uint64_t last = std::max(u32(offsetof(TTWEnumeration, CurrentIndex)),
+                                          u32(offsetof(TTWEnumeration, DefaultIndex)));
+      return upTo(offsetof(TTWEnumeration, ItemList), last + 1);
+    }
+    case TWON_ARRAY:
+      return upTo(offsetof(TTWArray, ItemList), 1);
+    default:
+      return sizeof(TTWOneValue);
+  }
 }
 
 }  // namespace Pictavo

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "protocol/twain_memory.h"
 #include "protocol/twain_records.h"
 
 namespace Pictavo {
@@ -56,11 +57,17 @@ std::size_t CapabilityContainerSize(const TCapabilityValues& values);
 // Item and a range's fields are 32 bits wide whatever the item type.
 bool WriteCapabilityContainer(const TCapabilityValues& values, std::span<std::uint8_t> block);
 
-// A new GHND block holding the container, owned by the caller; nil when the values have no
-// container or memory is short.
-HGLOBAL BuildCapabilityContainer(const TCapabilityValues& values);
-// The same in a block from `allocate` (zeroed, movable, the size asked for or nil), for a party
-// whose blocks come from elsewhere (a source's, from the memory it hands over).
+// A new block of `memory` holding the container, owned by the caller; nil when the values have
+// no container or memory is short.
+TW_HANDLE BuildCapabilityContainer(const TCapabilityValues& values, const TTwainMemory& memory = {});
+// The same in a global block from `allocate` (zeroed, movable, the size asked for or nil).
 HGLOBAL BuildCapabilityContainer(const TCapabilityValues& values, const std::function<HGLOBAL(std::size_t)>& allocate);
+
+// For a container whose block size cannot be known (a heap block of a TWAIN 2 manager on
+// Linux): the bytes it claims to hold up to its current value (or its first item), read from
+// its header; the header of a container of type conType is taken to be there. An enumeration
+// or array is believed up to kMostDeclaredContainerBytes.
+constexpr std::size_t kMostDeclaredContainerBytes = 1 << 16;
+std::size_t DeclaredContainerSize(TW_UINT16 conType, const std::uint8_t* data);
 
 }  // namespace Pictavo

@@ -1,6 +1,8 @@
 // TWAIN states 5 to 7: offering the application's messages to the enabled source, and the
 // native transfers that a ready source asks for.
 #include "protocol/twain_messages.h"
+#include "twain/native_image.h"
+#include "twain/source_callback.h"
 #include "twain/source_fault_page_bound.h"
 #include "twain/twain.h"
 
@@ -63,28 +65,46 @@ void TTwain::StopAcquisition() {
 }
 
 bool TTwain::ProcessDCMessage(MSG& Msg, THandle ParentWnd) {
+  if (Msg.message == kSourceEventMessage && HandleValue(Msg.hwnd) == FNotifyWnd && FNotifyWnd != 0) {
+    // The source signalled by callback: its event, posted to the engine's window, is handled
+    // as the same event coming with MSG_PROCESSEVENT would be, and the message is the engine's.
+    if (static_cast<TW_UINT32>(Msg.lParam) == AppID.Id && DSMOpen && DSOpen && DSEnabled) {
+      FConversation.SourceSignalled(static_cast<TW_UINT16>(Msg.wParam));
+      HandleSourceEvent(static_cast<TW_UINT16>(Msg.wParam), TWRC_DSEVENT, ParentWnd);
+    }
+    return true;
+  }
   if (!DSMOpen || !DSOpen || !DSEnabled) return false;
+#if !defined(_WIN32)
+  // A source that signals by callback has no use for the application's messages on Linux,
+  // where it has no window in the application's loop; on Windows its dialog still needs them.
+  if (FCallbackRegistered) return false;
+#endif
   TDCEvent event{};
   event.pEvent = &Msg;
   event.TWMessage = MSG_NULL;
   const TW_UINT16 result = CallSource(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
+  HandleSourceEvent(event.TWMessage, result, ParentWnd);
   // Only TWRC_NOTDSEVENT hands the message back to the application; any other answer, a
   // failed request included, counts as the source having taken it.
-  const bool taken = result != TWRC_NOTDSEVENT;
+  return result != TWRC_NOTDSEVENT;
+}
+
+void TTwain::HandleSourceEvent(TW_UINT16 TWMessage, TW_UINT16 result, THandle ParentWnd) {
   if (FInTransferLoop) {
     // A handler that pumps messages brings them here from inside the transfer loop. The source
     // still gets them, but no second loop starts: a request to close, or a source that fails
     // while it transfers, ends the running loop after its current page.
-    if (event.TWMessage == MSG_CLOSEDSREQ) FCloseRequested = FStopRequested = true;
+    if (TWMessage == MSG_CLOSEDSREQ) FCloseRequested = FStopRequested = true;
     if (result == TWRC_FAILURE) {
       NoteCondition();
       FLoopBroken = FStopRequested = true;
     }
-    return taken;
+    return;
   }
   FEventFailures = result == TWRC_FAILURE ? FEventFailures + 1 : 0;
   // The source's request counts whatever the return code says.
-  switch (event.TWMessage) {
+  switch (TWMessage) {
     case MSG_XFERREADY:
       FEventFailures = 0;
       DCTransferImage(ParentWnd);
@@ -103,7 +123,6 @@ bool TTwain::ProcessDCMessage(MSG& Msg, THandle ParentWnd) {
       }
       break;
   }
-  return taken;
 }
 
 void TTwain::DCTransferImage(THandle ParentWnd) {
@@ -184,11 +203,19 @@ void TTwain::GetCompleteImage(THandle ParentWnd) {
     switch (CallSource(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle)) {
       case TWRC_XFERDONE: {
         ++FPagesTransferred;
-        // The page's bytes, known now: the block's size as the memory manager has it.
-        const THandle value = HandleValue(handle);
-        const auto bytes = value >= kHandleThreshold ? static_cast<std::int64_t>(GlobalSize(handle)) : 0;
+        if (HandleValue(handle) < kHandleThreshold) {
+          NotifyProgress(0, 0, true);
+          Notify(WM_TWAIN_IMAGE, 0);
+          return;
+        }
+        // A DIB or (from a source on Linux) a TIFF, in global memory or the manager's: what
+        // is neither is no image and reported as a failed transfer, the page being lost.
+        const std::optional<THandle> image = TakeNativeImage(handle, FMemory);
+        if (!image) FPageLost = true;
+        // The page's bytes, known now: the delivered block's size as the memory manager has it.
+        const auto bytes = image ? static_cast<std::int64_t>(GlobalSize(HandleFromValue<HGLOBAL>(*image))) : 0;
         NotifyProgress(bytes, bytes, true);
-        Notify(WM_TWAIN_IMAGE, value >= kHandleThreshold ? value : 0);
+        Notify(image ? WM_TWAIN_IMAGE : WM_TWAIN_FAILURE, image.value_or(0));
         return;
       }
       case TWRC_CANCEL:

@@ -6,6 +6,7 @@
 
 #include "platform/ascii_text.h"
 #include "protocol/record_string.h"
+#include "twain/source_callback.h"
 #include "twain/twain.h"
 
 namespace Pictavo {
@@ -32,16 +33,21 @@ TTwain::TTwain(THandle ParentWnd, std::uint16_t MajorNum, std::uint16_t MinorNum
   StoreRecordString(AppID.Version.Info, OrEmpty(Info));
   AppID.ProtocolMajor = ProtocolMajor;
   AppID.ProtocolMinor = ProtocolMinor;
-  AppID.SupportedGroups = static_cast<TW_UINT32>(SupportedGroups);
+  // The engine speaks TWAIN 2 (entry point, memory functions, callbacks) with a manager that
+  // does, and TWAIN 1 with one that does not: it always says so.
+  AppID.SupportedGroups = static_cast<TW_UINT32>(SupportedGroups) | DF_APP2;
   StoreRecordString(AppID.Manufacturer, OrEmpty(Manufacturer));
   StoreRecordString(AppID.ProductFamily, OrEmpty(ProductFamily));
   StoreRecordString(AppID.ProductName, OrEmpty(ProductName));
 }
 
 bool TTwain::DCOpenDSM() {
+  // DF_DSM2 is the manager's answer of this session, not a left-over of the last one.
+  AppID.SupportedGroups &= ~DF_DSM2;
   switch (CallManager(DAT_PARENT, MSG_OPENDSM, &FParentWnd)) {
     case TWRC_SUCCESS:
       DSMOpen = true;
+      TakeManagerEntryPoint();
       break;
     case TWRC_FAILURE:
       DSMOpen = false;
@@ -59,7 +65,44 @@ bool TTwain::DCCloseDSM() {
     ExplainError(FParentWnd, nullptr);
   }
   DSMOpen = false;  // whatever the manager answered: the engine will not talk to it again
+  ForgetManager();
   return DSMOpen;
+}
+
+void TTwain::TakeManagerEntryPoint() {
+  FMemory = TTwainMemory();
+  if ((AppID.SupportedGroups & DF_DSM2) == 0) return;  // a TWAIN 1 manager: global memory
+  TDCEntryPoint entry{};
+  entry.Size = sizeof(entry);
+  // A TWAIN 2 manager that refuses is talked to as a TWAIN 1 one: nothing to explain.
+  if (CallManager(DAT_ENTRYPOINT, MSG_GET, &entry) == TWRC_SUCCESS) FMemory = TTwainMemory(entry);
+}
+
+void TTwain::ForgetManager() {
+  if (FCallbackRegistered) ListenForSourceEvents(AppID.Id, 0);
+  FCallbackRegistered = false;
+  FMemory = TTwainMemory();
+}
+
+void TTwain::RegisterSourceCallback() {
+  FCallbackRegistered = false;
+  // Only a TWAIN 2 source of a TWAIN 2 manager calls back, and only while the engine has a
+  // window to hear it on (an acquisition's).
+  if ((SourceID.SupportedGroups & DF_DS2) == 0 || !FMemory.ManagersFunctions() || FNotifyWnd == 0) return;
+  ListenForSourceEvents(AppID.Id, FNotifyWnd);
+  TTWCallback2 callback2{};
+  callback2.CallBackProc = reinterpret_cast<TW_MEMREF>(&SourceEventCallback);
+  callback2.RefCon = AppID.Id;
+  if (CallSource(DG_CONTROL, DAT_CALLBACK2, MSG_REGISTER_CALLBACK, &callback2) == TWRC_SUCCESS) {
+    FCallbackRegistered = true;
+    return;
+  }
+  TTWCallback callback{};
+  callback.CallBackProc = callback2.CallBackProc;
+  callback.RefCon = AppID.Id;
+  FCallbackRegistered = CallSource(DG_CONTROL, DAT_CALLBACK, MSG_REGISTER_CALLBACK, &callback) == TWRC_SUCCESS;
+  // Without a callback the source is driven through MSG_PROCESSEVENT, as a TWAIN 1 source.
+  if (!FCallbackRegistered) ListenForSourceEvents(AppID.Id, 0);
 }
 
 TW_UINT16 TTwain::DCSelectDS() {
@@ -119,6 +162,7 @@ bool TTwain::DCOpenDS() {
   StoreRecordString(SourceID.ProductName, listed ? std::string_view(*listed) : std::string_view());
   if (CallManager(DAT_IDENTITY, MSG_OPENDS, &SourceID) == TWRC_SUCCESS) {
     DSOpen = true;
+    RegisterSourceCallback();
   } else {
     ExplainError(FParentWnd, "");
   }
@@ -129,6 +173,8 @@ void TTwain::DCCloseDS() {
   if (!DSOpen) return;
   if (CallManager(DAT_IDENTITY, MSG_CLOSEDS, &SourceID) == TWRC_SUCCESS) {
     DSOpen = false;
+    if (FCallbackRegistered) ListenForSourceEvents(AppID.Id, 0);
+    FCallbackRegistered = false;
   } else {
     FStepRefused = true;
     ExplainError(FParentWnd, "<E_CLOSEDS>");
@@ -187,6 +233,7 @@ void TTwain::EndConversation() {
   }
   if (State() == TTwainState::SourceOpen) CallManager(DAT_IDENTITY, MSG_CLOSEDS, &SourceID);
   if (State() == TTwainState::ManagerOpen) CallManager(DAT_PARENT, MSG_CLOSEDSM, &FParentWnd);
+  if (State() < TTwainState::ManagerOpen) ForgetManager();
   // The flags follow what was closed.
   if (State() < TTwainState::SourceEnabled) DSEnabled = false;
   if (State() < TTwainState::SourceOpen) DSOpen = false;

@@ -13,6 +13,7 @@
 #include "protocol/capability_container.h"
 #include "protocol/setting_types.h"
 #include "protocol/transfer_records.h"
+#include "protocol/twain_memory.h"
 #include "protocol/twain_records.h"
 #include "twain/acquisition_end.h"
 #include "twain/twain_events.h"
@@ -132,6 +133,11 @@ class TTwain : public TObject {
   // from where the conversation really is, each step once more, so that no session of this
   // application outlives its engine. Refusals here are not explained again.
   void EndConversation();
+  // The memory of the conversation: the manager's memory functions once a TWAIN 2 manager
+  // has given them (DAT_ENTRYPOINT after MSG_OPENDSM), global memory otherwise.
+  const TTwainMemory& Memory() const { return FMemory; }
+  // Does the open source signal by the callback the engine registered (a TWAIN 2 source)?
+  bool SourceCallsBack() const { return FCallbackRegistered; }
 
   // Fields, in declared order.
   TDCIdentity AppID{};
@@ -195,6 +201,13 @@ class TTwain : public TObject {
   void PageFailed(bool sourceRefused);
   // The page's image information: the first page's was asked before the loop.
   bool PageImageInfo(TDCImageInfo& info);
+  // What the source's event asks for, whether it came with MSG_PROCESSEVENT or by callback.
+  void HandleSourceEvent(TW_UINT16 TWMessage, TW_UINT16 result, THandle ParentWnd);
+  // TWAIN 2: the manager's entry point and memory functions, after MSG_OPENDSM.
+  void TakeManagerEntryPoint();
+  // TWAIN 2: the callback for a DF_DS2 source, after MSG_OPENDS (DAT_CALLBACK2, else DAT_CALLBACK).
+  void RegisterSourceCallback();
+  void ForgetManager();
   // Leaves states 7 and 6 the way the TWAIN standard does: MSG_ENDXFER, then MSG_RESET while
   // transfers are still pending, each at most once.
   void LeaveTransferStates();
@@ -227,6 +240,8 @@ class TTwain : public TObject {
   bool FLoopBroken = false;      // a request inside the loop failed: the acquisition is lost
   bool FCloseRequested = false;  // the source asked to be closed while the loop ran
   int FEventFailures = 0;        // MSG_PROCESSEVENT failures in a row
+  TTwainMemory FMemory;          // global memory until a TWAIN 2 manager gives its functions
+  bool FCallbackRegistered = false;
 };
 
 using PTwain = TTwain*;

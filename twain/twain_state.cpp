@@ -39,4 +39,8 @@ void TTwainStateModel::Observe(const TTriplet& triplet, TW_UINT16 result, const 
   FState = static_cast<TTwainState>(StateAfter(source, triplet.DG, triplet.DAT, triplet.MSG, result, pData));
 }
 
+void TTwainStateModel::SourceSignalled(TW_UINT16 message) {
+  if (message == MSG_XFERREADY && FState == TTwainState::SourceEnabled) FState = TTwainState::TransferReady;
+}
+
 }  // namespace Pictavo

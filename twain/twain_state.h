@@ -46,6 +46,8 @@ class TTwainStateModel {
   // Follows one request and its answer; pData as it was sent (the answer's data is read from
   // it for the requests whose outcome lies there: the source's event, the pending count).
   void Observe(const TTriplet& triplet, TW_UINT16 result, const void* pData);
+  // A TWAIN 2 source's event, heard through the callback instead of MSG_PROCESSEVENT.
+  void SourceSignalled(TW_UINT16 message);
 
  private:
   TTwainState FState = TTwainState::ManagerLoaded;

@@ -31,7 +31,7 @@ TEST(TwainConstruction, CutsIdentityStringsToWhatTheFieldHolds) {
   // The fields behind the strings are untouched by the copies.
   EXPECT_EQ(+twain->AppID.ProtocolMajor, 1);
   EXPECT_EQ(+twain->AppID.ProtocolMinor, 6);
-  EXPECT_EQ(+twain->AppID.SupportedGroups, 3u);
+  EXPECT_EQ(+twain->AppID.SupportedGroups, 3u | DF_APP2) << "DG_CONTROL | DG_IMAGE as given, and TWAIN 2";
 }
 
 TEST(TwainConstruction, FillsTheApplicationIdentity) {
