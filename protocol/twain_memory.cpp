@@ -41,11 +41,16 @@ void TTwainMemory::Unlock(TW_HANDLE handle) const noexcept {
 }
 
 std::optional<std::size_t> TTwainMemory::KnownSize(TW_HANDLE handle) const noexcept {
-  // On Linux a heap block of another manager's is no handle of the platform's: its table
-  // lookup answers 0 without touching it.
-  const SIZE_T size = GlobalSize(handle);
-  if (size == 0) return std::nullopt;
-  return static_cast<std::size_t>(size);
+#if !defined(_WIN32)
+  if (FAllocate) {
+    // A heap block of another manager's is no handle of the platform's: the platform's table
+    // lookup refuses it without touching it.
+    if (GlobalLock(handle) == nullptr) return std::nullopt;
+    GlobalUnlock(handle);
+  }
+#endif
+  // Global memory, where a zero-byte block is a block of no bytes.
+  return static_cast<std::size_t>(GlobalSize(handle));
 }
 
 }  // namespace Pictavo

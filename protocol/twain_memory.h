@@ -26,9 +26,10 @@ class TTwainMemory {
   std::uint8_t* Lock(TW_HANDLE handle) const noexcept;  // nullptr when it cannot be locked
   void Unlock(TW_HANDLE handle) const noexcept;
   // The block's size where it can be known: a Win32 global block's (the manager's functions
-  // wrap GlobalAlloc on Windows, and Pictavo's manager hands out global blocks on Linux too).
-  // The TWAIN Working Group's manager on Linux hands out plain heap blocks, whose size no one
-  // can ask: the reader then goes by what the block itself declares.
+  // wrap GlobalAlloc on Windows, and Pictavo's manager hands out global blocks on Linux too;
+  // an unknown global handle has 0 bytes). The TWAIN Working Group's manager on Linux hands
+  // out plain heap blocks, whose size no one can ask: empty, and the reader goes by what the
+  // block itself declares.
   std::optional<std::size_t> KnownSize(TW_HANDLE handle) const noexcept;
 
  private:
@@ -73,11 +74,10 @@ class TTwainLock {
   explicit operator bool() const noexcept { return FData != nullptr; }
   std::uint8_t* Data() const noexcept { return FData; }
   std::optional<std::size_t> KnownSize() const noexcept { return FMemory.KnownSize(FHandle); }
-  // The block's bytes, as far as they can be known: its whole size where that is known, else
-  // the `declared` bytes its contents claim (bounded by the caller).
-  std::span<std::uint8_t> Bytes(std::size_t declared) const noexcept {
+  // The block's bytes, for a block of known size or one of `size` bytes the caller allocated.
+  std::span<std::uint8_t> Bytes(std::size_t size) const noexcept {
     if (!FData) return {};
-    return std::span<std::uint8_t>(FData, KnownSize().value_or(declared));
+    return std::span<std::uint8_t>(FData, KnownSize().value_or(size));
   }
 
  private:

@@ -10,14 +10,19 @@ namespace Pictavo {
 
 namespace {
 
-// Takes over the container of a successful query, reads it while locked, and frees it.
-TCapabilityReading TakeContainer(const TTWCapability& capability) {
-  const TGlobalBlock block(capability.hContainer);  // freed on every path, read or not
-  const TGlobalLock lock(block.Handle());
+// Takes over the container of a successful query, reads it while locked, and frees it, all
+// through the conversation's memory.
+TCapabilityReading TakeContainer(const TTWCapability& capability, const TTwainMemory& memory) {
+  const TTwainBlock block(memory, capability.hContainer);  // freed on every path, read or not
+  const TTwainLock lock(memory, block.Handle());
   // A success without a container (a nil handle, or one that cannot be locked) carries no value.
   if (!lock) return TCapabilityReading{capability.ConType, 0, std::nullopt};
-  TCapabilityReading reading = ReadCapabilityContainer(capability.ConType, lock.Bytes());
-  reading.Current = CurrentValueOf(reading, lock.Bytes());  // source fault SF-6
+  // A global block's size is known; a manager's heap block goes by what its header declares.
+  const std::optional<std::size_t> known = lock.KnownSize();
+  const std::span<const std::uint8_t> bytes(lock.Data(),
+                                            known ? *known : DeclaredContainerSize(capability.ConType, lock.Data()));
+  TCapabilityReading reading = ReadCapabilityContainer(capability.ConType, bytes);
+  reading.Current = CurrentValueOf(reading, bytes);  // source fault SF-6
   return reading;
 }
 
@@ -38,10 +43,10 @@ std::optional<TCapabilityReading> TTwain::QueryCapability(TW_UINT16 Cap) {
   capability.hContainer = TW_HANDLE{};
   std::optional<TCapabilityReading> reading;
   if (CallSource(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &capability) == TWRC_SUCCESS) {
-    reading = TakeContainer(capability);
+    reading = TakeContainer(capability, FMemory);
   } else if (capability.hContainer != TW_HANDLE{}) {
     // Source fault SF-8: a refusal that still hands out a container; it is ours to free.
-    GlobalFree(capability.hContainer);
+    FMemory.Free(capability.hContainer);
   }
   // A refused query stays silent: an unreadable value is an answer of its own.
   DoUnOpenDS();
@@ -68,7 +73,7 @@ TW_UINT16 TTwain::SendOneValue(TW_UINT16 Cap, TW_UINT16 ItemType, TW_UINT32 Valu
   oneValue.FConType = TWON_ONEVALUE;
   oneValue.FItemType = ItemType;
   oneValue.FCurrent = Value;
-  const TGlobalBlock block(BuildCapabilityContainer(oneValue));
+  const TTwainBlock block(FMemory, BuildCapabilityContainer(oneValue, FMemory));
   // Without its block the set cannot be made: nothing is sent.
   if (!block) return kNotSent;
   TTWCapability capability{};

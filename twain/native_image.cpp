@@ -39,7 +39,7 @@ HGLOBAL CopyToGlobal(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 std::optional<THandle> TakeNativeImage(TW_HANDLE handle, const TTwainMemory& memory) {
-  if (!memory.ManagersFunctions() || memory.KnownSize(handle)) {
+  if (memory.KnownSize(handle)) {
     // A block of the platform's global memory (a TWAIN 1 manager's, or a TWAIN 2 manager's
     // that wraps GlobalAlloc): a DIB passes as it is, and the receiver checks it as always.
     TGlobalBlock block(handle);

@@ -68,7 +68,7 @@ void TTwain::DCTestDS() {
   capability.ConType = TWON_DONTCARE16;
   capability.hContainer = TW_HANDLE{};
   if (CallSource(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &capability) == TWRC_SUCCESS) {
-    const TGlobalBlock unread(capability.hContainer);  // the answer alone matters
+    const TTwainBlock unread(FMemory, capability.hContainer);  // the answer alone matters
   } else {
     ExplainError(FParentWnd, "<GETCAPABILITY>");
   }

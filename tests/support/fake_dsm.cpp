@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "platform/ascii_text.h"
 #include "protocol/global_memory.h"
@@ -26,6 +30,41 @@ constexpr TW_UINT32 kFirstSourceId = 101;
 constexpr TW_UINT32 kUnlockableHandle = 0x7FFFFFF1;
 
 std::string FieldText(const TW_STR32& field) { return std::string(Pictavo::RecordString(field)); }
+
+// The TWAIN 2 manager's heap: blocks are plain heap pointers, as a Linux manager hands them
+// out. The set tells live blocks from freed or forged ones (any thread may allocate).
+struct FakeHeap {
+  std::mutex lock;
+  std::set<void*> live;
+};
+FakeHeap& Heap() {
+  static FakeHeap* heap = new FakeHeap;
+  return *heap;
+}
+TW_HANDLE TWAIN_CALL HeapAllocate(TW_UINT32 size) {
+  void* block = std::calloc(size == 0 ? 1 : size, 1);
+  if (!block) return TW_HANDLE{};
+  const std::lock_guard guard(Heap().lock);
+  Heap().live.insert(block);
+  return reinterpret_cast<TW_HANDLE>(block);
+}
+void TWAIN_CALL HeapFree(TW_HANDLE handle) {
+  void* block = reinterpret_cast<void*>(handle);
+  {
+    const std::lock_guard guard(Heap().lock);
+    if (Heap().live.erase(block) == 0) {
+      ADD_FAILURE() << "DSM_MemFree of a block the manager's heap does not hold";
+      return;
+    }
+  }
+  std::free(block);
+}
+TW_MEMREF TWAIN_CALL HeapLock(TW_HANDLE handle) {
+  void* block = reinterpret_cast<void*>(handle);
+  const std::lock_guard guard(Heap().lock);
+  return Heap().live.contains(block) ? block : nullptr;
+}
+void TWAIN_CALL HeapUnlock(TW_HANDLE) {}
 
 bool EndsTransfer(TW_UINT16 code) { return code == TWRC_XFERDONE || code == TWRC_CANCEL; }
 
@@ -123,7 +162,7 @@ FakeSource& FakeDsm::AddSource(std::string_view productName, std::string_view ma
   Pictavo::StoreRecordString(id.Version.Info, "1.0");
   id.ProtocolMajor = 1;
   id.ProtocolMinor = 9;
-  id.SupportedGroups = DG_CONTROL | DG_IMAGE;
+  id.SupportedGroups = DG_CONTROL | DG_IMAGE | (FTwain2 ? DF_DS2 : 0);
   Pictavo::StoreRecordString(id.Manufacturer, manufacturer);
   Pictavo::StoreRecordString(id.ProductFamily, productFamily);
   Pictavo::StoreRecordString(id.ProductName, productName);
@@ -312,12 +351,14 @@ TW_UINT16 FakeDsm::Manager(TW_UINT16 DAT, TW_UINT16 MSG, PDCIdentity pOrigin, TW
     return TWRC_SUCCESS;
   }
   auto& session = FOrigins[pOrigin];
-  if (pData == nullptr) return Fail(TWCC_BADVALUE);
+  // A TWAIN 2 manager takes MSG_OPENDSM and MSG_CLOSEDSM without a window, as on Linux.
+  if (pData == nullptr && !(FTwain2 && DAT == DAT_PARENT)) return Fail(TWCC_BADVALUE);
   if (DAT == DAT_PARENT && MSG == MSG_OPENDSM) {
     if (session.Open) return Fail(TWCC_SEQERROR);
     session.Open = true;
     session.Id = FNextAppId++;
     pOrigin->Id = session.Id;
+    if (FTwain2 && (pOrigin->SupportedGroups & DF_APP2) != 0) pOrigin->SupportedGroups |= DF_DSM2;
     FCondition = TWCC_SUCCESS;
     return TWRC_SUCCESS;
   }
@@ -325,6 +366,17 @@ TW_UINT16 FakeDsm::Manager(TW_UINT16 DAT, TW_UINT16 MSG, PDCIdentity pOrigin, TW
   if (DAT == DAT_PARENT && MSG == MSG_CLOSEDSM) {
     if (FOpenSource >= 0 && FSourceOwner == pOrigin) return Fail(TWCC_SEQERROR);
     session.Open = false;
+    FCondition = TWCC_SUCCESS;
+    return TWRC_SUCCESS;
+  }
+  if (DAT == DAT_ENTRYPOINT && MSG == MSG_GET && FTwain2) {
+    auto* entry = static_cast<TDCEntryPoint*>(pData);
+    if (entry->Size < sizeof(TDCEntryPoint)) return Fail(TWCC_BADVALUE);
+    entry->DSM_Entry = &FakeDsm::Entry;
+    entry->DSM_MemAllocate = HeapAllocate;
+    entry->DSM_MemFree = HeapFree;
+    entry->DSM_MemLock = HeapLock;
+    entry->DSM_MemUnlock = HeapUnlock;
     FCondition = TWCC_SUCCESS;
     return TWRC_SUCCESS;
   }
@@ -381,6 +433,7 @@ TW_UINT16 FakeDsm::Manager(TW_UINT16 DAT, TW_UINT16 MSG, PDCIdentity pOrigin, TW
       FOpenSource = -1;
       FSourceOwner = nullptr;
       FSourceState = TSourceState::Closed;
+      FCallback = nullptr;
       FCondition = TWCC_SUCCESS;
       return TWRC_SUCCESS;
     default:
@@ -413,6 +466,16 @@ TW_UINT16 FakeDsm::ToSource(const LoggedTriplet& triplet, TW_MEMREF pData) {
     return succeed(code);
   };
   if (DG == DG_CONTROL && DAT == DAT_CAPABILITY) return Capability(triplet, pData);
+  if (DG == DG_CONTROL && (DAT == DAT_CALLBACK || DAT == DAT_CALLBACK2) && MSG == MSG_REGISTER_CALLBACK) {
+    if (!FTwain2 || (DAT == DAT_CALLBACK2 && !FCallback2)) return Fail(TWCC_BADPROTOCOL);
+    const bool two = DAT == DAT_CALLBACK2;
+    const TW_MEMREF procedure = two ? static_cast<TTWCallback2*>(pData)->CallBackProc
+                                    : static_cast<TTWCallback*>(pData)->CallBackProc;
+    FCallback = reinterpret_cast<TDSMEntryProc>(procedure);
+    FRefCon = two ? static_cast<TTWCallback2*>(pData)->RefCon : static_cast<TTWCallback*>(pData)->RefCon;
+    FCallbackApp = *static_cast<const TDCIdentity*>(FSourceOwner);
+    return succeed();
+  }
   if (DG == DG_CONTROL && DAT == DAT_USERINTERFACE) {
     if (MSG == MSG_ENABLEDS || MSG == MSG_DISABLEDS) return advance(TWRC_SUCCESS);
     return Fail(TWCC_SEQERROR);
@@ -534,7 +597,7 @@ TW_UINT16 FakeDsm::Capability(const LoggedTriplet& set, TW_MEMREF pData) {
   if (MSG != MSG_GET && MSG != MSG_GETCURRENT && MSG != MSG_GETDEFAULT) return Fail(TWCC_BADPROTOCOL);
   if (std::find(FRefusedWithContainer.begin(), FRefusedWithContainer.end(), capability->Cap) !=
       FRefusedWithContainer.end()) {
-    const HGLOBAL block = GlobalAlloc(GHND, sizeof(TTWOneValue));
+    const TW_HANDLE block = NewContainerBlock(sizeof(TTWOneValue));
     FHandedOut.push_back(block);
     capability->ConType = TWON_ONEVALUE;
     capability->hContainer = block;
@@ -560,8 +623,12 @@ TW_UINT16 FakeDsm::Capability(const LoggedTriplet& set, TW_MEMREF pData) {
       capability->hContainer = HandleFromValue<TW_HANDLE>(kUnlockableHandle);
       break;
     case FakeContainer::HandleKind::Block: {
-      const HGLOBAL block = GlobalAlloc(GHND, container->Bytes.size());
-      if (const Pictavo::TGlobalLock lock(block); lock && !container->Bytes.empty()) {
+      const TW_HANDLE block = NewContainerBlock(container->Bytes.size());
+      if (FTwain2) {
+        if (void* data = HeapLock(block); data && !container->Bytes.empty()) {
+          std::memcpy(data, container->Bytes.data(), container->Bytes.size());
+        }
+      } else if (const Pictavo::TGlobalLock lock(block); lock && !container->Bytes.empty()) {
         std::memcpy(lock.Bytes().data(), container->Bytes.data(), container->Bytes.size());
       }
       FHandedOut.push_back(block);
@@ -586,8 +653,50 @@ std::string FakeDsm::OpenSourceName() const {
 }
 
 std::size_t FakeDsm::LiveHandedOutContainers() const {
-  return static_cast<std::size_t>(
-      std::count_if(FHandedOut.begin(), FHandedOut.end(), [](TW_HANDLE h) { return GlobalSize(h) != 0; }));
+  return static_cast<std::size_t>(std::count_if(FHandedOut.begin(), FHandedOut.end(), [this](TW_HANDLE h) {
+    return FTwain2 ? HeapLock(h) != nullptr : GlobalSize(h) != 0;
+  }));
+}
+
+// ---- TWAIN 2 -------------------------------------------------------------------------------
+
+void FakeDsm::SpeakTwain2(bool callback2) {
+  FTwain2 = true;
+  FCallback2 = callback2;
+  for (FakeSource& source : FSources) source.Identity.SupportedGroups |= DF_DS2;
+}
+
+TW_HANDLE FakeDsm::NewContainerBlock(std::size_t size) {
+  return FTwain2 ? HeapAllocate(static_cast<TW_UINT32>(size)) : GlobalAlloc(GHND, size);
+}
+
+bool FakeDsm::SignalFromAnotherThread(TW_UINT16 message) {
+  if (FCallback == nullptr || OpenSource() == nullptr) return false;
+  TDCIdentity source = OpenSource()->Identity;
+  TDCIdentity app = FCallbackApp;
+  const TDSMEntryProc callback = FCallback;
+  const TW_UINTPTR refCon = FRefCon;
+  TW_UINT16 result = TWRC_FAILURE;
+  std::thread([&] {
+    result = callback(&source, &app, DG_CONTROL, DAT_NULL, message, reinterpret_cast<TW_MEMREF>(refCon));
+  }).join();
+  if (result != TWRC_SUCCESS) ADD_FAILURE() << "the application's callback answered " << result;
+  if (message == MSG_XFERREADY && FSourceState == TSourceState::Enabled) FSourceState = TSourceState::TransferReady;
+  return true;
+}
+
+TW_HANDLE FakeDsm::QueueHeapImage(const std::vector<std::uint8_t>& bytes) {
+  const TW_HANDLE block = HeapAllocate(static_cast<TW_UINT32>(bytes.size()));
+  if (!bytes.empty()) std::memcpy(HeapLock(block), bytes.data(), bytes.size());
+  FTransfers.push_back({TWRC_XFERDONE, HandleValue(block), false});
+  return block;
+}
+
+void* FakeDsm::HeapBlock(TW_HANDLE handle) { return HeapLock(handle); }
+
+std::size_t FakeDsm::LiveHeapBlocks() {
+  const std::lock_guard guard(Heap().lock);
+  return Heap().live.size();
 }
 
 }  // namespace Pictavo::Test

@@ -230,6 +230,22 @@ class FakeDsm {
   void RefuseCapabilityWithContainer(TW_UINT16 cap) { FRefusedWithContainer.push_back(cap); }
   // MSG_OPENDS finds a source only by its exact ProductName, as some managers do.
   void CompareNamesExactly() { FExactNames = true; }
+  // A TWAIN 2 manager with TWAIN 2 sources, as the TWAIN Working Group's is on Linux: DF_DSM2
+  // for a DF_APP2 application, DAT_ENTRYPOINT with memory functions of its own heap (plain
+  // heap blocks, which GlobalLock does not know), DF_DS2 sources that take a callback
+  // (DAT_CALLBACK2 unless `callback2` is false, then only DAT_CALLBACK) and hand out their
+  // capability containers from that heap.
+  void SpeakTwain2(bool callback2 = true);
+  // The registered callback's source signals `message` (DAT_NULL) from another thread; false
+  // when no callback is registered. An MSG_XFERREADY takes the source to state 6.
+  bool SignalFromAnotherThread(TW_UINT16 message);
+  bool CallbackRegistered() const { return FCallback != nullptr; }
+  // XFERDONE with a block of the manager's heap holding these bytes (a DIB, a TIFF, ...); the
+  // application frees it with DSM_MemFree.
+  Pictavo::TW_HANDLE QueueHeapImage(const std::vector<std::uint8_t>& bytes);
+  static std::size_t LiveHeapBlocks();
+  // The bytes of a live block of the manager's heap, nullptr for any other handle.
+  static void* HeapBlock(Pictavo::TW_HANDLE handle);
 
   // ---- Scripts ----
   FakeAnswer& On(TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG);
@@ -328,6 +344,13 @@ class FakeDsm {
   bool FEndless = false;
   bool FExactNames = false;
   std::vector<TW_UINT16> FRefusedWithContainer;
+  bool FTwain2 = false;
+  bool FCallback2 = true;
+  Pictavo::TDSMEntryProc FCallback = nullptr;
+  TW_UINTPTR FRefCon = 0;
+  Pictavo::TDCIdentity FCallbackApp{};  // the application as the manager knows it
+  // Containers out of the heap in TWAIN 2 mode, of global memory otherwise.
+  Pictavo::TW_HANDLE NewContainerBlock(std::size_t size);
   int FEndlessPages = 0;
 
   // State machine.

@@ -26,8 +26,14 @@ std::string Number(double value) {
 // Reads the item of a one-value container the engine is sending.
 void DecodeSetContainer(LoggedTriplet& triplet, TW_HANDLE container) {
   const Pictavo::TGlobalLock lock(container);
-  if (!lock) return;
-  const Pictavo::TCapabilityReading reading = Pictavo::ReadCapabilityContainer(triplet.ConType, lock.Bytes());
+  std::span<const std::uint8_t> bytes = lock.Bytes();
+  if (!lock) {
+    // A TWAIN 2 application's container, from the manager's heap.
+    const auto* heap = static_cast<const std::uint8_t*>(FakeDsm::HeapBlock(container));
+    if (heap == nullptr) return;
+    bytes = std::span(heap, Pictavo::DeclaredContainerSize(triplet.ConType, heap));
+  }
+  const Pictavo::TCapabilityReading reading = Pictavo::ReadCapabilityContainer(triplet.ConType, bytes);
   triplet.ItemType = reading.ItemType;
   if (triplet.ConType == TWON_ONEVALUE) triplet.Value = reading.Current;
 }
