@@ -135,9 +135,13 @@ TW_UINT16 Manager::OpenDSM(PDCIdentity origin, const void* parentWindow) {
     std::optional<SourceCatalogue> found;
     {
       const Released released(*this);
-      found = SourceCatalogue::Discover(BuiltinSources(), FindSourceModuleDirectory());
+      found = SourceCatalogue::Discover(BuiltinSources(), FindSourceModuleDirectory(), FindStandardSourceDirectory());
     }
-    if (!FCatalogue) std::swap(FCatalogue, found);  // else another thread's session found them meanwhile
+    if (!FCatalogue) {  // else another thread's session found them meanwhile
+      std::swap(FCatalogue, found);
+      // Numbered under the lock: no application or open source has any of these Ids.
+      FCatalogue->NumberSources([this] { return NextId(); });
+    }
     if (FindApplication(origin->Id) != nullptr) return RefuseFor(origin->Id, TWCC_SEQERROR);
     const Released released(*this);
     found.reset();  // modules unloaded run code of theirs
@@ -251,7 +255,9 @@ TW_UINT16 Manager::UserSelect(TDCIdentity& identity) {
 TW_UINT16 Manager::OpenDS(TW_UINT32 application, PDCIdentity origin, TDCIdentity& identity) {
   if (FCatalogue->Empty()) return RefuseFor(application, TWCC_NODS);
   const std::string_view name = RecordString(identity.ProductName);
-  const auto source = name.empty() ? std::optional(DefaultSource()) : FCatalogue->FindByName(name);
+  // A listed identity names its source by Id; otherwise the name does (the default for none).
+  auto source = identity.Id != 0 ? FCatalogue->FindById(identity.Id) : std::nullopt;
+  if (!source) source = name.empty() ? std::optional(DefaultSource()) : FCatalogue->FindByName(name);
   if (!source) return RefuseFor(application, TWCC_NODS);
   for (const auto& [id, session] : FSessions) {
     if (session.source == *source) return RefuseFor(application, TWCC_MAXCONNECTIONS);
@@ -263,7 +269,7 @@ TW_UINT16 Manager::OpenDS(TW_UINT32 application, PDCIdentity origin, TDCIdentity
   }
   if (!slot) return RefuseFor(application, TWCC_MAXCONNECTIONS);
   const InstalledSource installed = FCatalogue->At(*source);  // a copy: the catalogue may go while the source runs
-  const TW_UINT32 id = NextId();
+  const TW_UINT32 id = installed.identity.Id;  // the Id it was listed with
   Session session;
   session.application = application;
   session.source = *source;
@@ -276,10 +282,14 @@ TW_UINT16 Manager::OpenDS(TW_UINT32 application, PDCIdentity origin, TDCIdentity
   FSlots[*slot] = id;
   FNextSlot = (*slot + 1) % FSlots.size();
   TDCEntryPoint entryPoint = SourceEntryPoint(*slot);
-  // A source that takes no entry point cannot report events; whether it needs to is its affair.
-  static_cast<void>(RunSource(installed, origin, opened, DG_CONTROL, DAT_ENTRYPOINT, MSG_SET, &entryPoint));
+  // A TWAIN 1 source that takes no entry point cannot report events; whether it needs to is
+  // its affair. A TWAIN 2 source that refuses it is not opened: it would hand out memory and
+  // report events without the manager's functions.
+  const TW_UINT16 took = RunSource(installed, origin, opened, DG_CONTROL, DAT_ENTRYPOINT, MSG_SET, &entryPoint);
   TDCIdentity given = opened;  // the source's copy: what it writes there does not change ours
-  if (RunSource(installed, origin, opened, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &given) != TWRC_SUCCESS) {
+  const bool twain2 = (installed.identity.SupportedGroups & DF_DS2) != 0;
+  if ((twain2 && took != TWRC_SUCCESS) ||
+      RunSource(installed, origin, opened, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &given) != TWRC_SUCCESS) {
     const TW_UINT16 why = ConditionOf(installed, origin, opened);
     if (const Session* failed = FindSession(id)) FSlots[failed->slot] = 0;
     FSessions.erase(id);
@@ -356,7 +366,10 @@ TW_UINT16& Manager::ManagerCondition(TW_UINT32 application) {
 
 TW_UINT32 Manager::NextId() {
   // Ids are not reused while the counter lasts, so a stale identity names nothing.
-  while (FNextId == 0 || FApplications.contains(FNextId) || FSessions.contains(FNextId)) ++FNextId;
+  while (FNextId == 0 || FApplications.contains(FNextId) || FSessions.contains(FNextId) ||
+         (FCatalogue && FCatalogue->FindById(FNextId))) {
+    ++FNextId;
+  }
   return FNextId++;
 }
 

@@ -52,6 +52,10 @@ struct Session {
   std::vector<TW_UINT16> eventsWhileEnabling;
   std::deque<TW_UINT16> events;              // waiting for MSG_PROCESSEVENT
   TW_UINT16 refused = TWCC_SUCCESS;          // the manager's last refusal, until the source answers
+  // The application's callback for this source (DAT_CALLBACK / DAT_CALLBACK2): events go
+  // through it instead of waiting for MSG_PROCESSEVENT.
+  TDSMEntryProc callback = nullptr;
+  TW_UINTPTR refCon = 0;
 };
 
 class Manager {
@@ -95,6 +99,9 @@ class Manager {
   TW_UINT16 FromSource(TW_UINT32 session, PDCIdentity origin, PDCIdentity dest, TW_UINT32 DG, TW_UINT16 DAT,
                        TW_UINT16 MSG);
   void AcceptEvent(TW_UINT32 session, TW_UINT16 event);
+  // Hands the event to the application's callback; false when it has none or refused it.
+  bool CallBack(TW_UINT32 session, TW_UINT16 event);
+  TW_UINT16 RegisterCallback(Session& session, TW_UINT16 DAT, TW_MEMREF pData);
   // False when neither the window nor the thread took the message.
   bool PostEventMessage(TW_UINT32 session);
   // Before MSG_DISABLEDS: a transfer the source reported but the application never heard of

@@ -3,6 +3,7 @@
 #include "dsm/manager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "dsm/event_message.h"
@@ -16,7 +17,7 @@ constexpr bool IsEnable(TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG) {
 }
 
 constexpr bool IsSourceEvent(TW_UINT16 MSG) {
-  return MSG == MSG_XFERREADY || MSG == MSG_CLOSEDSREQ || MSG == MSG_CLOSEDSOK;
+  return MSG == MSG_XFERREADY || MSG == MSG_CLOSEDSREQ || MSG == MSG_CLOSEDSOK || MSG == MSG_DEVICEEVENT;
 }
 
 // Whether a message of the manager's waits in this thread's queue. A message can be lost: the
@@ -43,6 +44,11 @@ TW_UINT16 Manager::ToSource(TW_UINT32 application, PDCIdentity origin, PDCIdenti
   if (session->application != application) return RefuseFor(application, TWCC_BADDEST);
   // DAT_NULL carries a source's events to the manager; an application has none to send.
   if (DG == DG_CONTROL && DAT == DAT_NULL) return RefuseFor(application, TWCC_BADPROTOCOL, session);
+  // The application's callback for this source is the manager's to keep, in any state.
+  if (DG == DG_CONTROL && (DAT == DAT_CALLBACK || DAT == DAT_CALLBACK2)) {
+    if (MSG != MSG_REGISTER_CALLBACK) return RefuseFor(application, TWCC_BADPROTOCOL, session);
+    return RegisterCallback(*session, DAT, pData);
+  }
   const TTripletRule* rule = FindTripletRule(DG, DAT, MSG);
   if (rule != nullptr) {
     if (!AllowsState(*rule, session->state)) return RefuseFor(application, TWCC_SEQERROR, session);
@@ -102,12 +108,20 @@ TW_UINT16 Manager::ProcessEvent(TW_UINT32 id, PDCIdentity origin, TDCEvent& even
     // never the application's to dispatch.
     return DeliverEvent(id, event);
   }
-  // Any other message is the application's, or its source's: events wait for the manager's
-  // own message, so that nothing the application queued is taken from it.
+  // Any other message (or none: a Linux application polls with a null pEvent) is the
+  // application's, or its source's: it goes to the source, and the answer stays the source's,
+  // so that nothing the application queued is taken from it.
   event.TWMessage = MSG_NULL;
   const TW_UINT16 rc = Route(id, origin, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
   Session* session = FindSession(id);
   if (session == nullptr) return rc;
+  // An event waiting for this source rides on the answer, for an application that polls
+  // MSG_PROCESSEVENT with its own messages instead of waiting for the manager's.
+  if (event.TWMessage == MSG_NULL && !session->events.empty()) {
+    event.TWMessage = session->events.front();
+    session->events.pop_front();
+    if (event.TWMessage == MSG_XFERREADY) session->state = TSourceState::TransferReady;
+  }
   // A source may also report a transfer in TWMessage, as Windows sources do: the application
   // is told with this answer.
   if (rc == TWRC_DSEVENT && event.TWMessage == MSG_XFERREADY && session->state == TSourceState::Enabled) {
@@ -156,9 +170,54 @@ TW_UINT16 Manager::FromSource(TW_UINT32 id, PDCIdentity origin, PDCIdentity dest
 }
 
 void Manager::AcceptEvent(TW_UINT32 id, TW_UINT16 event) {
+  if (CallBack(id, event)) return;
   Session& session = *FindSession(id);
   session.events.push_back(event);
   PostEventMessage(id);  // one message for each event
+}
+
+TW_UINT16 Manager::RegisterCallback(Session& session, TW_UINT16 DAT, TW_MEMREF pData) {
+  if (pData == nullptr) return RefuseFor(session.application, TWCC_BADVALUE, &session);
+  session.refused = TWCC_SUCCESS;
+  // The caller's record need not be aligned.
+  if (DAT == DAT_CALLBACK2) {
+    TTWCallback2 record{};
+    std::memcpy(&record, pData, sizeof(record));
+    session.callback = reinterpret_cast<TDSMEntryProc>(record.CallBackProc);
+    session.refCon = record.RefCon;
+  } else {
+    TTWCallback record{};
+    std::memcpy(&record, pData, sizeof(record));
+    session.callback = reinterpret_cast<TDSMEntryProc>(record.CallBackProc);
+    session.refCon = record.RefCon;
+  }
+  return TWRC_SUCCESS;
+}
+
+bool Manager::CallBack(TW_UINT32 id, TW_UINT16 event) {
+  Session* session = FindSession(id);
+  if (session == nullptr || session->callback == nullptr) return false;
+  // Copies: the callback is the application's code, which may close the session meanwhile.
+  TDCIdentity source = session->identity;
+  TDCIdentity application = FApplications.at(session->application).identity;
+  const TDSMEntryProc callback = session->callback;
+  const TSourceState before = session->state;
+  // Told now: the transfer is ready for the application once its callback has it.
+  if (event == MSG_XFERREADY) session->state = TSourceState::TransferReady;
+  TW_UINT16 rc = TWRC_FAILURE;
+  try {
+    rc = callback(&source, &application, DG_CONTROL, DAT_NULL, event, reinterpret_cast<TW_MEMREF>(session->refCon));
+  } catch (...) {
+    rc = TWRC_FAILURE;
+  }
+  if (rc == TWRC_SUCCESS) return true;
+  // A callback that refuses: the event waits for MSG_PROCESSEVENT, as without one.
+  Note("the application's callback refused an event; it waits for MSG_PROCESSEVENT");
+  session = FindSession(id);
+  if (session != nullptr && event == MSG_XFERREADY && session->state == TSourceState::TransferReady) {
+    session->state = before;
+  }
+  return session == nullptr;  // a session closed by the callback has nothing left to wait for
 }
 
 void Manager::WithdrawUntoldTransfer(TW_UINT32 id, PDCIdentity origin) {

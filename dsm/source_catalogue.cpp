@@ -22,10 +22,12 @@ void TerminateStrings(TDCIdentity& identity) {
 }  // namespace
 
 SourceCatalogue SourceCatalogue::Discover(std::span<const TDSEntryProc> builtins,
-                                          const SourceModuleDirectory& directory) {
+                                          const SourceModuleDirectory& directory, const SourceModuleDirectory& standard) {
   SourceCatalogue catalogue;
   for (TDSEntryProc entry : builtins) catalogue.AddSingle(entry, nullptr, "a built-in source");
-  for (auto& module : LoadSourceModules(directory)) {
+  std::vector<SourceModule> modules = LoadSourceModules(directory);
+  for (auto& module : LoadStandardSources(standard)) modules.push_back(std::move(module));
+  for (auto& module : modules) {
     auto library = std::make_shared<SharedObject>(std::move(module.library));
     const std::size_t before = catalogue.FSources.size();
     // A module that throws while it is listed is left out; the others stay listed.
@@ -44,6 +46,10 @@ SourceCatalogue SourceCatalogue::Discover(std::span<const TDSEntryProc> builtins
     }
   }
   return catalogue;
+}
+
+void SourceCatalogue::NumberSources(const std::function<TW_UINT32()>& nextId) {
+  for (InstalledSource& source : FSources) source.identity.Id = nextId();
 }
 
 TW_UINT16 InstalledSource::Call(PDCIdentity origin, const TDCIdentity& self, TW_UINT32 DG, TW_UINT16 DAT,
@@ -95,6 +101,13 @@ void SourceCatalogue::Add(InstalledSource source, std::string_view origin) {
     return;
   }
   FSources.push_back(std::move(source));
+}
+
+std::optional<std::size_t> SourceCatalogue::FindById(TW_UINT32 id) const {
+  const auto it = std::find_if(FSources.begin(), FSources.end(),
+                               [id](const InstalledSource& source) { return source.identity.Id == id; });
+  if (it == FSources.end()) return std::nullopt;
+  return static_cast<std::size_t>(it - FSources.begin());
 }
 
 std::optional<std::size_t> SourceCatalogue::FindByName(std::string_view name) const {

@@ -4,6 +4,7 @@
 // manager and dropped when the last one closes it, so a module installed meanwhile shows up
 // at the next session.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -21,7 +22,9 @@ namespace Pictavo::Dsm {
 constexpr std::size_t kMaxSourcesPerModule = 256;
 
 struct InstalledSource {
-  TDCIdentity identity{};  // as the source describes itself, strings terminated, Id 0
+  // As the source describes itself, strings terminated, with the Id the manager gave it for
+  // the session: not zero, distinct, the same at every listing and when it is opened.
+  TDCIdentity identity{};
   TDSEntryProc entry = nullptr;        // a built-in source or the source of a one-source module
   TDSMEntryProc multiEntry = nullptr;  // or one of the sources of a multi-source module
   std::shared_ptr<SharedObject> module;  // shared by the sources of one module; empty for a built-in source
@@ -35,10 +38,15 @@ struct InstalledSource {
 class SourceCatalogue {
  public:
   // Asks each source for its identity (DAT_IDENTITY / MSG_GET; a multi-source module lists its
-  // sources with MSG_GETFIRST / MSG_GETNEXT). A source that does not answer,
-  // gives an empty or unprintable ProductName, or repeats the name of an earlier one (names
-  // compare without regard to ASCII case, as applications look them up) is left out with a note.
-  static SourceCatalogue Discover(std::span<const TDSEntryProc> builtins, const SourceModuleDirectory& directory);
+  // sources with MSG_GETFIRST / MSG_GETNEXT): the built-in ones, the modules of `directory`,
+  // then the standard sources of `standard`. A source that does not answer, throws, gives an
+  // empty or unprintable ProductName, or repeats the name of an earlier one (names compare
+  // without regard to ASCII case, as applications look them up) is left out with a note; the
+  // others stay listed. Their Ids are 0 until NumberSources.
+  static SourceCatalogue Discover(std::span<const TDSEntryProc> builtins, const SourceModuleDirectory& directory,
+                                  const SourceModuleDirectory& standard);
+  // Gives each source the Id `nextId` hands out, in list order.
+  void NumberSources(const std::function<TW_UINT32()>& nextId);
 
   std::size_t Size() const { return FSources.size(); }
   bool Empty() const { return FSources.empty(); }
@@ -47,6 +55,7 @@ class SourceCatalogue {
   // The source of that ProductName, without regard to ASCII case: applications and users type
   // names, and no two installed names differ in case only.
   std::optional<std::size_t> FindByName(std::string_view name) const;
+  std::optional<std::size_t> FindById(TW_UINT32 id) const;
 
  private:
   void AddSingle(TDSEntryProc entry, std::shared_ptr<SharedObject> module, std::string_view origin);

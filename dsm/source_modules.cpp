@@ -30,7 +30,8 @@ std::vector<std::filesystem::path> ModuleFiles(const std::filesystem::path& dire
   return files;
 }
 
-std::optional<SourceModule> LoadSourceModule(const std::filesystem::path& file) {
+// A standard source is taken by its DS_Entry alone, whatever else it exports.
+std::optional<SourceModule> LoadSourceModule(const std::filesystem::path& file, bool standard = false) {
   OpenedModule opened = OpenTrustedModule(file);
   if (opened.fd < 0) {
     Note("skipping " + file.string() + ": " + opened.why);
@@ -43,7 +44,8 @@ std::optional<SourceModule> LoadSourceModule(const std::filesystem::path& file) 
     Note("skipping " + file.string() + ": " + why);
     return std::nullopt;
   }
-  if (void* multiEntry = dlsym(library.Get(), kMultiSourceModuleEntryName)) {
+  void* multiEntry = standard ? nullptr : dlsym(library.Get(), kMultiSourceModuleEntryName);
+  if (multiEntry != nullptr) {
     return SourceModule{file.string(), std::move(library), nullptr, reinterpret_cast<TDSMEntryProc>(multiEntry)};
   }
   void* entry = dlsym(library.Get(), kSourceModuleEntryName);
@@ -54,19 +56,84 @@ std::optional<SourceModule> LoadSourceModule(const std::filesystem::path& file) 
   return SourceModule{file.string(), std::move(library), reinterpret_cast<TDSEntryProc>(entry), nullptr};
 }
 
+constexpr std::string_view kStandardSourceSuffix = ".ds";
+// One folder per source, perhaps a vendor's folder above it: deeper trees are not walked.
+constexpr int kStandardSourceDepth = 3;
+
+// A directory named by the environment must be absolute: a relative one would depend on
+// wherever the application happens to run.
+std::optional<SourceModuleDirectory> ChosenDirectory(const char* variable) {
+  const char* chosen = std::getenv(variable);
+  if (chosen == nullptr || *chosen == '\0') return std::nullopt;
+  if (chosen[0] != '/') {
+    Note(std::string("ignoring ") + variable + "=" + chosen + ": not an absolute path; no sources are loaded from it");
+    return SourceModuleDirectory{};
+  }
+  return SourceModuleDirectory{chosen, true};
+}
+
+// Whether sources may be loaded from the directory at all; notes why not where that matters.
+bool UsableDirectory(const SourceModuleDirectory& directory) {
+  if (directory.path.empty()) return false;
+  struct stat status {};
+  if (stat(directory.path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    // The default directories are optional.
+    if (directory.chosenByUser) Note("the source directory " + directory.path.string() + " does not exist");
+    return false;
+  }
+  if (const auto why = DistrustOfSourceDirectory(directory.path)) {
+    Note("not loading sources from " + directory.path.string() + ": " + *why +
+         ", so another user could plant code there");
+    return false;
+  }
+  return true;
+}
+
+// The "*.ds" files under `directory`, through folders that are trusted.
+void FindStandardSources(const std::filesystem::path& directory, int depth, std::vector<std::filesystem::path>& found) {
+  std::vector<std::filesystem::path> entries;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+    entries.push_back(it->path());
+  }
+  if (error) Note("cannot read the source directory " + directory.string() + ": " + error.message());
+  std::sort(entries.begin(), entries.end());
+  for (const auto& entry : entries) {
+    const std::string name = entry.filename().string();
+    std::error_code typeError;
+    if (std::filesystem::is_directory(entry, typeError)) {
+      if (depth + 1 >= kStandardSourceDepth) continue;
+      if (const auto why = DistrustOfSourceDirectory(entry)) {
+        Note("not loading sources from " + entry.string() + ": " + *why + ", so another user could plant code there");
+        continue;
+      }
+      FindStandardSources(entry, depth + 1, found);
+    } else if (name.size() > kStandardSourceSuffix.size() && name.ends_with(kStandardSourceSuffix)) {
+      found.push_back(entry);
+    }
+  }
+}
+
 }  // namespace
 
-SourceModuleDirectory FindSourceModuleDirectory() {
-  const char* chosen = std::getenv(kSourceDirectoryVariable);
-  if (chosen != nullptr && *chosen != '\0') {
-    // A relative directory would depend on wherever the application happens to run.
-    if (chosen[0] != '/') {
-      Note(std::string("ignoring ") + kSourceDirectoryVariable + "=" + chosen +
-           ": not an absolute path; no source modules are loaded");
-      return {};
-    }
-    return {chosen, true};
+SourceModuleDirectory FindStandardSourceDirectory() {
+  if (auto chosen = ChosenDirectory(kStandardSourceDirectoryVariable)) return *chosen;
+  return {kStandardSourceDirectory, false};
+}
+
+std::vector<SourceModule> LoadStandardSources(const SourceModuleDirectory& directory) {
+  std::vector<SourceModule> modules;
+  if (!UsableDirectory(directory)) return modules;
+  std::vector<std::filesystem::path> files;
+  FindStandardSources(directory.path, 0, files);
+  for (const auto& file : files) {
+    if (auto module = LoadSourceModule(file, /*standard=*/true)) modules.push_back(std::move(*module));
   }
+  return modules;
+}
+
+SourceModuleDirectory FindSourceModuleDirectory() {
+  if (auto chosen = ChosenDirectory(kSourceDirectoryVariable)) return *chosen;
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&FindSourceModuleDirectory), &info) == 0 || info.dli_fname == nullptr) {
     Note("cannot tell where libtwain_32.so lies; no source modules are loaded");
@@ -79,18 +146,7 @@ SourceModuleDirectory FindSourceModuleDirectory() {
 
 std::vector<SourceModule> LoadSourceModules(const SourceModuleDirectory& directory) {
   std::vector<SourceModule> modules;
-  if (directory.path.empty()) return modules;
-  struct stat status {};
-  if (stat(directory.path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-    // The default directory is optional: without it there are only the built-in sources.
-    if (directory.chosenByUser) Note("the source directory " + directory.path.string() + " does not exist");
-    return modules;
-  }
-  if (const auto why = DistrustOfSourceDirectory(directory.path)) {
-    Note("not loading sources from " + directory.path.string() + ": " + *why +
-         ", so another user could plant code there");
-    return modules;
-  }
+  if (!UsableDirectory(directory)) return modules;
   for (const auto& file : ModuleFiles(directory.path)) {
     if (auto module = LoadSourceModule(file)) modules.push_back(std::move(*module));
   }

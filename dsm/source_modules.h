@@ -33,6 +33,18 @@ struct SourceModule {
   TDSMEntryProc multiEntry = nullptr;  // or one of several (source_interface.h); one of the two is set
 };
 
+// Where standard TWAIN sources live on Linux, as the TWAIN Working Group's manager reads it:
+// "/usr/local/lib/twain", one folder per source, each holding a "*.ds" module that exports
+// DS_Entry. $PICTAVO_TWAIN_DS_DIRECTORY names another (an absolute path, as above).
+constexpr const char kStandardSourceDirectoryVariable[] = "PICTAVO_TWAIN_DS_DIRECTORY";
+constexpr const char kStandardSourceDirectory[] = "/usr/local/lib/twain";
+SourceModuleDirectory FindStandardSourceDirectory();
+
+// Loads every "*.ds" file of the directory and of the folders in it (a few levels deep), in
+// path order, that exports DS_Entry, under the same rules as LoadSourceModules: each folder
+// walked must be one no other user could have changed.
+std::vector<SourceModule> LoadStandardSources(const SourceModuleDirectory& directory);
+
 // Loads every "*.so" file of the directory that exports DS_MultiEntry or DS_Entry, in file
 // name order. Skips, with a note, files that do not load or lack both, and files and
 // directories that another user could have changed (dsm/module_trust.h): code planted there

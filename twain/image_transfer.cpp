@@ -69,6 +69,7 @@ bool TTwain::ProcessDCMessage(MSG& Msg, THandle ParentWnd) {
     // The source signalled by callback: its event, posted to the engine's window, is handled
     // as the same event coming with MSG_PROCESSEVENT would be, and the message is the engine's.
     if (static_cast<TW_UINT32>(Msg.lParam) == AppID.Id && DSMOpen && DSOpen && DSEnabled) {
+      if (Msg.wParam == MSG_XFERREADY) TakeSignalledTransfer(AppID.Id);
       FConversation.SourceSignalled(static_cast<TW_UINT16>(Msg.wParam));
       HandleSourceEvent(static_cast<TW_UINT16>(Msg.wParam), TWRC_DSEVENT, ParentWnd);
     }
@@ -235,6 +236,11 @@ void TTwain::GetCompleteImage(THandle ParentWnd) {
 }
 
 void TTwain::LeaveTransferStates() {
+  // A transfer reported by callback whose message the loop has not taken yet: the source is in
+  // state 6 all the same, and is reset before it can be disabled.
+  if (FCallbackRegistered && State() == TTwainState::SourceEnabled && TakeSignalledTransfer(AppID.Id)) {
+    FConversation.SourceSignalled(MSG_XFERREADY);
+  }
   if (State() == TTwainState::Transferring) {
     TDCPendingXfers pending{};
     CallSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);

@@ -2,13 +2,19 @@
 
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace Pictavo {
 namespace {
 
+struct TListener {
+  THandle window = 0;
+  bool transferSignalled = false;
+};
+
 struct TListeners {
   std::mutex lock;
-  std::map<TW_UINT32, THandle> windows;  // application Id -> window
+  std::map<TW_UINT32, TListener> windows;  // by application Id
 };
 
 TListeners& Listeners() {
@@ -24,8 +30,15 @@ void ListenForSourceEvents(TW_UINT32 applicationId, THandle window) {
   if (window == 0) {
     listeners.windows.erase(applicationId);
   } else {
-    listeners.windows[applicationId] = window;
+    listeners.windows[applicationId] = TListener{window, false};
   }
+}
+
+bool TakeSignalledTransfer(TW_UINT32 applicationId) {
+  TListeners& listeners = Listeners();
+  const std::lock_guard guard(listeners.lock);
+  const auto it = listeners.windows.find(applicationId);
+  return it != listeners.windows.end() && std::exchange(it->second.transferSignalled, false);
 }
 
 TW_UINT16 TWAIN_CALL SourceEventCallback(PDCIdentity pOrigin, PDCIdentity pDest, TW_UINT32 DG, TW_UINT16 DAT,
@@ -47,7 +60,8 @@ TW_UINT16 TWAIN_CALL SourceEventCallback(PDCIdentity pOrigin, PDCIdentity pDest,
   const auto it = listeners.windows.find(pDest->Id);
   if (it == listeners.windows.end()) return TWRC_FAILURE;
   // No TWAIN call from in here: the manager may be inside a call of the source's.
-  const BOOL posted = PostMessageA(HandleFromValue<HWND>(it->second), kSourceEventMessage, MSG, pDest->Id);
+  const BOOL posted = PostMessageA(HandleFromValue<HWND>(it->second.window), kSourceEventMessage, MSG, pDest->Id);
+  if (posted && MSG == MSG_XFERREADY) it->second.transferSignalled = true;
   return posted ? TWRC_SUCCESS : TWRC_FAILURE;
 }
 

@@ -23,4 +23,8 @@ TW_UINT16 TWAIN_CALL SourceEventCallback(PDCIdentity pOrigin, PDCIdentity pDest,
 // now on; 0 as window stops them. Safe against callbacks on other threads.
 void ListenForSourceEvents(TW_UINT32 applicationId, THandle window);
 
+// Whether the source reported MSG_XFERREADY by callback since the last ask: it is in state 6
+// from then on, even before the engine has taken the posted message. Asking clears it.
+bool TakeSignalledTransfer(TW_UINT32 applicationId);
+
 }  // namespace Pictavo

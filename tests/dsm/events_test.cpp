@@ -129,43 +129,56 @@ TEST_F(DsmEventsTest, AWindowThatIsGoneLeavesTheThreadQueue) {
   EXPECT_EQ(queued[0].message, kDsmEventMessage);
 }
 
-TEST_F(DsmEventsTest, OtherMessagesGoToTheSourceAndAWaitingEventWaitsForTheManagersMessage) {
+TEST_F(DsmEventsTest, OtherMessagesGoToTheSourceAndAWaitingEventRidesOnTheNextOne) {
   StartEnabled(FWindow);
   TW_UINT16 event = 0;
   EXPECT_EQ(ProcessAppMessage(WM_KEYDOWN, event), TWRC_NOTDSEVENT);
   EXPECT_EQ(event, MSG_NULL);
   ASSERT_EQ(Probe().Report(MSG_XFERREADY), TWRC_SUCCESS);
-  // The application's loop takes a timer message first, queued before the manager's: it is
-  // the application's, to be dispatched, and the event does not ride on it.
+  // The application's loop takes a timer message first, queued before the manager's: it stays
+  // the application's, to be dispatched (TWRC_NOTDSEVENT), and the waiting event comes with
+  // it, as an application that polls MSG_PROCESSEVENT with its own messages needs.
   EXPECT_EQ(ProcessAppMessage(WM_TIMER, event), TWRC_NOTDSEVENT);
-  EXPECT_EQ(event, MSG_NULL);
+  EXPECT_EQ(event, MSG_XFERREADY);
   EXPECT_THAT(TakeReceived(), ElementsAre(ReceivedTriplet{FApp.Id, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT},
                                           ReceivedTriplet{FApp.Id, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT}))
       << "the source had both application messages";
   TDCImageInfo info{};
-  EXPECT_EQ(Call(FApp, &FSource, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_FAILURE)
-      << "state 5 still: the application has not been told";
-  // The manager's message carries the event.
+  EXPECT_EQ(Call(FApp, &FSource, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS) << "state 6: told";
+  // The manager's message, still queued, carries nothing more.
   std::vector<MSG> queued = DrainQueue();
   ASSERT_EQ(queued.size(), 1u);
   EXPECT_EQ(ProcessEvent(queued[0], event), TWRC_DSEVENT);
-  EXPECT_EQ(event, MSG_XFERREADY);
+  EXPECT_EQ(event, MSG_NULL);
+}
+
+TEST_F(DsmEventsTest, AnApplicationPollingWithoutAMessageIsHandedTheEvent) {
+  StartEnabled(FWindow);
+  ASSERT_EQ(Probe().Report(MSG_XFERREADY), TWRC_SUCCESS);
+  TDCEvent record{};  // a Linux application has no message to offer: pEvent null
+  record.TWMessage = MSG_NULL;
+  Call(FApp, &FSource, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &record);
+  EXPECT_EQ(record.TWMessage, MSG_XFERREADY);
+  TDCImageInfo info{};
   EXPECT_EQ(Call(FApp, &FSource, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
 }
 
-TEST_F(DsmEventsTest, AnEventWhoseMessageWasLostIsPostedAgain) {
+TEST_F(DsmEventsTest, AnEventWhoseMessageWasLostComesWithTheNextProcessEvent) {
   StartEnabled(FWindow);
+  ASSERT_EQ(Probe().Report(MSG_XFERREADY), TWRC_SUCCESS);
   ASSERT_EQ(Probe().Report(MSG_CLOSEDSREQ), TWRC_SUCCESS);
   // Taken out of the queue and never offered to the manager, as a message box's loop does.
-  ASSERT_EQ(DrainQueue().size(), 1u);
+  ASSERT_EQ(DrainQueue().size(), 2u);
   TW_UINT16 event = 0;
   EXPECT_EQ(ProcessAppMessage(WM_CHAR, event), TWRC_NOTDSEVENT) << "still the application's message";
-  EXPECT_EQ(event, MSG_NULL);
+  EXPECT_EQ(event, MSG_XFERREADY);
+  // The second still waits and has a message again.
   std::vector<MSG> queued = DrainQueue();
   ASSERT_EQ(queued.size(), 1u) << "the event has a message again";
   EXPECT_EQ(ProcessEvent(queued[0], event), TWRC_DSEVENT);
   EXPECT_EQ(event, MSG_CLOSEDSREQ);
   EXPECT_EQ(ProcessAppMessage(WM_CHAR, event), TWRC_NOTDSEVENT);
+  EXPECT_EQ(event, MSG_NULL);
   EXPECT_THAT(DrainQueue(), IsEmpty()) << "nothing waits, nothing is posted";
 }
 
@@ -209,7 +222,8 @@ TEST_F(DsmEventsTest, EventsThatDoNotFitTheSourcesStateAreRefused) {
   EXPECT_EQ(Probe().Report(MSG_XFERREADY), TWRC_FAILURE) << "state 4: not enabled";
   EXPECT_EQ(Probe().Report(MSG_CLOSEDSREQ), TWRC_FAILURE) << "state 4: not enabled";
   ASSERT_EQ(Enable(FApp, FSource), TWRC_SUCCESS);
-  EXPECT_EQ(Probe().Report(MSG_DEVICEEVENT), TWRC_FAILURE) << "not an event the manager delivers";
+  EXPECT_EQ(Probe().Report(MSG_NULL), TWRC_FAILURE) << "not an event";
+  EXPECT_EQ(Probe().Report(MSG_PROCESSEVENT), TWRC_FAILURE) << "not an event";
   ASSERT_EQ(Probe().Report(MSG_XFERREADY), TWRC_SUCCESS);
   EXPECT_EQ(Probe().Report(MSG_XFERREADY), TWRC_FAILURE) << "state 6: already ready";
   EXPECT_EQ(Probe().Report(MSG_CLOSEDSREQ), TWRC_SUCCESS) << "the user may cancel in state 6";

@@ -57,7 +57,42 @@ TEST_F(DsmIdentityTest, ListingGivesBuiltInSourcesThenUsableModulesThenEndOfList
   // Each walk starts again at the top.
   EXPECT_EQ(Call(app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &source), TWRC_SUCCESS);
   EXPECT_STREQ(source.ProductName, kVirtualScannerName);
-  EXPECT_EQ(Field(source.Id), 0u) << "a listed source is not open";
+}
+
+TEST_F(DsmIdentityTest, ListedSourcesCarryDistinctStableIdsAndOpenByThem) {
+  TDCIdentity app = MakeApplication("App");
+  ASSERT_EQ(OpenManager(app), TWRC_SUCCESS);
+  const auto walk = [&] {
+    std::vector<std::pair<TW_UINT32, std::string>> listed;
+    TDCIdentity source{};
+    for (TW_UINT16 rc = Call(app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &source); rc == TWRC_SUCCESS;
+         rc = Call(app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT, &source)) {
+      listed.emplace_back(Field(source.Id), source.ProductName);
+    }
+    return listed;
+  };
+  const auto first = walk();
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_NE(first[0].first, 0u);
+  EXPECT_NE(first[1].first, 0u);
+  EXPECT_NE(first[0].first, first[1].first);
+  EXPECT_NE(first[0].first, Field(app.Id)) << "no source shares an application's Id";
+  EXPECT_EQ(walk(), first) << "the same Ids at every listing";
+  TDCIdentity byDefault{};
+  ASSERT_EQ(Call(app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &byDefault), TWRC_SUCCESS);
+  EXPECT_NE(Field(byDefault.Id), 0u);
+  // The second listed source, opened by its Id alone (no name), is that source, with that Id.
+  TDCIdentity wanted{};
+  wanted.Id = first[1].first;
+  ASSERT_EQ(OpenSource(app, wanted), TWRC_SUCCESS);
+  EXPECT_STREQ(wanted.ProductName, first[1].second.c_str());
+  EXPECT_EQ(Field(wanted.Id), first[1].first);
+  EXPECT_EQ(CloseSource(app, wanted), TWRC_SUCCESS);
+  // A second application sees the same Ids in this session.
+  TDCIdentity other = MakeApplication("Other");
+  ASSERT_EQ(OpenManager(other), TWRC_SUCCESS);
+  EXPECT_NE(Field(other.Id), first[0].first);
+  EXPECT_NE(Field(other.Id), first[1].first);
 }
 
 TEST_F(DsmIdentityTest, GetNextBeforeGetFirstIsOutOfSequence) {
