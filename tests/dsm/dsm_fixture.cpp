@@ -42,6 +42,9 @@ void DsmTest::SetUp() {
   setenv("XDG_CONFIG_HOME", pattern, 1);
   setenv(Pictavo::Dsm::kNoTerminalVariable, "1", 1);
   setenv("PICTAVO_TWAIN_SOURCES", DSM_TEST_SOURCE_DIR, 1);
+  // No standard sources of the machine's: a test that wants some names its own directory.
+  std::filesystem::create_directories(FConfigHome / "no-standard-sources");
+  setenv("PICTAVO_TWAIN_DS_DIRECTORY", (FConfigHome / "no-standard-sources").c_str(), 1);
   FModule = LoadLibraryA("TWAIN_32.DLL");
   ASSERT_GE(FModule, 32u) << "bin/libtwain_32.so did not load";
   FEntry = reinterpret_cast<TDSMEntryProc>(GetProcAddress(FModule, "DSM_Entry"));

@@ -27,6 +27,7 @@ struct TestSourceProbe {
   // Knobs.
   char productName[34] = {};                // the name MSG_GET gives, when not empty
   bool refuseOpen = false;                  // MSG_OPENDS answers FAILURE with refusedCondition
+  bool refuseEntryPoint = false;            // DAT_ENTRYPOINT / MSG_SET answers FAILURE
   Pictavo::TW_UINT16 refusedCondition = Pictavo::TWCC_LOWMEMORY;
   bool readyWhileEnabling = false;          // MSG_ENABLEDS reports MSG_XFERREADY before it returns
   Pictavo::TW_UINT16 readyWhileEnablingAnswer = 0xFFFF;  // what the manager answered to that
@@ -38,6 +39,7 @@ struct TestSourceProbe {
   std::function<void(const ReceivedTriplet&)> onTriplet;
 
   // Reports an event as a source does, through the manager's entry point.
+  // (Its identity: DF_DS2, a TWAIN 2 source.)
   Pictavo::TW_UINT16 Report(Pictavo::TW_UINT16 event) {
     return entryPoint.DSM_Entry(&self, &application, Pictavo::DG_CONTROL, Pictavo::DAT_NULL, event, nullptr);
   }

@@ -62,6 +62,7 @@ TW_UINT16 Control(TW_UINT16 DAT, TW_UINT16 MSG, PDCIdentity pOrigin, TW_MEMREF p
     case DAT_IDENTITY:
       return Identity(MSG, pOrigin, pData);
     case DAT_ENTRYPOINT:
+      if (gProbe.refuseEntryPoint) return Fail(TWCC_BADPROTOCOL);
       std::memcpy(&gProbe.entryPoint, pData, sizeof(gProbe.entryPoint));
       return TWRC_SUCCESS;
     case DAT_USERINTERFACE:
