@@ -1,7 +1,9 @@
 #include "component/dsm_library.h"
 
+#include <cstdlib>
 #include <type_traits>
 
+#include "platform/ascii_text.h"
 #include "platform/win32.h"
 #include "twain/dsm_entry.h"
 
@@ -44,9 +46,21 @@ std::span<const char* const> DefaultManagerLibraries() {
   return kNames;
 }
 
-void TDsmLibrary::Bind() {
+std::span<const char* const> TDsmLibrary::DefaultLibraries() {
+  static constexpr const char* kTwainDsmOnly[] = {kTwainDsm};
+  static constexpr const char* kTwain32Only[] = {kTwain32};
+  if (const char* chosen = std::getenv(kManagerVariable); chosen != nullptr && *chosen != '\0') {
+    if (SameTextAscii(chosen, "twaindsm")) return kTwainDsmOnly;
+    if (SameTextAscii(chosen, "pictavo") || SameTextAscii(chosen, "twain_32")) return kTwain32Only;
+    // Anything else is no choice: the platform's order, as without the variable.
+  }
+  return DefaultManagerLibraries();
+}
+
+void TDsmLibrary::Bind(std::span<const char* const> names) {
   Release();
-  for (const char* name : DefaultManagerLibraries()) {
+  FWanted = names.empty() ? kTwain32 : names.front();
+  for (const char* name : names) {
     HMODULE module{};
     {
       TErrorModeScope quiet(SEM_NOOPENFILEERRORBOX);  // a missing library shows no system box

@@ -16,16 +16,26 @@ std::span<const char* const> DefaultManagerLibraries();
 
 class TDsmLibrary {
  public:
+  static constexpr const char kTwain32[] = "TWAIN_32.DLL";
+  static constexpr const char kTwainDsm[] = "TWAINDSM.DLL";  // libtwaindsm.so on Linux
+  // The environment variable that chooses the default manager ("twaindsm", or "pictavo").
+  static constexpr const char kManagerVariable[] = "PICTAVO_TWAIN_MANAGER";
+  // What the default choice tries: the one library $PICTAVO_TWAIN_MANAGER names, else
+  // DefaultManagerLibraries().
+  static std::span<const char* const> DefaultLibraries();
+
   TDsmLibrary() = default;  // holds nothing until Bind
   ~TDsmLibrary() { Release(); }
   TDsmLibrary(const TDsmLibrary&) = delete;
   TDsmLibrary& operator=(const TDsmLibrary&) = delete;
 
-  // Loads the first of DefaultManagerLibraries() that loads and has DSM_Entry, and binds it.
-  void Bind();
+  // Loads the first of `names` that loads and has DSM_Entry, and binds it.
+  void Bind(std::span<const char* const> names = DefaultLibraries());
   bool Present() const { return FModule != HMODULE{}; }
   // The library loaded ("TWAINDSM.DLL", ...), or null when no manager is present.
   const char* Name() const { return FName; }
+  // The first library the last Bind tried: the one to name when none was found.
+  const char* Wanted() const { return FWanted; }
   // Frees the library if this object holds it; afterwards no manager is present.
   void Release();
 
@@ -33,6 +43,7 @@ class TDsmLibrary {
   // Held as the module handle itself: on 64-bit Windows it is a 64-bit address.
   HMODULE FModule{};
   const char* FName = nullptr;
+  const char* FWanted = kTwain32;
 };
 
 }  // namespace Pictavo

@@ -30,6 +30,14 @@ class TPictavo : public TComponent {
 
   // ---- Operations ----
   bool IsTwainPresent() const { return FDSMLib.Present(); }
+  // The Data Source Manager the component loads (see TPctDataSourceManager). Choosing another
+  // ends a conversation under way (CloseTwain) and loads that manager at once; IsTwainPresent
+  // then tells whether it is installed.
+  TPctDataSourceManager DataSourceManager() const { return FDataSourceManager; }
+  // The library loaded ("TWAIN_32.DLL", "TWAINDSM.DLL"), or, with none present, the first one
+  // tried.
+  const char* DataSourceManagerLibrary() const { return FDSMLib.Present() ? FDSMLib.Name() : FDSMLib.Wanted(); }
+  void SetDataSourceManager(TPctDataSourceManager Value);
   // The engine, for applications that follow the TWAIN state (for instance to run their
   // message loop until an acquisition has ended); nil while none exists.
   const TTwain* Twain() const { return FTwain.get(); }
@@ -236,6 +244,7 @@ class TPictavo : public TComponent {
   TPctAcquisitionEnd FAcquisitionEnd = aeNone;
   int FPagesTransferred = 0;
   std::vector<TTwain::TRefusedSetting> FRefusedSettings;
+  TPctDataSourceManager FDataSourceManager = dsmDefault;
   int FInUse = 0;              // TKeepAlive guards on the stack
   bool FClosePending = false;  // CloseTwain waits for the last guard
 

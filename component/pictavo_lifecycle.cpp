@@ -2,6 +2,7 @@
 #include "component/message_hook_chain.h"
 #include "component/pictavo.h"
 #include "component/pictavo_settings.h"
+#include "platform/framework/sysutils.h"
 #include "protocol/record_string.h"
 
 #include <cstring>
@@ -32,10 +33,28 @@ struct TIdentityString {
 // their descriptors' defaults.
 TPictavo::TPictavo(TComponent* AOwner) : TComponent(AOwner) {
   TPictavoSettings::StartAtDefaults(*this);
-  FDSMLib.Bind();
+  FDSMLib.Bind();  // TDsmLibrary::DefaultLibraries()
   FWindow.Allocate(TWndMethod::Of<&TPictavo::WndProc>(this));
   picture.reset(new TBitmap());
   FSources.reset(new TStringList());
+}
+
+void TPictavo::SetDataSourceManager(TPctDataSourceManager Value) {
+  if (Value == FDataSourceManager) return;
+  CloseTwain();
+  // From inside a handler the engine is still on the stack, calling the loaded manager: the
+  // library cannot go from under it.
+  if (FTwain) throw EInvalidOperation("the Data Source Manager cannot change while an acquisition runs");
+  FDataSourceManager = Value;
+  static constexpr const char* kTwainDsmOnly[] = {TDsmLibrary::kTwainDsm};
+  static constexpr const char* kTwain32Only[] = {TDsmLibrary::kTwain32};
+  if (Value == dsmTwainDsm) {
+    FDSMLib.Bind(kTwainDsmOnly);
+  } else if (Value == dsmTwain32) {
+    FDSMLib.Bind(kTwain32Only);
+  } else {
+    FDSMLib.Bind();
+  }
 }
 
 TPictavo::~TPictavo() {

@@ -76,8 +76,11 @@ static std::string EnvironmentText() {
 #endif
 #else
   return "Environment:\n"
+         "  PICTAVO_TWAIN_MANAGER  the manager without --manager: pictavo or twaindsm\n"
          "  PICTAVO_TWAIN_SOURCES  the folder of the manager's source modules\n"
          "                         (default: twain_32/ beside libtwain_32.so)\n"
+         "  PICTAVO_TWAIN_DS_DIRECTORY  the folder of standard TWAIN sources (*.ds), one folder\n"
+         "                         each (default: /usr/local/lib/twain)\n"
          "  PICTAVO_DSM_NO_TTY     when set, the manager and its sources ask nothing on the\n"
          "                         terminal and take their defaults\n"
          "  XDG_CONFIG_HOME        where the default source is remembered\n"
@@ -97,6 +100,8 @@ std::string UsageText() {
          "  -L, --list             list the installed sources (* marks the default) and exit\n"
          "  --select               choose the default source in the manager's dialog and exit\n"
          "  -d, --source NAME      the source to scan from (default: the manager's default source)\n"
+         "  --manager NAME         the Data Source Manager: pictavo (Pictavo's own, the default)\n"
+         "                         or twaindsm (the TWAIN Working Group's libtwaindsm.so)\n"
          "  --ui                   show the source's own dialog (settings given here still apply);\n"
          "                         without --count the source decides how many pages it scans\n"
          "                         (a feeder may give them all)\n" +
@@ -194,6 +199,11 @@ ParseResult ParseScanOptions(std::span<const std::string_view> args) {
          o.out = std::string(value);
          o.outGiven = true;
          return {};
+       }},
+      {"--manager", [&o](std::string_view value) -> std::string {
+         if (value == "pictavo") o.manager = Pictavo::dsmTwain32;
+         if (value == "twaindsm") o.manager = Pictavo::dsmTwainDsm;
+         return o.manager ? std::string() : "--manager: expected pictavo or twaindsm, got '" + std::string(value) + "'";
        }},
       {"--format", [&o](std::string_view value) -> std::string {
          o.format = FormatOfFileName("." + std::string(value));

@@ -9,6 +9,7 @@
 
 #include "apps/common/image_files.h"
 #include "apps/pictavo-scan/setting_options.h"
+#include "component/pictavo_types.h"
 
 namespace Pictavo::Scan {
 
@@ -33,6 +34,9 @@ struct ScanOptions {
   bool strict = false;          // a setting the source refuses ends the run (kExitRefused)
   bool progress = false;        // progress lines on standard error when it is no terminal
   std::optional<std::string> source;
+  // --manager: the Data Source Manager to load; otherwise the component's default
+  // ($PICTAVO_TWAIN_MANAGER, else Pictavo's own on Linux).
+  std::optional<Pictavo::TPctDataSourceManager> manager;
   std::optional<std::string> form;      // settings read from a form file first
   std::optional<std::string> saveForm;  // the settings written to a form file
   std::string out{kDefaultOut};  // "-": standard output

@@ -47,6 +47,7 @@ TScanForm::TScanForm(TComponent* owner, const ScanOptions& options)
             options.uncompressed ? Pictavo::Images::TiffCompression::None : Pictavo::Images::TiffCompression::Lossless),
       FProgress(ProgressReport::StyleFor(options.progress, StandardErrorIsTerminal()), stderr) {
   FScanner->SetName(kScannerName);
+  if (options.manager) FScanner->SetDataSourceManager(*options.manager);
   FScanner->SetOnStrip(Pictavo::TPctStripEvent::Of<&TScanForm::Strip>(this));
   FScanner->SetOnProgress(Pictavo::TPctProgressEvent::Of<&TScanForm::Progress>(this));
   FScanner->SetOnFile(Pictavo::TPctFileEvent::Of<&TScanForm::File>(this));
@@ -150,7 +151,7 @@ bool TScanForm::SaveForm(const std::string& fileName) {
 
 bool TScanForm::ManagerPresent() const {
   if (FScanner->IsTwainPresent()) return true;
-  std::fprintf(stderr, "pictavo-scan: no TWAIN Data Source Manager (TWAIN_32.DLL) was found\n");
+  std::fprintf(stderr, "pictavo-scan: no TWAIN Data Source Manager (%s) was found\n", FScanner->DataSourceManagerLibrary());
   return false;
 }
 

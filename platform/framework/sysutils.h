@@ -35,6 +35,7 @@ class ERangeError : public Exception {
 };
 
 using EListError = TExceptionClass<Exception, "EListError">;
+using EInvalidOperation = TExceptionClass<Exception, "EInvalidOperation">;
 using EOutOfResources = TExceptionClass<Exception, "EOutOfResources">;
 using EStreamError = TExceptionClass<Exception, "EStreamError">;
 using EFCreateError = TExceptionClass<EStreamError, "EFCreateError">;
