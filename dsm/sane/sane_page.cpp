@@ -122,14 +122,14 @@ class PageCanvas {
     const Dib::InfoHeader header = Header(rows);
     const std::uint64_t size = Dib::PackedSize(header);
     if (size > std::numeric_limits<DWORD>::max()) return false;
-    FBlock.emplace(FOptions.memory.Allocate(static_cast<std::size_t>(size)));
+    FBlock.emplace(FOptions.memory.Twain(), FOptions.memory.Allocate(static_cast<std::size_t>(size)));
     if (!*FBlock) return false;
-    FLock.emplace(FBlock->Handle());
-    if (!*FLock || FLock->Bytes().size() < size) return false;
-    const auto bytes = std::as_writable_bytes(FLock->Bytes().first(static_cast<std::size_t>(size)));
+    FLock.emplace(FOptions.memory.Twain(), FBlock->Handle());
+    if (!*FLock || FLock->Bytes(static_cast<std::size_t>(size)).size() < size) return false;
+    const auto bytes = std::as_writable_bytes(FLock->Bytes(static_cast<std::size_t>(size)).first(static_cast<std::size_t>(size)));
     const std::optional<Dib::Layout> layout = Dib::WriteInfo(bytes, header, Table());
     if (!layout) return false;
-    FRows = FLock->Bytes().subspan(layout->infoSize, static_cast<std::size_t>(layout->imageSize));
+    FRows = FLock->Bytes(static_cast<std::size_t>(size)).subspan(layout->infoSize, static_cast<std::size_t>(layout->imageSize));
     return true;
   }
 
@@ -153,8 +153,8 @@ class PageCanvas {
   PageShape FShape;
   PageOptions FOptions;
   std::size_t FStride;
-  std::optional<TGlobalBlock> FBlock;
-  std::optional<TGlobalLock> FLock;
+  std::optional<TTwainBlock> FBlock;  // of FOptions.memory
+  std::optional<TTwainLock> FLock;
   std::span<std::uint8_t> FRows;
   std::vector<std::uint8_t> FCollected;
 };

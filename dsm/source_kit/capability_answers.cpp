@@ -42,7 +42,7 @@ TCapabilityValues SupportedOperations(bool settable) {
 }
 
 TripletResult GiveAnswer(TTWCapability& capability, const TCapabilityValues& answer, const HandedMemory& memory) {
-  const HGLOBAL container = memory.Container(answer);
+  const TW_HANDLE container = memory.Container(answer);
   if (!container) return Refused(TWCC_LOWMEMORY);
   capability.ConType = answer.FConType;
   capability.hContainer = container;

@@ -66,7 +66,7 @@ TripletResult NegotiateCapability(TW_UINT16 msg, TTWCapability& capability,
       return GiveAnswer(capability, SupportedOperations(rule->set != nullptr), memory);
     case MSG_SET: {
       if (!rule->set) return kCapabilityReadOnly;
-      const auto value = ReadIncomingValue(capability);
+      const auto value = ReadIncomingValue(capability, memory.Twain());
       if (!value) return Refused(TWCC_BADVALUE);  // no container, an array, or one cut short
       return rule->set(context, *value);
     }

@@ -2,13 +2,13 @@
 
 namespace Pictavo::Dsm {
 
-HGLOBAL HandedMemory::Allocate(std::size_t size) const {
-  if (size == 0) return HGLOBAL{};
-  return GlobalAlloc(GHND, size);
+TW_HANDLE HandedMemory::Allocate(std::size_t size) const {
+  if (size == 0) return TW_HANDLE{};
+  return FMemory.Allocate(size);
 }
 
-HGLOBAL HandedMemory::Container(const TCapabilityValues& values) const {
-  return BuildCapabilityContainer(values, [this](std::size_t size) { return Allocate(size); });
+TW_HANDLE HandedMemory::Container(const TCapabilityValues& values) const {
+  return BuildCapabilityContainer(values, FMemory);
 }
 
 }  // namespace Pictavo::Dsm

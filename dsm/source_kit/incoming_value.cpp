@@ -8,10 +8,14 @@
 
 namespace Pictavo::Dsm {
 
-std::optional<IncomingValue> ReadIncomingValue(const TTWCapability& capability) {
-  const TGlobalLock lock(capability.hContainer);
+std::optional<IncomingValue> ReadIncomingValue(const TTWCapability& capability, const TTwainMemory& memory) {
+  const TTwainLock lock(memory, capability.hContainer);
   if (!lock) return std::nullopt;
-  const TCapabilityReading reading = ReadCapabilityContainer(capability.ConType, lock.Bytes());
+  // A global block's size is known; a manager's heap block goes by what its header declares.
+  const std::optional<std::size_t> known = lock.KnownSize();
+  const TCapabilityReading reading = ReadCapabilityContainer(
+      capability.ConType,
+      std::span<const std::uint8_t>(lock.Data(), known ? *known : DeclaredContainerSize(capability.ConType, lock.Data())));
   const std::size_t width = IntegerItemWidth(reading.ItemType);
   if (!reading.Current || width == 0) return std::nullopt;
   // A one-value or range field is 32 bits wide; only the item's own width counts.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "protocol/twain_memory.h"
 #include "protocol/twain_records.h"
 
 namespace Pictavo::Dsm {
@@ -15,7 +16,8 @@ struct IncomingValue {
   TW_UINT16 itemType;
   TW_UINT32 raw;  // zero-extended from the item's width
 };
-std::optional<IncomingValue> ReadIncomingValue(const TTWCapability& capability);
+// The block is the application's, of the conversation's memory.
+std::optional<IncomingValue> ReadIncomingValue(const TTWCapability& capability, const TTwainMemory& memory);
 
 // The value as a signed integer, for integer and Boolean item types; nothing for other types.
 std::optional<std::int64_t> IntegerValue(const IncomingValue& value);

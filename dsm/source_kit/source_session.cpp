@@ -32,6 +32,8 @@ TripletResult SourceSession::SetEntryPoint(const TDCEntryPoint* entryPoint) {
   if (FState != TSourceState::Closed) return Refused(TWCC_MAXCONNECTIONS);
   if (!entryPoint || entryPoint->Size < sizeof(TDCEntryPoint)) return kNoData;
   FEntryPoint = *entryPoint;
+  // From now on every block handed over comes from the manager's memory functions.
+  FMemory = HandedMemory(TTwainMemory(*entryPoint));
   return kSucceeded;
 }
 
@@ -54,6 +56,7 @@ TripletResult SourceSession::CloseDS() {
   Advance(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, TWRC_SUCCESS, nullptr);
   FUndeliveredRequest = MSG_NULL;
   FEntryPoint.reset();
+  FMemory = HandedMemory();  // the next manager gives its own, or none
   return kSucceeded;
 }
 

@@ -332,11 +332,11 @@ HGLOBAL BuildDib(const Canvas& chart, const ScannerSettings& settings, const Han
   const std::uint64_t size = DibSize(settings);
   if (size > std::numeric_limits<SIZE_T>::max() || size > std::numeric_limits<DWORD>::max()) return HGLOBAL{};
 
-  TGlobalBlock block(memory.Allocate(static_cast<std::size_t>(size)));
+  TTwainBlock block(memory.Twain(), memory.Allocate(static_cast<std::size_t>(size)));
   {
-    const TGlobalLock lock(block.Handle());
-    if (!lock || lock.Bytes().size() < size) return HGLOBAL{};
-    const std::span<std::uint8_t> bytes = lock.Bytes().first(static_cast<std::size_t>(size));
+    const TTwainLock lock(memory.Twain(), block.Handle());
+    if (!lock || lock.Bytes(static_cast<std::size_t>(size)).size() < size) return HGLOBAL{};
+    const std::span<std::uint8_t> bytes = lock.Bytes(static_cast<std::size_t>(size)).first(static_cast<std::size_t>(size));
     const std::vector<std::uint32_t> colours = TableColours(ColourTable(settings));
     const std::optional<Dib::Layout> layout =
         Dib::WriteInfo(std::as_writable_bytes(bytes), PageHeader(settings, image, colours.size()), colours);
