@@ -6,6 +6,7 @@
 #include "component/pictavo.h"
 #include "platform/framework/sysutils.h"
 #include "twain/dib_to_bitmap.h"
+#include "twain/source_callback.h"
 
 namespace Pictavo {
 namespace {
@@ -46,6 +47,18 @@ void TPictavo::WndProc(TMessage& Message) {
     case WM_TWAIN_FILE:
       DeliverTransferReport(Message.Msg, Message.LParam);
       break;
+    case kSourceEventMessage: {
+      // A TWAIN 2 source's event, posted by the engine's callback, that reached the window
+      // without passing the application's hook (a modal loop's dispatch, say): the engine
+      // takes it here as it would have there.
+      MSG msg{};
+      msg.hwnd = FWindow.Handle();
+      msg.message = Message.Msg;
+      msg.wParam = Message.WParam;
+      msg.lParam = Message.LParam;
+      if (FTwain) FTwain->ProcessDCMessage(msg, FParentWnd);
+      break;
+    }
     default:
       Message.Result = DefWindowProcA(FWindow.Handle(), Message.Msg, Message.WParam, Message.LParam);
       break;
