@@ -49,7 +49,7 @@ TW_UINT16 Call(App& app, TDCIdentity* dest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT
   return rc;
 }
 
-void FreeHandle(TW_UINT32 handle) {
+void FreeHandle(TW_HANDLE handle) {
   if (handle != 0) GlobalFree(handle);
 }
 
@@ -112,7 +112,7 @@ void Step(App& app, App& other, FuzzInput& in) {
   TDCStatus status{};
   TDCEntryPoint entry{sizeof(TDCEntryPoint), nullptr, nullptr, nullptr, nullptr, nullptr};
   TDCIdentity listed{};
-  TW_UINT32 handle = 0;
+  TW_HANDLE handle{};  // a source writes a whole TW_HANDLE
   TTWCapability capability{};
   switch (in.Byte() % 24) {
     case 0: Call(app, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &parent); break;

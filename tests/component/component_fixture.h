@@ -107,8 +107,8 @@ class ComponentTest : public ::testing::Test {
   }
 
   // The parent window the last MSG_OPENDSM carried.
-  TW_UINT32 LastParentWindow() const {
-    TW_UINT32 parent = 0;
+  THandle LastParentWindow() const {
+    THandle parent = 0;
     for (const LoggedTriplet& t : fake.Log()) {
       if (t.DG == DG_CONTROL && t.DAT == DAT_PARENT && t.MSG == MSG_OPENDSM) parent = t.ParentWindow;
     }

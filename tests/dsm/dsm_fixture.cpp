@@ -82,6 +82,12 @@ TW_UINT16 DsmTest::OpenManager(TDCIdentity& app, HWND parent) {
   return rc;
 }
 
+TW_UINT16 DsmTest::OpenManagerWithoutWindow(TDCIdentity& app) {
+  const TW_UINT16 rc = Call(app, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, nullptr);
+  if (rc == TWRC_SUCCESS) FOpenApplications.push_back(app);
+  return rc;
+}
+
 TW_UINT16 DsmTest::CloseManager(TDCIdentity& app) {
   HWND parent = 0;
   const TW_UINT16 rc = Call(app, nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent);

@@ -39,6 +39,8 @@ class DsmTest : public ::testing::Test {
   // MSG_OPENDSM with that parent window. What these helpers open is remembered, so that
   // TearDown closes whatever a failing test left open.
   Pictavo::TW_UINT16 OpenManager(Pictavo::TDCIdentity& app, HWND parent = 0);
+  // MSG_OPENDSM with a null pData, as a Linux application without a window sends it.
+  Pictavo::TW_UINT16 OpenManagerWithoutWindow(Pictavo::TDCIdentity& app);
   Pictavo::TW_UINT16 CloseManager(Pictavo::TDCIdentity& app);
   Pictavo::TW_UINT16 OpenSource(Pictavo::TDCIdentity& app, Pictavo::TDCIdentity& source);
   Pictavo::TW_UINT16 CloseSource(Pictavo::TDCIdentity& app, Pictavo::TDCIdentity& source);

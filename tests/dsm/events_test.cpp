@@ -326,7 +326,7 @@ TEST_F(DsmEventsTest, AClosedSessionsEntryPointSpeaksForNobody) {
 TEST_F(DsmEventsTest, DisablingBeforeTheApplicationWasToldOfATransferWithdrawsIt) {
   ASSERT_EQ(OpenManager(FApp, FWindow), TWRC_SUCCESS);
   ASSERT_NO_FATAL_FAILURE(OpenEnabledWithUntoldTransfer());
-  TW_UINT32 dib = 0;
+  TW_HANDLE dib{};  // the source writes a whole TW_HANDLE
   EXPECT_EQ(Call(FApp, &FSource, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &dib), TWRC_FAILURE)
       << "state 5 for the application";
   EXPECT_EQ(Disable(FApp, FSource), TWRC_SUCCESS);
@@ -413,7 +413,7 @@ TEST_F(DsmEventsTest, TheBuiltInScannerDeliversItsPagesThroughTheQueue) {
   TDCPendingXfers pending{};
   int pages = 0;
   do {
-    TW_UINT32 dib = 0;
+    TW_HANDLE dib{};  // the source writes a whole TW_HANDLE
     ASSERT_EQ(Call(FApp, &scanner, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &dib), TWRC_XFERDONE);
     EXPECT_GE(GlobalSize(dib), sizeof(BITMAPINFOHEADER));
     EXPECT_EQ(GlobalFree(dib), 0u);

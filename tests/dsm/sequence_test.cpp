@@ -146,7 +146,7 @@ TEST_F(DsmSequenceTest, TheTransferCycleMovesThroughStates5To7AndBack) {
   TDCPendingXfers pending{};
   for (int image = 0; image < 2; ++image) {
     ASSERT_EQ(Call(FApp, &FSource, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
-    TW_UINT32 dib = 0;
+    TW_HANDLE dib{};  // the source writes a whole TW_HANDLE
     ASSERT_EQ(Call(FApp, &FSource, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &dib), TWRC_XFERDONE);
     EXPECT_GE(GlobalSize(dib), 64u) << "the DIB is the application's global block";
     EXPECT_EQ(GlobalFree(dib), 0u);

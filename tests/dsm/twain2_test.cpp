@@ -58,7 +58,7 @@ class DsmTwain2Test : public DsmTest {
   }
   // Opens the manager without a window (a null pData, as on Linux) and the test source.
   void OpenTestSource() {
-    ASSERT_EQ(Call(app, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, nullptr), TWRC_SUCCESS);
+    ASSERT_EQ(OpenManagerWithoutWindow(app), TWRC_SUCCESS);
     ASSERT_EQ(Field(app.SupportedGroups) & DF_DSM2, DF_DSM2);
     source = SourceNamed(kTestSourceName);
     ASSERT_EQ(OpenSource(app, source), TWRC_SUCCESS);
@@ -147,7 +147,7 @@ TEST_F(DsmTwain2Test, CallbacksAreRegisteredPerSourceAndRefusedWithoutARecord) {
 }
 
 TEST_F(DsmTwain2Test, ATwain2SourceGetsTheEntryPointAndOneThatRefusesItIsNotOpened) {
-  ASSERT_EQ(Call(app, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, nullptr), TWRC_SUCCESS);
+  ASSERT_EQ(OpenManagerWithoutWindow(app), TWRC_SUCCESS);
   source = SourceNamed(kTestSourceName);
   Probe().refuseEntryPoint = true;
   EXPECT_EQ(OpenSource(app, source), TWRC_FAILURE);
@@ -155,12 +155,16 @@ TEST_F(DsmTwain2Test, ATwain2SourceGetsTheEntryPointAndOneThatRefusesItIsNotOpen
   source = SourceNamed(kTestSourceName);
   ASSERT_EQ(OpenSource(app, source), TWRC_SUCCESS);
   const TDCEntryPoint& given = Probe().entryPoint;
-  EXPECT_EQ(given.Size, sizeof(TDCEntryPoint));
-  ASSERT_NE(given.DSM_MemAllocate, nullptr);
+  EXPECT_EQ(Field(given.Size), sizeof(TDCEntryPoint));
+  // Copied out: the record is packed, so its pointers need not be aligned for a reference.
+  const TDSMMemAllocate allocate = given.DSM_MemAllocate;
+  const TDSMMemLock lock = given.DSM_MemLock;
+  ASSERT_NE(allocate, nullptr);
+  ASSERT_NE(lock, nullptr);
   // The memory functions work for what the source hands over.
-  const TW_HANDLE block = given.DSM_MemAllocate(16);
-  ASSERT_NE(block, TW_HANDLE{});
-  auto* bytes = static_cast<std::uint8_t*>(given.DSM_MemLock(block));
+  const TW_HANDLE block = allocate(16);
+  ASSERT_NE(HandleValue(block), 0u);
+  auto* bytes = static_cast<std::uint8_t*>(lock(block));
   ASSERT_NE(bytes, nullptr);
   bytes[15] = 7;
   given.DSM_MemUnlock(block);

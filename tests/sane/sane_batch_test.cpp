@@ -111,7 +111,7 @@ TEST_F(SaneSourceTest, AFailedPageStaysFailedWhenTheTransferIsAskedAgain) {
   Configure({{"read-status-code", "\"SANE_STATUS_JAMMED\""}});
   ASSERT_EQ(OpenSource(), TWRC_SUCCESS);
   ASSERT_EQ(Enable(), TWRC_SUCCESS);
-  TW_UINT32 handle = 0;
+  TW_HANDLE handle{};  // the source writes a whole TW_HANDLE
   ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle), TWRC_FAILURE);
   const std::size_t startsBefore = CancelCalls();
   // Asked again, as the engine does after a failure: the same answer, and no sheet fed.
@@ -126,7 +126,7 @@ TEST_F(SaneSourceTest, MemoryRunningOutInAPageStopsTheDeviceAndEndsTheBatch) {
   ASSERT_EQ(SetCapability(CAP_FEEDERENABLED, TWTY_BOOL, 1), TWRC_SUCCESS);
   ASSERT_EQ(Enable(), TWRC_SUCCESS);
   RunOutOfMemoryAtNextRead();
-  TW_UINT32 handle = 0;
+  TW_HANDLE handle{};  // the source writes a whole TW_HANDLE
   ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle), TWRC_FAILURE);
   EXPECT_EQ(Condition(), TWCC_LOWMEMORY);
   EXPECT_EQ(DevicesLeftScanning(), 0u) << "the half-read page is not left in the device";

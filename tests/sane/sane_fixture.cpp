@@ -310,7 +310,7 @@ TW_UINT16 SaneSourceTest::Disable() {
 TransferResult SaneSourceTest::TransferOne() {
   TransferResult result;
   result.infoRc = Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &result.info);
-  TW_UINT32 handle = 0;
+  TW_HANDLE handle{};  // the source writes a whole TW_HANDLE
   result.rc = Call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &handle);
   if (result.rc == TWRC_FAILURE) result.condition = Condition();
   if (result.rc == TWRC_XFERDONE && handle != 0) {

@@ -59,7 +59,9 @@ TEST_P(SequenceTest, RefusesATripletOutOfSequence) {
   capability->Cap = ICAP_PIXELTYPE;
   EXPECT_EQ(Call(c.dg, c.dat, c.msg, data), TWRC_FAILURE);
   EXPECT_EQ(Condition(), TWCC_SEQERROR);
-  EXPECT_EQ(capability->hContainer, HGLOBAL{}) << "nothing was handed out";
+  // Copied out (HandleValue takes it by value): a pointer-sized field of a packed record need
+  // not be aligned for a reference.
+  EXPECT_EQ(HandleValue(capability->hContainer), 0u) << "nothing was handed out";
 }
 
 INSTANTIATE_TEST_SUITE_P(

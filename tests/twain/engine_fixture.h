@@ -35,7 +35,7 @@ constexpr THandle kParentWnd = 4711;
 
 // The engine as the component creates it.
 template <class Engine = TTwain>
-Owned<Engine> MakeEngine(std::uint32_t parent = kParentWnd) {
+Owned<Engine> MakeEngine(THandle parent = kParentWnd) {
   return Owned<Engine>(new Engine(parent, 1, 1, TWLG_ITN, TWCY_USA, "1.1", 1, 6, 3, "Vardel", "TSolvaneComponents",
                                   "TPictavo"));
 }

@@ -19,6 +19,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -97,8 +98,11 @@ class Twain2Application {
     ASSERT_NE(FApp.SupportedGroups & DF_DSM2, 0u) << "a TWAIN 2 manager says so";
     FEntryPoint.Size = sizeof(FEntryPoint);
     ASSERT_EQ(Call(nullptr, DG_CONTROL, DAT_ENTRYPOINT, MSG_GET, &FEntryPoint), TWRC_SUCCESS);
-    ASSERT_NE(FEntryPoint.DSM_MemAllocate, nullptr);
-    ASSERT_NE(FEntryPoint.DSM_MemLock, nullptr);
+    // Copied out: the record is packed, so its pointers need not be aligned for a reference.
+    const TDSMMemAllocate allocate = FEntryPoint.DSM_MemAllocate;
+    const TDSMMemLock lock = FEntryPoint.DSM_MemLock;
+    ASSERT_NE(allocate, nullptr);
+    ASSERT_NE(lock, nullptr);
   }
 
   // GETFIRST, GETNEXT: every identity carries an Id of its own.
@@ -153,7 +157,8 @@ class Twain2Application {
     std::optional<TW_UINT32> value;
     if (const auto* one = static_cast<const TTWOneValue*>(FEntryPoint.DSM_MemLock(capability.hContainer));
         one != nullptr && capability.ConType == TWON_ONEVALUE) {
-      value = one->Item;
+      const TW_UINT32 item = one->Item;  // copied out: the packed field need not be aligned
+      value = item;
     }
     FEntryPoint.DSM_MemUnlock(capability.hContainer);
     FEntryPoint.DSM_MemFree(capability.hContainer);
@@ -221,19 +226,36 @@ class Twain2Application {
 
 // ---- The fixture: SANE's test backend only, private configuration, no terminal ------------
 
+// SANE keeps the configuration folder it first read for the whole process: one folder serves
+// every test of the program, and goes when the program ends.
+const std::filesystem::path& SaneConfigDir() {
+  static const struct Folder {
+    std::filesystem::path path;
+    Folder() {
+      char pattern[] = "/tmp/pictavo-twaindsm-sane-XXXXXX";
+      if (mkdtemp(pattern) == nullptr) throw std::runtime_error("no temporary directory");
+      path = pattern;
+      std::ofstream(path / "dll.conf") << "test\n";
+      // A pattern shows misplaced pixels where solid black would not.
+      std::ofstream(path / "test.conf") << "number_of_devices 1\nmode Gray\ndepth 8\nresolution 50.0\n"
+                                           "test-picture \"Color pattern\"\nbr_x 40.0\nbr_y 50.0\n";
+    }
+    ~Folder() {
+      std::error_code error;
+      std::filesystem::remove_all(path, error);
+    }
+  } folder;
+  return folder.path;
+}
+
 class InteropTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/pictavo-twaindsm-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     FDir = pattern;
-    std::filesystem::create_directories(FDir / "sane" );
     std::filesystem::create_directories(FDir / "no-modules");
-    std::ofstream(FDir / "sane" / "dll.conf") << "test\n";
-    // A pattern shows misplaced pixels where solid black would not.
-    std::ofstream(FDir / "sane" / "test.conf") << "number_of_devices 1\nmode Gray\ndepth 8\nresolution 50.0\n"
-                                                   "test-picture \"Color pattern\"\nbr_x 40.0\nbr_y 50.0\n";
-    setenv("SANE_CONFIG_DIR", (FDir / "sane").c_str(), 1);
+    setenv("SANE_CONFIG_DIR", SaneConfigDir().c_str(), 1);
     setenv("XDG_CONFIG_HOME", FDir.c_str(), 1);
     setenv("PICTAVO_DSM_NO_TTY", "1", 1);
     unsetenv("PICTAVO_SANE_DEVICE");
@@ -242,6 +264,9 @@ class InteropTest : public ::testing::Test {
     // standard one of the source directory, PictavoSane.ds.
     setenv("PICTAVO_TWAIN_SOURCES", (FDir / "no-modules").c_str(), 1);
     setenv("PICTAVO_TWAIN_DS_DIRECTORY", TWAINDSM_SOURCES_DIR, 1);
+    // The programs run here find the TWAIN Working Group's manager as a user's would find
+    // an installed one: on the library path.
+    setenv("LD_LIBRARY_PATH", TWAINDSM_LIBRARY_DIR, 1);
   }
   void TearDown() override {
     std::error_code error;
