@@ -104,9 +104,9 @@ class TPictavo : public TComponent {
   // OnRawData: while it is set, each page arrives as the packed DIB the source delivered, at the
   // source's own depth (black and white, 4- or 8-bit grey or palette, 24-bit colour) and with its
   // resolution, instead of in `picture`; OnCapture does not fire then, and `picture` keeps what
-  // it held. hDIB is a global memory handle as a 32-bit value: an HGLOBAL on either platform (on
-  // Windows the system's own, on Linux the platform layer's), back with
-  // HandleFromValue<HGLOBAL>(hDIB); 0 when the source delivered none. The handler owns the DIB
+  // it held. hDIB is a global memory handle as a pointer-sized number (a THandle, 32 bits on
+  // 32-bit Windows): an HGLOBAL on either platform (on Windows the system's own, on Linux the
+  // platform layer's), back with HandleFromValue<HGLOBAL>(hDIB); 0 when the source delivered none. The handler owns the DIB
   // and must free it with GlobalFree, whatever else it does (a handler that does not leaks a
   // whole page each time); SaveDibToBmpFile writes it to a file as it is.
   TPctRawDataEvent OnRawData() const { return FOnRawData; }

@@ -204,11 +204,17 @@ bool Manager::CallBack(TW_UINT32 id, TW_UINT16 event) {
   const TSourceState before = session->state;
   // Told now: the transfer is ready for the application once its callback has it.
   if (event == MSG_XFERREADY) session->state = TSourceState::TransferReady;
+  const TW_MEMREF refCon = reinterpret_cast<TW_MEMREF>(session->refCon);
   TW_UINT16 rc = TWRC_FAILURE;
-  try {
-    rc = callback(&source, &application, DG_CONTROL, DAT_NULL, event, reinterpret_cast<TW_MEMREF>(session->refCon));
-  } catch (...) {
-    rc = TWRC_FAILURE;
+  {
+    // The application's code, without the lock, as a source's runs: it may hand the event to a
+    // thread of its own that calls the manager meanwhile.
+    const Released released(*this);
+    try {
+      rc = callback(&source, &application, DG_CONTROL, DAT_NULL, event, refCon);
+    } catch (...) {
+      rc = TWRC_FAILURE;
+    }
   }
   if (rc == TWRC_SUCCESS) return true;
   // A callback that refuses: the event waits for MSG_PROCESSEVENT, as without one.
