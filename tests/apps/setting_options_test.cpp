@@ -105,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"ResolutionNotWhole", "--xres", "300.5"},
                       RefusedCase{"CountZero", "--count", "0"},
                       RefusedCase{"CountBelowMinusOne", "--count", "-2"},
-                      RefusedCase{"CountTooLarge", "--count", "32768"}),
+                      RefusedCase{"CountTooLarge", "--count", "32768"},
+                      RefusedCase{"ManagerUnknown", "--manager", "wia"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
