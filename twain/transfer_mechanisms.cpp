@@ -22,23 +22,26 @@ namespace {
 constexpr int kEmptyStripsInARow = 64;
 
 // The buffer lent to the source for its strips: the application's (TWMF_APPOWNS), as a
-// pointer or as a global memory handle that the source locks itself.
+// pointer or as a handle that the source locks itself, of the conversation's memory (the
+// manager's memory functions with a TWAIN 2 manager, which the source locks it with).
 class TStripBuffer {
  public:
-  TStripBuffer(std::uint32_t size, bool asHandle) : FSize(size) {
+  TStripBuffer(const TTwainMemory& memory, std::uint32_t size, bool asHandle) : FMemory(memory), FSize(size) {
     if (asHandle) {
-      FHandle = GlobalAlloc(GHND, size);
+      FHandle = FMemory.Allocate(size);
     } else {
       FBytes.resize(size);
     }
   }
-  ~TStripBuffer() {
-    if (FHandle) GlobalFree(FHandle);
-  }
+  ~TStripBuffer() { FMemory.Free(FHandle); }
   TStripBuffer(const TStripBuffer&) = delete;
   TStripBuffer& operator=(const TStripBuffer&) = delete;
 
-  bool Usable() const { return FHandle ? GlobalSize(FHandle) >= FSize : FBytes.size() == FSize; }
+  bool Usable() const {
+    if (FHandle == TW_HANDLE{}) return FBytes.size() == FSize;
+    // A manager's heap block has no size to ask: what was allocated is what is there.
+    return FMemory.KnownSize(FHandle).value_or(FSize) >= FSize;
+  }
   TDCMemory Memory() {
     TDCMemory memory{};
     memory.Flags = TWMF_APPOWNS | (FHandle ? TWMF_HANDLE : TWMF_POINTER);
@@ -50,13 +53,14 @@ class TStripBuffer {
   template <class Take>
   void Read(std::uint32_t length, Take take) {
     if (!FHandle) return take(std::span<const std::uint8_t>(FBytes).first(length));
-    const TGlobalLock lock(FHandle);
-    if (lock) take(std::span<const std::uint8_t>(lock.Bytes()).first(length));
+    const TTwainLock lock(FMemory, FHandle);
+    if (lock) take(std::span<const std::uint8_t>(lock.Bytes(FSize)).first(length));
   }
 
  private:
+  const TTwainMemory& FMemory;
   std::uint32_t FSize;
-  HGLOBAL FHandle{};
+  TW_HANDLE FHandle{};
   std::vector<std::uint8_t> FBytes;
 };
 
@@ -120,7 +124,7 @@ void TTwain::GetMemoryImage() {
     PageFailed(false);
     return;
   }
-  TStripBuffer buffer(*bufferSize, FTransferOptions.BufferHandles);
+  TStripBuffer buffer(FMemory, *bufferSize, FTransferOptions.BufferHandles);
   if (!buffer.Usable()) {
     PageFailed(false);
     return;

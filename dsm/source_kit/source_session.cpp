@@ -175,10 +175,13 @@ TripletResult SourceSession::MemoryTransfer(TDCImageMemXfer* strip) {
   // The application lends the buffer (TWMF_APPOWNS), as a pointer or as a handle to lock.
   if ((memory.Flags & TWMF_APPOWNS) == 0 || memory.TheMem == nullptr) return Refused(TWCC_BADVALUE);
   const bool handle = (memory.Flags & TWMF_HANDLE) != 0;
-  const TGlobalLock lock(handle ? HandleOfMemRef(memory.TheMem) : HGLOBAL{});
-  if (handle && (!lock || lock.Bytes().size() < memory.Length)) return Refused(TWCC_BADVALUE);
-  const std::span<std::uint8_t> buffer =
-      handle ? lock.Bytes().first(memory.Length) : std::span(static_cast<std::uint8_t*>(memory.TheMem), memory.Length);
+  // A handle of the conversation's memory: locked as the application allocated it (through the
+  // manager's memory functions under a TWAIN 2 manager, whose heap blocks have no size to check:
+  // the application vouches for the Length it lends).
+  const TTwainLock lock(FMemory.Twain(), handle ? HandleOfMemRef(memory.TheMem) : TW_HANDLE{});
+  if (handle && (!lock || lock.Bytes(memory.Length).size() < memory.Length)) return Refused(TWCC_BADVALUE);
+  const std::span<std::uint8_t> buffer = handle ? lock.Bytes(memory.Length).first(memory.Length)
+                                                : std::span(static_cast<std::uint8_t*>(memory.TheMem), memory.Length);
   TDCImageMemXfer answer{};
   const TripletResult result = TransferStrip(answer, buffer);
   if (result.returnCode == TWRC_FAILURE) return result;

@@ -348,6 +348,17 @@ TEST_P(SamePageThroughBothManagers, FromPictavoScanAndItsComponent) {
   EXPECT_TRUE(theirs == FileBytes("chosen.bmp"));
 }
 
+TEST_P(SamePageThroughBothManagers, ThroughMemoryTransfers) {
+  // The strips' buffers are the application's, of the manager's memory, which the source locks
+  // with the manager's functions.
+  const std::string source = std::string("-d '") + GetParam() + "' --xres 50 --yres 50 --pixel-type gray --transfer memory";
+  ASSERT_EQ(RunScan("--manager twaindsm " + source + " --out theirs.bmp"), 0) << Output();
+  ASSERT_EQ(RunScan("--manager pictavo " + source + " --out ours.bmp"), 0) << Output();
+  const std::vector<char> theirs = FileBytes("theirs.bmp");
+  ASSERT_GT(theirs.size(), 54u);
+  EXPECT_TRUE(theirs == FileBytes("ours.bmp")) << "the same page through either manager";
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, SamePageThroughBothManagers, ::testing::Values(kVirtualScanner, kSaneDevice),
                          [](const auto& info) {
                            return std::string(info.param) == kVirtualScanner ? "VirtualScanner" : "SaneTestBackend";
