@@ -1,9 +1,13 @@
-// pictavo-scan against scanimage on the same job: SANE's test backend, a 200 x 200 mm page at
-// 300 dpi (2362 x 2362 dots) in grey and in colour, written as PNG and as TIFF. Each program
-// runs as a child process, several times; the table gives the medians of wall time, CPU time
-// (user + system) and peak resident memory, and pictavo-scan's ratio to scanimage. Goals:
-// within 1.1x of scanimage's wall and CPU time, and peak memory no more than one page's DIB
-// above scanimage's. The figures are reported, not asserted: a missed goal shows in the table.
+// pictavo-scan against scanimage on the same job: SANE's test backend, a 200 x 200 mm page in
+// grey, colour and lineart at 300 and 600 dpi. Each pair writes the same work: PNG against PNG,
+// an uncompressed TIFF (--uncompressed) against scanimage's TIFF, which it never compresses, and
+// our raw BMP against its PNM. Our default TIFF is compressed, a different job: it is shown
+// beside scanimage's TIFF but not judged. Each program runs as a child process, several times,
+// the two alternating; the table gives the medians of wall time, CPU time (user + system) and
+// peak resident memory, pictavo-scan's ratio to scanimage, and the goal beside it: within 1.1x
+// of scanimage's wall and CPU time and peak memory no more than one page's DIB above its, 1.2x
+// for the small jobs (a 10 dpi page, listing the test backend's devices). The figures are
+// reported, not asserted: a missed goal shows in the table as "MISSED".
 // A last pair lists the devices with the machine's own SANE configuration.
 #include <signal.h>
 #include <sys/resource.h>
@@ -92,13 +96,54 @@ fs::path ProgramBeside(const char* self, const char* name) {
   return fs::canonical(fs::path(self)).parent_path().parent_path() / "bin" / name;
 }
 
+struct Pair {
+  std::vector<std::string> scanimage, ours;
+};
+
+struct Goal {
+  double time;      // of scanimage's wall and CPU time; 0: not judged
+  double overMb;    // peak memory over scanimage's; < 0: not judged
+};
+
+// Runs both programs alternately and prints their medians and our ratios beside the goal.
+// False when a program failed.
+bool Compare(const std::string& label, const Pair& pair, const std::vector<std::string>& environment, int runs,
+             const Goal& goal, bool referenceMayFail = false) {
+  std::vector<Run> reference, ours;
+  for (int i = 0; i < runs; ++i) {  // interleaved, so that the machine's load falls on both
+    reference.push_back(Measure(pair.scanimage, environment));
+    ours.push_back(Measure(pair.ours, environment));
+  }
+  const Run a = Median(reference);
+  const Run b = Median(ours);
+  const double wall = b.wallSeconds / a.wallSeconds;
+  const double cpu = b.cpuSeconds / a.cpuSeconds;
+  const double overMb = (b.peakKb - a.peakKb) / 1024.0;
+  std::printf("%-26s %-10s %9.3f %9.3f %9.1f%s\n", label.c_str(), "scanimage", a.wallSeconds, a.cpuSeconds,
+              a.peakKb / 1024.0, a.ok || referenceMayFail ? "" : "   FAILED");
+  std::string judged = "not judged: a different job";
+  if (goal.time > 0) {
+    char text[160];
+    const bool met = wall <= goal.time && cpu <= goal.time && (goal.overMb < 0 || overMb <= goal.overMb);
+    if (goal.overMb >= 0) {
+      std::snprintf(text, sizeof(text), "goal: %.2fx, %.2fx, %+.1f MB%s", goal.time, goal.time, goal.overMb,
+                    met ? "" : "   MISSED");
+    } else {
+      std::snprintf(text, sizeof(text), "goal: %.2fx, %.2fx%s", goal.time, goal.time, met ? "" : "   MISSED");
+    }
+    judged = text;
+  }
+  std::printf("%-26s %-10s %9.3f %9.3f %9.1f   %.2fx, %.2fx, %+.1f MB   (%s)%s\n", label.c_str(), "pictavo",
+              b.wallSeconds, b.cpuSeconds, b.peakKb / 1024.0, wall, cpu, overMb, judged.c_str(), b.ok ? "" : "   FAILED");
+  return b.ok && (a.ok || referenceMayFail);
+}
+
 }  // namespace
 
 int main(int, char** argv) {
   constexpr int kRuns = 5;
-  constexpr int kDpi = 300;
-  constexpr int kDots = 2362;  // 200 mm at 300 dpi
-  constexpr double kTimeGoal = 1.1;  // of scanimage's wall and CPU time
+  constexpr double kTimeGoal = 1.1;        // of scanimage's wall and CPU time
+  constexpr double kSmallJobGoal = 1.2;    // a 10 dpi page, a listing
   const fs::path pictavoScan = ProgramBeside(argv[0], "pictavo-scan");
   const char* scanimage = "/usr/bin/scanimage";
   if (!fs::exists(scanimage) || !fs::exists(pictavoScan)) {
@@ -116,61 +161,61 @@ int main(int, char** argv) {
   const std::vector<std::string> environment{"SANE_CONFIG_DIR=" + dir.string(), "PICTAVO_DSM_NO_TTY=1",
                                              "XDG_CONFIG_HOME=" + dir.string(), "LD_BIND_NOW=1"};
 
-  struct Job {
+  struct Mode {
     const char* name;
     const char* mode;       // scanimage's --mode
+    const char* depth;      // scanimage's --depth (the test backend's lineart is 1-bit grey)
     const char* pixelType;  // pictavo-scan's --pixel-type
-    int bytesPerDot;
+    int bitsPerDot;
   };
-  const Job jobs[] = {{"grey", "Gray", "gray", 1}, {"colour", "Color", "rgb", 3}};
-  const char* formats[] = {"png", "tiff"};
+  const Mode modes[] = {
+      {"grey", "Gray", "8", "gray", 8}, {"colour", "Color", "8", "rgb", 24}, {"lineart", "Gray", "1", "bw", 1}};
+  struct Format {
+    const char* name;
+    const char* theirs;  // scanimage's --format and extension
+    const char* ours;    // our file's extension
+    bool uncompressed;   // --uncompressed
+    bool judged;         // the same work on both sides
+  };
+  const Format formats[] = {{"png", "png", "png", false, true},
+                            {"tiff stored", "tiff", "tif", true, true},
+                            {"raw (bmp/pnm)", "pnm", "bmp", false, true},
+                            {"tiff ours packed", "tiff", "tif", false, false}};
+  const auto pair = [&](const Mode& mode, const Format& format, int dpi) {
+    Pair p;
+    p.scanimage = {scanimage, "-d", "test:0", "--mode", mode.mode, "--depth", mode.depth, "--resolution", std::to_string(dpi),
+                   std::string("--format=") + format.theirs, "-o", (dir / (std::string("scanimage.") + format.theirs)).string()};
+    p.ours = {pictavoScan.string(), "--source", "test:0", "--pixel-type", mode.pixelType, "--xres", std::to_string(dpi),
+              "--yres", std::to_string(dpi), "--out", (dir / (std::string("pictavo-%d.") + format.ours)).string()};
+    if (format.uncompressed) p.ours.push_back("--uncompressed");
+    return p;
+  };
 
-  std::printf("%-12s %-10s %9s %9s %9s   %s\n", "job", "program", "wall s", "cpu s", "peak MB", "ratio (wall, cpu, peak-MB over)");
+  std::printf("%-26s %-10s %9s %9s %9s   %s\n", "job", "program", "wall s", "cpu s", "peak MB", "ratio (wall, cpu, peak-MB over)");
   bool allOk = true;
-  for (const Job& job : jobs) {
-    for (const char* format : formats) {
-      const std::string extension = std::string(format) == "tiff" ? "tif" : format;
-      const std::vector<std::string> scanimageArgs{scanimage, "-d", "test:0", "--mode", job.mode, "--resolution",
-                                                   std::to_string(kDpi), std::string("--format=") + format, "-o",
-                                                   (dir / ("scanimage." + extension)).string()};
-      const std::vector<std::string> pictavoArgs{pictavoScan.string(), "--source", "test:0", "--pixel-type",
-                                                 job.pixelType, "--xres", std::to_string(kDpi), "--yres",
-                                                 std::to_string(kDpi), "--out",
-                                                 (dir / ("pictavo-%d." + extension)).string()};
-      std::vector<Run> reference, ours;
-      for (int i = 0; i < kRuns; ++i) {  // interleaved, so that the machine's load falls on both
-        reference.push_back(Measure(scanimageArgs, environment));
-        ours.push_back(Measure(pictavoArgs, environment));
+  for (const int dpi : {300, 600}) {
+    const int dots = dpi * 200 * 10 / 254;  // 200 mm
+    for (const Mode& mode : modes) {
+      const double pageDibMb = static_cast<double>((dots * mode.bitsPerDot + 31) / 32 * 4) * dots / (1024.0 * 1024.0);
+      for (const Format& format : formats) {
+        const std::string label = std::string(mode.name) + " " + std::to_string(dpi) + " " + format.name;
+        const Goal goal = format.judged ? Goal{kTimeGoal, pageDibMb} : Goal{0, -1};
+        allOk = Compare(label, pair(mode, format, dpi), environment, dpi > 300 ? 3 : kRuns, goal) && allOk;
       }
-      const Run a = Median(reference);
-      const Run b = Median(ours);
-      allOk = allOk && a.ok && b.ok;
-      const std::string label = std::string(job.name) + " " + format;
-      const double pageDibMb = static_cast<double>((kDots * job.bytesPerDot + 3) / 4 * 4) * kDots / (1024.0 * 1024.0);
-      const double overMb = (b.peakKb - a.peakKb) / 1024.0;
-      std::printf("%-12s %-10s %9.3f %9.3f %9.1f%s\n", label.c_str(), "scanimage", a.wallSeconds, a.cpuSeconds,
-                  a.peakKb / 1024.0, a.ok ? "" : "   FAILED");
-      std::printf("%-12s %-10s %9.3f %9.3f %9.1f   %.2fx, %.2fx, %+.1f MB (goal: %.2fx, %.2fx, %+.1f MB: one page's DIB)%s\n",
-                  label.c_str(), "pictavo", b.wallSeconds, b.cpuSeconds, b.peakKb / 1024.0, b.wallSeconds / a.wallSeconds,
-                  b.cpuSeconds / a.cpuSeconds, overMb, kTimeGoal, kTimeGoal, pageDibMb, b.ok ? "" : "   FAILED");
     }
   }
+  // Almost all fixed cost: start-up, opening the device, the end of the run.
+  allOk = Compare("grey 10 png", pair(modes[0], formats[0], 10), environment, kRuns * 2, Goal{kSmallJobGoal, -1}) && allOk;
+  // Listing the test backend's one device. scanimage -L fails when it finds nothing; only its
+  // time counts.
+  allOk = Compare("list test backend", Pair{{scanimage, "-L"}, {pictavoScan.string(), "--list"}}, environment, kRuns * 2,
+                  Goal{kSmallJobGoal, -1}, true) && allOk;
   // Listing with the machine's own SANE configuration (Debian enables every backend): what a
-  // user without scanners waits for. pictavo-scan looks for local devices only by default.
-  {
-    const std::vector<std::string> machine{"PICTAVO_DSM_NO_TTY=1", "XDG_CONFIG_HOME=" + dir.string(), "LD_BIND_NOW=1"};
-    std::vector<Run> reference, ours;
-    for (int i = 0; i < 3; ++i) {
-      reference.push_back(Measure({scanimage, "-L"}, machine));
-      ours.push_back(Measure({pictavoScan.string(), "--list"}, machine));
-    }
-    const Run a = Median(reference);
-    const Run b = Median(ours);
-    std::printf("%-12s %-10s %9.3f %9.3f %9.1f\n", "list", "scanimage", a.wallSeconds, a.cpuSeconds, a.peakKb / 1024.0);
-    std::printf("%-12s %-10s %9.3f %9.3f %9.1f   %.2fx wall\n", "list", "pictavo", b.wallSeconds, b.cpuSeconds,
-                b.peakKb / 1024.0, b.wallSeconds / a.wallSeconds);
-    allOk = allOk && b.ok;  // scanimage -L fails when it finds nothing; only its time counts
-  }
+  // user without scanners waits for. pictavo-scan looks for local devices only by default, so
+  // it does less than scanimage here: shown, not judged.
+  const std::vector<std::string> machine{"PICTAVO_DSM_NO_TTY=1", "XDG_CONFIG_HOME=" + dir.string(), "LD_BIND_NOW=1"};
+  allOk = Compare("list machine's SANE", Pair{{scanimage, "-L"}, {pictavoScan.string(), "--list"}}, machine, 3, Goal{0, -1},
+                  true) && allOk;
   std::error_code error;
   fs::remove_all(dir, error);
   if (!allOk) std::fprintf(stderr, "a program failed: its figures mean nothing\n");

@@ -261,6 +261,12 @@ void WriteDibAsBmp(std::FILE* stream, const std::string& fileName, std::span<con
 // ---- TIFF --------------------------------------------------------------------------------
 struct TiffWriter::Impl {
   TIFF* tiff = nullptr;
+  // A stored page: its rows gather in `strip` until it is full.
+  bool stored = false;
+  std::vector<std::uint8_t> strip;
+  std::size_t rowBytes = 0;
+  std::size_t rowsInStrip = 0;
+  std::uint32_t stripIndex = 0;
 };
 
 TiffWriter::TiffWriter(const std::string& fileName, TiffCompression compression)
@@ -350,15 +356,47 @@ void TiffWriter::BeginPage(const RasterImage& image) {
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(8));
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
   }
-  TIFFSetField(tiff, TIFFTAG_COMPRESSION, CompressionOf(image, FCompression));
-  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+  const std::uint16_t compression = CompressionOf(image, FCompression);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
   FRow = 0;
+  FImpl->stored = compression == COMPRESSION_NONE;
+  if (FImpl->stored) {
+    // Stored rows are put together in strips of about kStoredStripBytes and handed to libtiff
+    // whole: a few large writes a page instead of one a row through its encoder.
+    constexpr std::size_t kStoredStripBytes = 1024 * 1024;
+    const std::size_t rowBytes = std::max<std::size_t>(image.RowBytes(), 1);
+    const auto height = static_cast<std::size_t>(std::max(image.height, 1));
+    const std::size_t rowsPerStrip = std::clamp<std::size_t>(kStoredStripBytes / rowBytes, 1, height);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(rowsPerStrip));
+    FImpl->strip.assign(rowsPerStrip * image.RowBytes(), 0);
+    FImpl->rowBytes = image.RowBytes();
+    FImpl->rowsInStrip = 0;
+    FImpl->stripIndex = 0;
+    return;
+  }
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
   FRowCopy.assign(image.RowBytes(), 0);
+}
+
+void TiffWriter::FlushStrip() {
+  if (FImpl->rowsInStrip == 0) return;
+  const auto bytes = static_cast<tmsize_t>(FImpl->rowsInStrip * FImpl->rowBytes);
+  if (TIFFWriteRawStrip(FImpl->tiff, FImpl->stripIndex, FImpl->strip.data(), bytes) != bytes) {
+    throw WriteError(FFileName, "libtiff failed");
+  }
+  ++FImpl->stripIndex;
+  FImpl->rowsInStrip = 0;
 }
 
 void TiffWriter::WriteRow(const std::uint8_t* row) {
   TIFF* tiff = FImpl->tiff;
   if (tiff == nullptr) throw WriteError(FFileName, "the file is closed");
+  if (FImpl->stored) {
+    std::memcpy(FImpl->strip.data() + FImpl->rowsInStrip * FImpl->rowBytes, row, FImpl->rowBytes);
+    ++FRow;
+    if (++FImpl->rowsInStrip * FImpl->rowBytes >= FImpl->strip.size()) FlushStrip();
+    return;
+  }
   // Each row goes through a row of its own: libtiff's encoders may work in the buffer they get.
   std::memcpy(FRowCopy.data(), row, FRowCopy.size());
   if (TIFFWriteScanline(tiff, FRowCopy.data(), static_cast<std::uint32_t>(FRow++), 0) < 0) {
@@ -368,6 +406,7 @@ void TiffWriter::WriteRow(const std::uint8_t* row) {
 
 void TiffWriter::EndPage() {
   TIFF* tiff = FImpl->tiff;
+  if (tiff != nullptr && FImpl->stored) FlushStrip();  // the short last strip
   if (tiff == nullptr || !TIFFWriteDirectory(tiff)) throw WriteError(FFileName, "libtiff failed");
   ++FPages;
 }

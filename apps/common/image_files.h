@@ -71,6 +71,8 @@ class TiffWriter {
   int Pages() const { return FPages; }
 
  private:
+  void FlushStrip();  // a stored page's rows gathered so far, as one strip
+
   struct Impl;
   std::unique_ptr<Impl> FImpl;
   std::string FFileName;

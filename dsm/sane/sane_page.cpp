@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "dsm/sane/sane_lines.h"
 #include "dsm/sane/sane_options.h"
 #include "platform/dib_writer.h"
 #include "protocol/global_memory.h"
@@ -159,41 +160,6 @@ class PageCanvas {
   std::vector<std::uint8_t> FCollected;
 };
 
-// A sample of `depth` bits at index i of a SANE line, as 8 bits (16-bit samples are in the
-// machine's byte order).
-std::uint8_t Sample8(const SANE_Byte* line, std::size_t i, int depth) {
-  if (depth == 8) return line[i];
-  std::uint16_t value = 0;
-  std::memcpy(&value, line + i * 2, sizeof(value));
-  return static_cast<std::uint8_t>(value >> 8);
-}
-
-// One SANE line into one DIB row.
-void PutLine(std::span<std::uint8_t> row, const SANE_Parameters& p, const SANE_Byte* line, bool vanilla) {
-  const auto width = static_cast<std::size_t>(p.pixels_per_line);
-  const int channel = ChannelOf(p.format);
-  if (p.depth == 1) {
-    // SANE: 1 is black. Chocolate (0 darkest) turns the bits over; the table matches.
-    const std::size_t bytes = (width + 7) / 8;
-    for (std::size_t i = 0; i < bytes; ++i) row[i] = vanilla ? line[i] : static_cast<std::uint8_t>(~line[i]);
-    if (width % 8 != 0) row[bytes - 1] &= static_cast<std::uint8_t>(0xFF << (8 - width % 8));
-  } else if (p.format == SANE_FRAME_GRAY) {
-    for (std::size_t x = 0; x < width; ++x) {
-      const std::uint8_t v = Sample8(line, x, p.depth);
-      row[x] = vanilla ? static_cast<std::uint8_t>(255 - v) : v;
-    }
-  } else if (p.format == SANE_FRAME_RGB) {
-    for (std::size_t x = 0; x < width; ++x) {
-      row[x * 3] = Sample8(line, x * 3 + 2, p.depth);
-      row[x * 3 + 1] = Sample8(line, x * 3 + 1, p.depth);
-      row[x * 3 + 2] = Sample8(line, x * 3, p.depth);
-    }
-  } else {
-    const std::size_t offset = static_cast<std::size_t>(2 - channel);  // BGR
-    for (std::size_t x = 0; x < width; ++x) row[x * 3 + offset] = Sample8(line, x, p.depth);
-  }
-}
-
 TW_UINT16 DeliveredPixelType(const SANE_Parameters& p) {
   if (p.format == SANE_FRAME_GRAY) return p.depth == 1 ? TWPT_BW : TWPT_GRAY;
   return TWPT_RGB;
@@ -229,33 +195,42 @@ struct FrameRead {
   std::int32_t rows;
 };
 
-// Reads one frame to its end, line by line, into the canvas.
+// Reads are at least this large, as scanimage's: a read a line costs a pipe round trip and a
+// backend call per line, thousands a page.
+constexpr std::size_t kReadBytes = 64 * 1024;
+
+// Reads one frame to its end, many lines a read, into the canvas.
 FrameRead ReadFrame(SaneDevice& device, const SANE_Parameters& p, PageCanvas& canvas, bool vanilla) {
-  std::vector<SANE_Byte> line(static_cast<std::size_t>(p.bytes_per_line));
-  std::size_t filled = 0;
+  const auto lineBytes = static_cast<std::size_t>(p.bytes_per_line);
+  std::vector<SANE_Byte> chunk(std::max<std::size_t>(kReadBytes / lineBytes, 1) * lineBytes);
+  std::size_t filled = 0;  // bytes in the chunk, the last line perhaps partial
   std::int32_t rows = 0;
   bool full = false;  // no room for more rows: the rest of the frame is read and dropped
   StallGuard stall;
   for (;;) {
     SANE_Int got = 0;
-    const SANE_Status status = device.Read(std::span(line).subspan(filled), got);
+    const SANE_Status status = device.Read(std::span(chunk).subspan(filled), got);
     if (status == SANE_STATUS_EOF) return {SANE_STATUS_GOOD, rows};  // a partial last line is dropped
     if (status != SANE_STATUS_GOOD) return {status, rows};
     if (!stall.Continue(got)) return {SANE_STATUS_IO_ERROR, rows};
     filled += static_cast<std::size_t>(got);
-    if (filled < line.size()) continue;
-    filled = 0;
-    if (full) continue;
-    const std::span<std::uint8_t> row = canvas.Row(rows);
-    if (row.empty()) {
-      // A known height is reached: more lines are the backend's excess. An unknown one that
-      // outgrows the limit is too large an image.
-      if (p.lines < 0) return {SANE_STATUS_NO_MEM, rows};
-      full = true;
-      continue;
+    const std::size_t lines = filled / lineBytes;
+    for (std::size_t i = 0; i < lines && !full; ++i) {
+      const std::span<std::uint8_t> row = canvas.Row(rows);
+      if (row.empty()) {
+        // A known height is reached: more lines are the backend's excess. An unknown one that
+        // outgrows the limit is too large an image.
+        if (p.lines < 0) return {SANE_STATUS_NO_MEM, rows};
+        full = true;
+        break;
+      }
+      PutLine(row, p, chunk.data() + i * lineBytes, vanilla);
+      ++rows;
     }
-    PutLine(row, p, line.data(), vanilla);
-    ++rows;
+    // A partial line waits at the front for the rest of its bytes.
+    const std::size_t used = lines * lineBytes;
+    if (used > 0 && used < filled) std::memmove(chunk.data(), chunk.data() + used, filled - used);
+    filled -= used;
   }
 }
 

@@ -169,6 +169,33 @@ TEST_P(ImageFilesTest, TiffHoldsThePageCompressedOrNotWithItsResolution) {
   }
 }
 
+// A stored page larger than one strip: every strip, the short last one included, holds its rows
+// in order, in both of the DIB's row orders.
+TEST(StoredTiffTest, APageOfManyStripsReadsBackWhole) {
+  ScratchDirectory dir{"stored-tiff"};
+  constexpr int kWidth = 701, kHeight = 1203;  // 2.5 MB of colour: three strips, the last short
+  for (const bool topDown : {false, true}) {
+    SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+    DibDescription colour = MakeDibDescription(kWidth, kHeight, 24, Values(std::size_t{kWidth} * kHeight, 1u << 24, 6));
+    colour.topDown = topDown;
+    const std::vector<std::byte> dib = BuildDib(colour);
+    const std::optional<Images::RasterImage> image = Images::DecodePackedDib(dib);
+    ASSERT_TRUE(image.has_value());
+    const std::string file = (dir / "stored.tif").string();
+    {
+      Images::TiffWriter writer(file, Images::TiffCompression::None);
+      writer.AddPage(*image);
+    }
+    TIFF* tiff = TIFFOpen(file.c_str(), "r");
+    ASSERT_NE(tiff, nullptr);
+    EXPECT_GT(TIFFNumberOfStrips(tiff), 1u);
+    TIFFClose(tiff);
+    const std::vector<EndToEnd::TiffPage> pages = EndToEnd::ReadTiff(file);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(EndToEnd::SamePicture(Expected(colour), pages[0].picture));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, ImageFilesTest, ::testing::ValuesIn(PageCases()),
                          [](const auto& info) { return info.param.name; });
 
