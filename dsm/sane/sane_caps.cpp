@@ -180,6 +180,10 @@ Answer DescribePhysical(CapabilityContext& c) {
 
 Answer DescribeSupportedCaps(CapabilityContext& c);
 
+// Native pages, and memory transfers in strips straight from the device's reads. No file
+// transfers: the source writes no image files.
+constexpr std::array<TW_UINT16, 2> kXferMechs{TWSX_NATIVE, TWSX_MEMORY};
+
 constexpr Rule kRules[] = {
     XferCountRule<C, &S::xferCount, kDefaults>(),
     {CAP_SUPPORTEDCAPS, DescribeSupportedCaps, nullptr, nullptr},
@@ -188,7 +192,7 @@ constexpr Rule kRules[] = {
     {CAP_DEVICEONLINE, DescribeDeviceOnline, nullptr, nullptr},
     AlwaysTrueRule<C>(CAP_UICONTROLLABLE),
     OnlyChoiceRule<C, kUncompressedOnly>(ICAP_COMPRESSION),
-    OnlyChoiceRule<C, kNativeTransferOnly>(ICAP_XFERMECH),
+    ChoiceRule<C, &S::xferMech, kXferMechs, kDefaults>(ICAP_XFERMECH),
     {ICAP_PIXELTYPE, DescribePixelType, SetPixelTypeCap, ResetPixelType},
     {ICAP_BITDEPTH, DescribeBitDepth, SetBitDepth, ResetNothing<C>},
     ChoiceRule<C, &S::units, kAllUnits, kDefaults>(ICAP_UNITS),

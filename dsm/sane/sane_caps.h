@@ -20,6 +20,7 @@ struct SourceSettings {
   TW_UINT16 pixelFlavor = TWPF_CHOCOLATE;
   TW_INT16 xferCount = -1;  // -1: every page the feeder holds
   bool indicators = true;
+  TW_UINT16 xferMech = TWSX_NATIVE;  // ICAP_XFERMECH: native or memory
 };
 
 struct CapabilityContext {

@@ -12,6 +12,7 @@
 
 #include "dsm/sane/sane_lines.h"
 #include "dsm/sane/sane_options.h"
+#include "dsm/sane/sane_stall.h"
 #include "platform/dib_writer.h"
 #include "protocol/global_memory.h"
 
@@ -164,31 +165,6 @@ TW_UINT16 DeliveredPixelType(const SANE_Parameters& p) {
   if (p.format == SANE_FRAME_GRAY) return p.depth == 1 ? TWPT_BW : TWPT_GRAY;
   return TWPT_RGB;
 }
-
-// SANE allows a read that succeeds with no bytes; a device that answers so and nothing else
-// would keep the transfer waiting for ever. Empty answers are waited out with a growing pause,
-// and after kMaxStall without a byte the page has failed.
-class StallGuard {
- public:
-  // False when the device has sent nothing for too long.
-  bool Continue(SANE_Int got) {
-    const auto now = std::chrono::steady_clock::now();
-    if (got > 0) {
-      FLastData = now;
-      FPause = std::chrono::milliseconds(0);
-      return true;
-    }
-    if (now - FLastData > kMaxStall) return false;
-    std::this_thread::sleep_for(FPause);
-    FPause = std::min(FPause * 2 + std::chrono::milliseconds(1), kMaxPause);
-    return true;
-  }
-
- private:
-  static constexpr std::chrono::milliseconds kMaxPause{20};
-  std::chrono::steady_clock::time_point FLastData = std::chrono::steady_clock::now();
-  std::chrono::milliseconds FPause{0};
-};
 
 struct FrameRead {
   SANE_Status status;

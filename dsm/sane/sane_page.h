@@ -23,6 +23,7 @@
 #include <optional>
 
 #include "dsm/sane/sane_device.h"
+#include "dsm/sane/sane_stall.h"
 #include "dsm/source_kit/handed_memory.h"
 #include "platform/win32.h"
 #include "protocol/twain_records.h"
@@ -31,11 +32,6 @@ namespace Pictavo::Dsm::Sane {
 
 // The largest image handed over (rows of the DIB); more is refused as SANE_STATUS_NO_MEM.
 constexpr std::uint64_t kMaxImageBytes = 512ull * 1024 * 1024;
-
-// How long a device may answer reads with no bytes before its page has failed. A device still
-// busy with its lamp or motor blocks in sane_read; this bounds one that answers at once with
-// nothing, again and again.
-constexpr std::chrono::seconds kMaxStall{5};
 
 // The image as the parameters announce it, for DAT_IMAGEINFO.
 struct PageShape {

@@ -62,6 +62,7 @@ void SaneSource::Enable(const TDCUserInterface& userInterface) {
 
 void SaneSource::EndTransfer() {
   // The page is done with, transferred or not; the next one is started while one is wanted.
+  DropStrips();
   FPageStarted = false;
   ++FPagesDone;
   if (FPagesWanted > 0) --FPagesWanted;
@@ -90,6 +91,7 @@ void SaneSource::StartPage() {
 }
 
 void SaneSource::EndBatch() {
+  FStrips.reset();
   if (FDevice) FDevice->Cancel();
   FPageStarted = false;
   FPagesWanted = 0;

@@ -9,6 +9,7 @@
 // (SANE_STATUS_NO_DOCS) ends the batch with a pending count of 0 instead of a failed transfer.
 // A failure to start is reported by the transfer of that page. MSG_ENDXFER ending the batch, MSG_RESET, disabling and
 // closing call sane_cancel: the device is never left scanning.
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "dsm/sane/sane_options.h"
 #include "dsm/sane/sane_runtime.h"
 #include "dsm/sane/sane_status.h"
+#include "dsm/sane/sane_strips.h"
 #include "dsm/source_kit/source_session.h"
 
 namespace Pictavo::Dsm::Sane {
@@ -37,7 +39,10 @@ class SaneSource final : public SourceSession {
  private:
   // Session (sane_source.cpp).
   TripletResult OpenDevice() override;
-  void CloseDevice() override { FDevice.reset(); }  // sane_cancel, then sane_close
+  void CloseDevice() override {
+    FStrips.reset();
+    FDevice.reset();  // sane_cancel, then sane_close
+  }
   TripletResult Negotiate(TW_UINT16 msg, TTWCapability& capability) override;
   void Enable(const TDCUserInterface& userInterface) override;
   void Disable() override { EndBatch(); }
@@ -49,6 +54,13 @@ class SaneSource final : public SourceSession {
   TripletResult DescribeImage(TDCImageInfo& info) override;
   TripletResult Layout(TW_UINT16 msg, TDCImageLayout& layout) override;
   TripletResult TransferNative(TW_HANDLE& handle) override;
+
+  // Memory transfers (sane_source_strips.cpp).
+  TW_UINT16 Mechanism() const override { return FSettings.xferMech; }
+  std::optional<TDCSetupMemXfer> BufferSizes() const override;
+  TripletResult TransferStrip(TDCImageMemXfer& strip, std::span<std::uint8_t> buffer) override;
+  // A page the application leaves before its strips are all read.
+  void DropStrips();
 
   // The batch of one acquisition.
   void StartPage();
@@ -66,6 +78,9 @@ class SaneSource final : public SourceSession {
   bool FPageStarted = false;
   std::optional<SANE_Status> FPageFailure;  // the page could not be started or read
   bool FBatchOver = true;
+  // The memory transfer of the current page, once its first strip was asked for; it reads
+  // from FDevice, so it goes first.
+  std::unique_ptr<SaneStrips> FStrips;
 };
 
 }  // namespace Pictavo::Dsm::Sane

@@ -10,6 +10,7 @@
 #include "tests/sane/sane_call_probe.h"
 #include "platform/win32.h"
 #include "protocol/fix32.h"
+#include "protocol/transfer_records.h"
 
 namespace Pictavo::Test {
 
@@ -320,6 +321,76 @@ TransferResult SaneSourceTest::TransferOne() {
     GlobalUnlock(hglobal);
     GlobalFree(hglobal);
   }
+  TDCPendingXfers pending{};
+  if (Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending) == TWRC_SUCCESS) result.pending = pending.Count;
+  return result;
+}
+
+TransferResult SaneSourceTest::TransferOneInMemory(TW_UINT32 bufferSize) {
+  TransferResult result;
+  result.infoRc = Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &result.info);
+  TDCSetupMemXfer sizes{};
+  EXPECT_EQ(Call(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &sizes), TWRC_SUCCESS);
+  EXPECT_LE(+sizes.MinBufSize, +sizes.Preferred);
+  EXPECT_LE(+sizes.Preferred, +sizes.MaxBufSize);
+  if (bufferSize == 0) bufferSize = sizes.Preferred;
+  const std::int32_t length = result.info.ImageLength;
+  const int bits = result.info.BitsPerPixel;
+  const std::int32_t width = result.info.ImageWidth;
+  DecodedDib page;
+  page.width = width;
+  page.bitCount = static_cast<std::uint16_t>(bits);
+  if (bits == 1) page.table = {0x000000, 0xFFFFFF};
+  if (bits == 8) {
+    for (std::uint32_t i = 0; i < 256; ++i) page.table.push_back(i * 0x010101u);
+  }
+  std::vector<std::uint8_t> buffer(bufferSize);
+  std::uint32_t rows = 0;
+  for (int guard = 0; guard < 1'000'000; ++guard) {
+    TDCImageMemXfer strip{};
+    strip.Memory.Flags = TWMF_APPOWNS | TWMF_POINTER;
+    strip.Memory.Length = bufferSize;
+    strip.Memory.TheMem = buffer.data();
+    result.rc = Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &strip);
+    if (result.rc != TWRC_SUCCESS && result.rc != TWRC_XFERDONE) break;
+    ++result.strips;
+    // The record is packed: its fields are read by value before gtest binds them.
+    struct {
+      TW_UINT32 Compression, BytesPerRow, Columns, Rows, XOffset, YOffset, BytesWritten;
+    } const s{strip.Compression, strip.BytesPerRow, strip.Columns, strip.Rows, strip.XOffset, strip.YOffset, strip.BytesWritten};
+    EXPECT_EQ(s.Compression, TWCP_NONE);
+    EXPECT_LE(s.BytesWritten, bufferSize);
+    EXPECT_EQ(s.YOffset, rows) << "strips come in order";
+    EXPECT_EQ(s.XOffset, 0u);
+    EXPECT_EQ(static_cast<std::int32_t>(s.Columns), width);
+    EXPECT_GE(s.BytesWritten, s.Rows * s.BytesPerRow);
+    if (length >= 0) {
+      EXPECT_LE(s.YOffset + s.Rows, static_cast<TW_UINT32>(length));
+    }
+    if (s.BytesWritten > bufferSize || s.BytesWritten < s.Rows * s.BytesPerRow ||
+        s.BytesPerRow < (static_cast<std::uint64_t>(width) * bits + 7) / 8) {
+      ADD_FAILURE() << "a strip that does not fit";
+      break;
+    }
+    for (TW_UINT32 r = 0; r < s.Rows; ++r) {
+      const std::uint8_t* row = buffer.data() + static_cast<std::size_t>(r) * s.BytesPerRow;
+      for (std::int32_t x = 0; x < width; ++x) {
+        const auto i = static_cast<std::size_t>(x);
+        if (bits == 24) {
+          page.values.push_back((std::uint32_t{row[i * 3]} << 16) | (std::uint32_t{row[i * 3 + 1]} << 8) | row[i * 3 + 2]);
+        } else if (bits == 8) {
+          page.values.push_back(row[i]);
+        } else {
+          page.values.push_back((row[i / 8] >> (7 - i % 8)) & 1u);
+        }
+      }
+    }
+    rows += s.Rows;
+    if (result.rc == TWRC_XFERDONE) break;
+  }
+  if (result.rc == TWRC_FAILURE) result.condition = Condition();
+  page.height = static_cast<std::int32_t>(rows);
+  if (result.rc == TWRC_XFERDONE) result.dib = page;
   TDCPendingXfers pending{};
   if (Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending) == TWRC_SUCCESS) result.pending = pending.Count;
   return result;

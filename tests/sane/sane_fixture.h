@@ -45,6 +45,7 @@ struct TransferResult {
   Pictavo::TDCImageInfo info{};
   Pictavo::TW_UINT16 infoRc = 0;
   Pictavo::TW_UINT16 pending = 0;  // MSG_ENDXFER's count
+  int strips = 0;                  // a memory transfer's
 };
 
 class SaneSourceTest : public ::testing::Test {
@@ -89,6 +90,10 @@ class SaneSourceTest : public ::testing::Test {
   Pictavo::TW_UINT16 Disable();
   // DAT_IMAGEINFO, DAT_IMAGENATIVEXFER, DAT_PENDINGXFERS / MSG_ENDXFER.
   TransferResult TransferOne();
+  // The same through DAT_IMAGEMEMXFER (ICAP_XFERMECH memory) in buffers of `bufferSize` bytes
+  // (0: the source's preferred size): the strips, checked to come in order and to fit the
+  // image and the buffer, put together as a DIB would show them (chocolate's table).
+  TransferResult TransferOneInMemory(Pictavo::TW_UINT32 bufferSize = 0);
   // Every page until the pending count is 0 (at most `limit`); then disabled.
   std::vector<TransferResult> TransferAll(int limit = 20);
 

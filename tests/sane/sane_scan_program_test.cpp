@@ -47,6 +47,7 @@ TEST_F(SaneSourceTest, ScanProgramListsTheSaneDevices) {
 }
 
 struct ProgramCase {
+  const char* name;
   const char* pixelType;
   std::map<std::string, std::string> conf;
 };
@@ -66,10 +67,29 @@ TEST_P(SaneScanProgramTest, ScanProgramWritesThePixelsScanimageScans) {
   EXPECT_TRUE(SamePixels(*page, *reference));
 }
 
+// The default road: memory transfers, each strip written into the file as it comes.
+TEST_P(SaneScanProgramTest, ScanProgramStreamsStripsIntoTheFile) {
+  Configure(GetParam().conf);
+  const auto out = ConfigDir() / "streamed-%d.bmp";
+  const ProgramResult run = RunScan(std::string("--source test:0 --pixel-type ") + GetParam().pixelType + " --progress --out '" +
+                                    out.string() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::ifstream errors(ConfigDir() / "pictavo-scan.err");
+  const std::string progress((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(progress, HasSubstr("Progress: 100.0%")) << "memory transfers report their strips";
+  const auto page = ReadBmp(ConfigDir() / "streamed-1.bmp");
+  ASSERT_TRUE(page.has_value()) << run.output;
+  const auto reference = ScanWithScanimage(ConfigDir(), {});
+  ASSERT_TRUE(reference.has_value());
+  EXPECT_TRUE(SamePixels(*page, *reference));
+}
+
 INSTANTIATE_TEST_SUITE_P(PixelTypes, SaneScanProgramTest,
-                         ::testing::Values(ProgramCase{"gray", {}}, ProgramCase{"rgb", {{"mode", "Color"}}},
-                                           ProgramCase{"bw", {{"depth", "1"}}}),
-                         [](const auto& info) { return std::string(info.param.pixelType); });
+                         ::testing::Values(ProgramCase{"gray", "gray", {}}, ProgramCase{"rgb", "rgb", {{"mode", "Color"}}},
+                                           ProgramCase{"bw", "bw", {{"depth", "1"}}},
+                                           // A page of unknown height streams too.
+                                           ProgramCase{"HandScanner", "gray", {{"hand-scanner", "true"}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace Pictavo::Test
