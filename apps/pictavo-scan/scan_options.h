@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "apps/common/image_files.h"
+#include "apps/pictavo-scan/page_sink.h"
 #include "apps/pictavo-scan/setting_options.h"
 
 namespace Pictavo::Scan {
@@ -32,12 +33,17 @@ struct ScanOptions {
   bool uncompressed = false;    // TIFF pages stored as they are
   bool strict = false;          // a setting the source refuses ends the run (kExitRefused)
   bool progress = false;        // progress lines on standard error when it is no terminal
+  bool skipBlank = false;       // blank pages (blank_pages.h) are left out
+  std::optional<int> jpegQuality;  // JPEG files' quality; given, PDF pages are JPEG too
   std::optional<std::string> source;
   std::optional<std::string> form;      // settings read from a form file first
   std::optional<std::string> saveForm;  // the settings written to a form file
   std::string out{kDefaultOut};  // "-": standard output
   std::optional<Pictavo::Images::FileFormat> format;  // --format; otherwise the --out name's
   bool outGiven = false;  // --out was given; without it the default name takes --format's extension
+
+  // How the pages are coded where their format leaves a choice.
+  PageCoding Coding() const;
 
   // The format the pages are written in.
   Pictavo::Images::FileFormat OutputFormat() const {

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "apps/pictavo-scan/blank_pages.h"
 #include "apps/pictavo-scan/scanner_form_text.h"
 #include "apps/pictavo-scan/whole_file.h"
 #include "platform/ascii_text.h"
@@ -43,8 +44,7 @@ TScanForm::TScanForm(TComponent* owner, const ScanOptions& options)
     : TForm(owner),
       FOptions(options),
       FScanner(new Pictavo::TPictavo(this)),
-      FSink(options.out, options.OutputFormat(),
-            options.uncompressed ? Pictavo::Images::TiffCompression::None : Pictavo::Images::TiffCompression::Lossless),
+      FSink(options.out, options.OutputFormat(), options.Coding()),
       FProgress(ProgressReport::StyleFor(options.progress, StandardErrorIsTerminal()), stderr) {
   FScanner->SetName(kScannerName);
   FScanner->SetOnStrip(Pictavo::TPctStripEvent::Of<&TScanForm::Strip>(this));
@@ -237,6 +237,12 @@ int TScanForm::Scan(const TInterruptWatch* interrupt) {
     std::fprintf(stderr, "pictavo-scan: %s\n", e.what());
     FWriteFailed = true;
   }
+  if (Scanned() > 0 && !FWriteFailed) {
+    std::string blank;
+    if (FOptions.skipBlank) blank = ", " + std::to_string(FBlankSkipped) + " blank left out";
+    std::fprintf(stderr, "pictavo-scan: %d page%s scanned, %d written%s\n", Scanned(), Scanned() == 1 ? "" : "s",
+                 FSink.Pages(), blank.c_str());
+  }
   return Outcome(interrupt != nullptr && interrupt->Interrupted());
 }
 
@@ -263,7 +269,8 @@ bool TScanForm::ReportRefusedSettings() {
 
 int TScanForm::Outcome(bool interrupted) const {
   const int requested = FScanner->XFerCount();
-  const int pages = FSink.Pages();
+  // Blank pages left out were scanned all the same: the feeder gave them.
+  const int pages = Scanned();
   if (FWriteFailed || FFailures > 0) return kExitFailed;
   if (interrupted) {
     std::fprintf(stderr, "pictavo-scan: interrupted after %d page%s\n", pages, pages == 1 ? "" : "s");
@@ -285,8 +292,8 @@ int TScanForm::Outcome(bool interrupted) const {
 void TScanForm::Written(const RasterImage& image, const std::string& file) {
   FProgress.EndLine();
   const int bits = image.kind == RasterImage::Kind::Rgb ? 24 : image.bitsPerSample;
-  std::fprintf(stderr, "pictavo-scan: page %d: %d x %d, %d bits -> %s\n", FSink.Pages(), image.width, image.height,
-               bits, file.c_str());
+  std::fprintf(stderr, "pictavo-scan: page %d: %d x %d, %d bits -> %s\n", Scanned(), image.width, image.height, bits,
+               file.c_str());
 }
 
 void TScanForm::WriteFailed(const std::exception& e) {
@@ -296,6 +303,12 @@ void TScanForm::WriteFailed(const std::exception& e) {
 }
 
 void TScanForm::Save(const RasterImage& image, std::span<const std::byte> rawDib) {
+  if (FOptions.skipBlank && IsBlankPage(image)) {
+    ++FBlankSkipped;
+    std::fprintf(stderr, "pictavo-scan: page %d: %d x %d, blank: left out\n", Scanned(), image.width, image.height);
+    StopIfAsked();
+    return;
+  }
   try {
     Written(image, FSink.Write(image, rawDib));
   } catch (const std::exception& e) {
@@ -316,7 +329,8 @@ void TScanForm::ChooseTransfer() {
   TTransferOptions transfer = FScanner->TransferOptions();
   // The DIB as received (--raw given) and the picture need the page whole; so do standard
   // output and a multi-page TIFF (PageSink::Streams).
-  transfer.AssemblePages = FOptions.raw || FOptions.throughPicture || !FSink.Streams();
+  // --skip-blank judges a page whole.
+  transfer.AssemblePages = FOptions.raw || FOptions.throughPicture || FOptions.skipBlank || !FSink.Streams();
   if (stored == xfFile) {
     // The source writes each page beside its final name; File() gives it that name.
     transfer.FileName = TemporaryName(PageFileName(FOptions.out, 1));
@@ -370,7 +384,7 @@ void TScanForm::File(TObject*, const char* fileName) {
 void TScanForm::Capture(TObject*) {
   const std::optional<RasterImage> image = ReadDeviceBitmap(FScanner->picture->Handle());
   if (!image) {
-    std::fprintf(stderr, "pictavo-scan: page %d could not be read back from the bitmap\n", FSink.Pages() + 1);
+    std::fprintf(stderr, "pictavo-scan: page %d could not be read back from the bitmap\n", Scanned() + 1);
     FWriteFailed = true;
     StopIfAsked();
     return;
@@ -385,7 +399,7 @@ void TScanForm::RawData(TObject*, std::uint32_t hDIB) {
   const auto bytes = std::as_bytes(lock.Bytes());
   const std::optional<RasterImage> image = lock ? DecodePackedDib(bytes) : std::nullopt;
   if (!image) {
-    std::fprintf(stderr, "pictavo-scan: page %d arrived without a usable DIB\n", FSink.Pages() + 1);
+    std::fprintf(stderr, "pictavo-scan: page %d arrived without a usable DIB\n", Scanned() + 1);
     FWriteFailed = true;
     StopIfAsked();
     return;
@@ -402,7 +416,7 @@ void TScanForm::CaptureFailure(TObject*) {
   FStreamed.reset();
   ++FFailures;
   // The engine tries a failed page again: one explanation a page is enough.
-  const int page = FSink.Pages() + 1;
+  const int page = Scanned() + 1;
   if (page == FLastFailedPage) return;
   FLastFailedPage = page;
   FProgress.EndLine();
