@@ -11,6 +11,7 @@
 
 #include "platform/framework/classes.h"
 #include "protocol/capability_container.h"
+#include "protocol/setting_tables.h"
 #include "protocol/setting_types.h"
 #include "protocol/transfer_records.h"
 #include "protocol/twain_records.h"
@@ -87,6 +88,18 @@ class TTwain : public TObject {
   std::int32_t XRes();
   std::int32_t YRes();
   TPctTransfer XFerMech();  // ICAP_XFERMECH as the source has it now
+  // The document settings: the feeder, both sides, the paper size, the image controls
+  // (kImageControlNotSet when the source does not answer).
+  TPctBoolean FeederEnabled();
+  TPctBoolean AutoFeed();
+  TPctBoolean FeederLoaded();  // read only
+  TPctDuplex Duplex();         // read only
+  TPctBoolean DuplexEnabled();
+  TPctPaperSize PaperSize();
+  std::int32_t Brightness();
+  std::int32_t Contrast();
+  std::int32_t Threshold();
+  std::int32_t Rotation();
   void SetIndicators(TPctBoolean Value);
   void SetXRes(std::int32_t Value);
   void SetYRes(std::int32_t Value);
@@ -158,6 +171,15 @@ class TTwain : public TObject {
   std::int32_t FYRes = 0;
   TPctTransfer FXferMech = xfDefault;
   TTransferOptions FTransferOptions;
+  // The document settings; sent after the settings above (source_configuration.cpp).
+  TPctBoolean FFeederEnabled = pctbDefault;
+  TPctBoolean FAutoFeed = pctbDefault;
+  TPctBoolean FDuplexEnabled = pctbDefault;
+  TPctPaperSize FPaperSize = psDefault;
+  std::int32_t FBrightness = kImageControlNotSet;  // the source's own
+  std::int32_t FContrast = kImageControlNotSet;
+  std::int32_t FThreshold = kImageControlNotSet;
+  std::int32_t FRotation = kImageControlNotSet;
   // The owning component (a TPictavo), the sender of the layout event. Held as its base class
   // so that the engine needs nothing of the component's declaration.
   TComponent* FOwner = nullptr;

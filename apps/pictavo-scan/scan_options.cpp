@@ -100,7 +100,8 @@ static std::string EnvironmentText() {
 std::string UsageText() {
   std::string settings;
   for (const SettingOption& option : SettingOptions()) {
-    settings += HelpLine("--" + std::string(option.name) + " " + std::string(option.valueName), option.help);
+    const std::string value = option.flag ? std::string() : " " + std::string(option.valueName);
+    settings += HelpLine("--" + std::string(option.name) + value, option.help);
   }
   return "Usage: pictavo-scan [options] [--]\n"
          "Scans pages from a TWAIN source into image files. A value follows its option as the\n"
@@ -236,7 +237,13 @@ ParseResult ParseScanOptions(std::span<const std::string_view> args) {
          return {};
        }},
   };
+  // Settings given by a flag (--feeder): the flag's value, as if it had been written out.
+  std::map<std::string, const SettingOption*, std::less<>> settingFlags;
   for (const SettingOption& option : SettingOptions()) {
+    if (option.flag) {
+      settingFlags.emplace("--" + std::string(option.name), &option);
+      continue;
+    }
     valued.emplace("--" + std::string(option.name), [&o, &option](std::string_view value) -> std::string {
       const std::optional<std::int64_t> parsed = option.parse(value);
       if (!parsed) return option.Refusal(value);
@@ -261,8 +268,13 @@ ParseResult ParseScanOptions(std::span<const std::string_view> args) {
     return letter == shortNames.end() ? '\0' : letter->second;
   };
   for (const auto& flag : flags) specs.push_back({std::string(flag.first), false, shortOf(flag.first)});
+  for (const auto& flag : settingFlags) specs.push_back({flag.first, false, shortOf(flag.first)});
   for (const auto& option : valued) specs.push_back({std::string(option.first), true, shortOf(option.first)});
   result.error = ReadCommandLine(args, specs, [&](const OptionSpec& spec, std::string_view value) -> std::string {
+    if (const auto setting = settingFlags.find(spec.name); setting != settingFlags.end()) {
+      o.settings.push_back({setting->second, *setting->second->flag});
+      return {};
+    }
     if (!spec.takesValue) {
       *flags.find(spec.name)->second = true;
       return {};

@@ -256,7 +256,8 @@ bool TScanForm::ReportRefusedSettings() {
       continue;
     }
     std::string what = "--" + std::string(option->name);
-    if (const auto asked = FOptions.Setting(option->name)) what += " " + option->text(*asked);
+    // A flag (--feeder) is named alone: it has no value to tell.
+    if (const auto asked = FOptions.Setting(option->name); asked && !option->flag) what += " " + option->text(*asked);
     // While the source is enabled, the getter reads the value it uses.
     std::string kept;
     if (FScanner->Acquiring() && option->read != nullptr) kept = option->text(option->read(*FScanner));
