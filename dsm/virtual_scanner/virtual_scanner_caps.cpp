@@ -98,10 +98,7 @@ CapabilityAnswer DescribeResolution(ScannerContext& view) {
 
 template <double ScannerSettings::*Field>
 TripletResult SetResolution(ScannerContext& context, const IncomingValue& value) {
-  std::optional<double> wanted = Fix32Value(value);
-  if (!wanted) {
-    if (const auto whole = IntegerValue(value)) wanted = static_cast<double>(*whole);
-  }
+  const std::optional<double> wanted = NumberValue(value);
   if (!wanted || !(*wanted > 0.0)) return kBadValue;
   const double dpi = UnitsToDpi(*wanted, context.settings.units);
   // Resolutions are interpolated, so any value within the range is taken as it is. The slack
