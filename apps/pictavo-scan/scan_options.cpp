@@ -60,7 +60,15 @@ PageCoding ScanOptions::Coding() const {
   return coding;
 }
 
-std::optional<std::int64_t> ScanOptions::Count() const { return Setting(TPictavoSettings::XFerCount.Option.Name); }
+std::optional<std::int64_t> ScanOptions::Count() const {
+  if (const auto given = Setting(TPictavoSettings::XFerCount.Option.Name)) return given;
+  // The feeder without a count: every sheet it holds, as a document scanner's users expect.
+  if (Feeder()) return -1;
+  return std::nullopt;
+}
+
+bool ScanOptions::Feeder() const { return Setting(TPictavoSettings::FeederEnabled.Option.Name) == pctbTrue; }
+bool ScanOptions::Duplex() const { return Setting(TPictavoSettings::DuplexEnabled.Option.Name) == pctbTrue; }
 
 // What only the Windows build has (main.cpp reads --message-boxes before the options).
 static std::string WindowsOptions() {

@@ -58,8 +58,11 @@ struct ScanOptions {
   bool HasSettings() const { return !settings.empty(); }
   // The value last given for the option of that name, if any.
   std::optional<std::int64_t> Setting(std::string_view name) const;
-  // The pages asked for with --count, if given.
+  // The pages asked for with --count, if given; -1 (all it holds) for --feeder without it.
   std::optional<std::int64_t> Count() const;
+  // --feeder, --duplex given (and not taken back by a later value).
+  bool Feeder() const;
+  bool Duplex() const;
 };
 
 struct ParseResult {

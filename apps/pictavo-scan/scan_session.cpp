@@ -8,6 +8,7 @@
 #include "apps/pictavo-scan/blank_pages.h"
 #include "apps/pictavo-scan/scanner_form_text.h"
 #include "apps/pictavo-scan/whole_file.h"
+#include "component/pictavo_settings.h"
 #include "platform/ascii_text.h"
 #include "platform/framework/form_stream.h"
 #include "protocol/global_memory.h"
@@ -80,6 +81,10 @@ bool TScanForm::ApplySettings() {
   const ScanOptions& o = FOptions;
   if (o.source) FScanner->SetTheSource(*o.source);
   for (const GivenSetting& setting : o.settings) setting.option->apply(*FScanner, setting.value);
+  // --feeder without --count scans every sheet the feeder holds.
+  if (!o.Setting(TPictavoSettings::XFerCount.Option.Name) && o.Count()) {
+    FScanner->SetXFerCount(static_cast<std::int16_t>(*o.Count()));
+  }
   // With its own dialog and FastUI a source keeps its settings; settings given on the command
   // line are meant to take effect, also under --ui. Without any, the source's dialog decides,
   // the number of pages included.
@@ -240,8 +245,10 @@ int TScanForm::Scan(const TInterruptWatch* interrupt) {
   if (Scanned() > 0 && !FWriteFailed) {
     std::string blank;
     if (FOptions.skipBlank) blank = ", " + std::to_string(FBlankSkipped) + " blank left out";
-    std::fprintf(stderr, "pictavo-scan: %d page%s scanned, %d written%s\n", Scanned(), Scanned() == 1 ? "" : "s",
-                 FSink.Pages(), blank.c_str());
+    // A batch of the whole feeder ends when the feeder is empty.
+    const char* empty = FOptions.Feeder() && FScanner->XFerCount() < 0 ? "; the feeder is empty" : "";
+    std::fprintf(stderr, "pictavo-scan: %d page%s scanned, %d written%s%s\n", Scanned(), Scanned() == 1 ? "" : "s",
+                 FSink.Pages(), blank.c_str(), empty);
   }
   return Outcome(interrupt != nullptr && interrupt->Interrupted());
 }
@@ -284,7 +291,9 @@ int TScanForm::Outcome(bool interrupted) const {
     return kExitFailed;
   }
   if (requested > 0 && pages < requested) {
-    std::fprintf(stderr, "pictavo-scan: the feeder ran out after %d of %d pages\n", pages, requested);
+    // With both sides scanned a sheet gives two pages.
+    const std::string sheets = FOptions.Duplex() ? " (both sides of " + std::to_string((pages + 1) / 2) + " sheets)" : "";
+    std::fprintf(stderr, "pictavo-scan: the feeder ran out after %d of %d pages%s\n", pages, requested, sheets.c_str());
     return kExitFeederEmpty;
   }
   return kExitOk;
