@@ -209,7 +209,7 @@ struct TPictavoSettings {
       .Default = pctbDefault,
       .Option = {.Name = "feeder",
                  .ValueName = {},
-                 .Help = "scan from the document feeder (default: as the source has it)",
+                 .Help = "scan from the document feeder; without --count, every sheet it holds",
                  .Flag = pctbTrue}};
   static constexpr TSetting<TPctBoolean, &TPictavo::GetAutoFeed, &TPictavo::SetAutoFeed> AutoFeed{
       .Name = "AutoFeed",

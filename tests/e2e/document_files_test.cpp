@@ -155,6 +155,52 @@ TEST_F(DocumentFilesTest, APdfWithAPageNumberIsOneFileAPage) {
   }
 }
 
+// A back shows a black band across the top right, where a front is white.
+bool IsBack(const Picture& page) { return page.At(page.width - page.width / 20, page.height / 40 + 2) == kBlack; }
+
+// The command of a document scan: the whole feeder, both sides, A4, into one PDF.
+TEST_F(DocumentFilesTest, AFeederOfDuplexA4SheetsBecomesOnePdf) {
+  const ProgramRun run = Scan({}, {"--feeder", "--duplex", "--paper", "a4", "--format", "pdf", "-o", "batch.pdf"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("10 pages scanned, 10 written; the feeder is empty"));
+  ExpectValid("batch.pdf");
+  const auto sizes = PageSizes("batch.pdf");
+  ASSERT_EQ(sizes.size(), 10u) << "five sheets, both sides";
+  for (const auto& [width, height] : sizes) {
+    // A4, 210 x 297 mm, within the dot the page's size is rounded to at the scanner's 100 dpi.
+    EXPECT_NEAR(width, 210 / 25.4 * 72, 72.0 / 100);
+    EXPECT_NEAR(height, 297 / 25.4 * 72, 72.0 / 100);
+  }
+  const std::vector<Picture> pages = Rendered("/usr/bin/pdftocairo", "batch.pdf", 100, sizes.size());
+  ASSERT_EQ(pages.size(), 10u);
+  for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(IsBack(pages[i]), i % 2 == 1) << "page " << i + 1;
+  EXPECT_NE(pages[0].pixels, pages[2].pixels) << "each sheet its own number";
+}
+
+// Sheets count as two pages with duplex; a count beyond the feeder says how far it came.
+TEST_F(DocumentFilesTest, TheFeederRunningOutTellsThePagesAndSheets) {
+  const ProgramRun run = Scan({"--xres", "50", "--yres", "50"}, {"--feeder", "--duplex", "--count", "13", "-o", "p.pdf"});
+  EXPECT_EQ(run.exitCode, 4) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("the feeder ran out after 10 of 13 pages (both sides of 5 sheets)"));
+  EXPECT_EQ(PageSizes("p.pdf").size(), 10u) << "the pages that came are written";
+  const ProgramRun front = Scan({"--xres", "50", "--yres", "50"}, {"--feeder", "--duplex", "--count", "3", "-o", "f.pdf"});
+  EXPECT_EQ(front.exitCode, 0) << front.err;
+  EXPECT_EQ(PageSizes("f.pdf").size(), 3u) << "ends on the front of sheet 2";
+}
+
+TEST_F(DocumentFilesTest, BlankPagesAreLeftOutAndCounted) {
+  // Brightness 1000 scans every page white.
+  const std::vector<std::string> small = {"--xres", "50", "--yres", "50", "--count", "3"};
+  const ProgramRun blank = Scan(small, {"--brightness", "1000", "--skip-blank", "-o", "blank-%d.png"});
+  EXPECT_EQ(blank.exitCode, 0) << blank.err;
+  EXPECT_THAT(blank.err, HasSubstr("3 pages scanned, 0 written, 3 blank left out"));
+  EXPECT_FALSE(std::filesystem::exists(work / "blank-1.png"));
+  const ProgramRun kept = Scan(small, {"--skip-blank", "-o", "kept-%d.png"});
+  EXPECT_EQ(kept.exitCode, 0) << kept.err;
+  EXPECT_THAT(kept.err, HasSubstr("3 pages scanned, 3 written, 0 blank left out"));
+  EXPECT_TRUE(std::filesystem::exists(work / "kept-3.png"));
+}
+
 struct JpegCase {
   const char* name;
   ScanSettings settings;
