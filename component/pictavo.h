@@ -172,6 +172,10 @@ class TPictavo : public TComponent {
   // how) the source scans both sides.
   TPctBoolean FeederLoaded();
   TPctDuplex Duplex();
+  // During an acquisition: the pages the source said were still to come when the last page
+  // ended (the page in hand among them in its handler), both sides counted with duplex; -1
+  // before the first page ended, where the source does not know, and without an engine.
+  std::int32_t PagesToCome() const { return FTwain ? FTwain->PagesToCome() : -1; }
 
  protected:
   ~TPictavo() override;

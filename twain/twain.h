@@ -136,6 +136,11 @@ class TTwain : public TObject {
   // Where the conversation is, as the manager and the source have accepted it (see
   // twain/twain_state.h): 2 once it has ended.
   TTwainState State() const { return FConversation.State(); }
+  // What the source said at the end of the last page (MSG_ENDXFER) of the transfer loop: the
+  // pages still to come, both sides of a sheet counted with duplex; -1 before the first page
+  // ended, and where the source does not know (a feeder that cannot count its sheets). In the
+  // handler of a page the page in hand is among them.
+  std::int32_t PagesToCome() const { return FPagesToCome; }
   // Ends a running transfer loop after the current page: no further image is asked for, the
   // transfers still pending are reset, and the conversation is closed once the loop has
   // returned. Outside the loop it does nothing.
@@ -243,6 +248,7 @@ class TTwain : public TObject {
   TPctTransfer FTransferUsed = xfNative;
   std::uint32_t FPageNumber = 0;    // the page being transferred, 1 for the first
   TDCImageInfo FFirstPageInfo{};    // asked once before the loop
+  std::int32_t FPagesToCome = -1;
   std::int16_t FPagesAskedFor = -1;  // CAP_XFERCOUNT as this acquisition asked the source; -1: any
   bool FInTransferLoop = false;  // DCTransferImage's loop is on the stack
   bool FStopRequested = false;   // end the loop after the current page
