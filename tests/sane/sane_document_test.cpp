@@ -21,29 +21,6 @@ using ::testing::ElementsAre;
 using ::testing::IsSupersetOf;
 using ::testing::Not;
 
-std::uint16_t U16At(const std::vector<std::byte>& bytes, std::size_t offset) {
-  std::uint16_t value = 0;
-  std::memcpy(&value, bytes.data() + offset, 2);
-  return value;
-}
-
-std::uint32_t U32At(const std::vector<std::byte>& bytes, std::size_t offset) {
-  std::uint32_t value = 0;
-  std::memcpy(&value, bytes.data() + offset, 4);
-  return value;
-}
-
-double Fix32At(const std::vector<std::byte>& bytes, std::size_t offset) {
-  return Fix32ToDouble(Fix32FromBits(U32At(bytes, offset)));
-}
-
-std::vector<std::uint16_t> EnumerationItems(const std::vector<std::byte>& bytes) {
-  std::vector<std::uint16_t> items;
-  const std::uint32_t count = U32At(bytes, 2);
-  for (std::uint32_t i = 0; i < count; ++i) items.push_back(U16At(bytes, 14 + 2 * i));
-  return items;
-}
-
 TEST_F(SaneSourceTest, TheTestBackendHasNoneOfTheDocumentOptionsButItsFeeder) {
   ASSERT_EQ(OpenSource(), TWRC_SUCCESS);
   for (const TW_UINT16 cap : {CAP_DUPLEX, CAP_DUPLEXENABLED, CAP_AUTOFEED, CAP_FEEDERLOADED, ICAP_BRIGHTNESS,
