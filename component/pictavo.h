@@ -157,6 +157,33 @@ class TPictavo : public TComponent {
   void SetYRes(std::int32_t value);
   TPctTransfer GetXFerMech();
   void SetXFerMech(TPctTransfer value);
+  // The document settings: the feeder, both sides of the sheet, the paper size (whose frame the
+  // source then scans; an explicit size wins over the layout OnLayout gives), and the image
+  // controls, kImageControlNotSet leaving the source's own value.
+  TPctBoolean GetFeederEnabled();
+  void SetFeederEnabled(TPctBoolean value);
+  TPctBoolean GetAutoFeed();
+  void SetAutoFeed(TPctBoolean value);
+  TPctBoolean GetDuplexEnabled();
+  void SetDuplexEnabled(TPctBoolean value);
+  TPctPaperSize GetPaperSize();
+  void SetPaperSize(TPctPaperSize value);
+  std::int32_t GetBrightness();
+  void SetBrightness(std::int32_t value);
+  std::int32_t GetContrast();
+  void SetContrast(std::int32_t value);
+  std::int32_t GetThreshold();
+  void SetThreshold(std::int32_t value);
+  std::int32_t GetRotation();
+  void SetRotation(std::int32_t value);
+  // Read only, asked of the source as DeviceOnLine is: paper in the feeder, and whether (and
+  // how) the source scans both sides.
+  TPctBoolean FeederLoaded();
+  TPctDuplex Duplex();
+  // During an acquisition: the pages the source said were still to come when the last page
+  // ended (the page in hand among them in its handler), both sides counted with duplex; -1
+  // before the first page ended, where the source does not know, and without an engine.
+  std::int32_t PagesToCome() const { return FTwain ? FTwain->PagesToCome() : -1; }
 
  protected:
   ~TPictavo() override;
@@ -200,6 +227,9 @@ class TPictavo : public TComponent {
   typename Setting::Value ReadSetting(const Setting& setting);
   template <class Setting>
   void WriteSetting(const Setting& setting, typename Setting::Value value);
+  // A read-only fact of the source (DeviceOnLine, FeederLoaded, Duplex), asked at any time.
+  template <class Value>
+  Value AskSource(Value (TTwain::*read)(), Value unanswered);
   void DeliverImage(WPARAM wParam);
   void DeliverTransferReport(UINT message, LPARAM lParam);
   void DeliverPicture(THandle hDIB);
@@ -229,6 +259,14 @@ class TPictavo : public TComponent {
   TPctStripEvent FOnStrip;
   TPctProgressEvent FOnProgress;
   TPctFileEvent FOnFile;
+  TPctBoolean FFeederEnabled;
+  TPctBoolean FAutoFeed;
+  TPctBoolean FDuplexEnabled;
+  TPctPaperSize FPaperSize;
+  std::int32_t FBrightness;
+  std::int32_t FContrast;
+  std::int32_t FThreshold;
+  std::int32_t FRotation;
   TNotifyEvent FOnCapture;
   TNotifyEvent FOnCaptureCancel;
   TNotifyEvent FOnCaptureFailure;

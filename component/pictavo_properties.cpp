@@ -64,6 +64,22 @@ void TPictavo::SetTransferOptions(const TTransferOptions& value) {
   // Like the settings: the engine uses its copy from the next acquisition on.
   if (FTwain) FTwain->FTransferOptions = value;
 }
+TPctBoolean TPictavo::GetFeederEnabled() { return ReadSetting(S::FeederEnabled); }
+void TPictavo::SetFeederEnabled(TPctBoolean value) { WriteSetting(S::FeederEnabled, value); }
+TPctBoolean TPictavo::GetAutoFeed() { return ReadSetting(S::AutoFeed); }
+void TPictavo::SetAutoFeed(TPctBoolean value) { WriteSetting(S::AutoFeed, value); }
+TPctBoolean TPictavo::GetDuplexEnabled() { return ReadSetting(S::DuplexEnabled); }
+void TPictavo::SetDuplexEnabled(TPctBoolean value) { WriteSetting(S::DuplexEnabled, value); }
+TPctPaperSize TPictavo::GetPaperSize() { return ReadSetting(S::PaperSize); }
+void TPictavo::SetPaperSize(TPctPaperSize value) { WriteSetting(S::PaperSize, value); }
+std::int32_t TPictavo::GetBrightness() { return ReadSetting(S::Brightness); }
+void TPictavo::SetBrightness(std::int32_t value) { WriteSetting(S::Brightness, value); }
+std::int32_t TPictavo::GetContrast() { return ReadSetting(S::Contrast); }
+void TPictavo::SetContrast(std::int32_t value) { WriteSetting(S::Contrast, value); }
+std::int32_t TPictavo::GetThreshold() { return ReadSetting(S::Threshold); }
+void TPictavo::SetThreshold(std::int32_t value) { WriteSetting(S::Threshold, value); }
+std::int32_t TPictavo::GetRotation() { return ReadSetting(S::Rotation); }
+void TPictavo::SetRotation(std::int32_t value) { WriteSetting(S::Rotation, value); }
 
 void TPictavo::SetOnLayout(TPctLayoutEvent value) {
   FOnLayout = value;
@@ -73,11 +89,16 @@ void TPictavo::SetOnLayout(TPctLayoutEvent value) {
   }
 }
 
-TPctBoolean TPictavo::DeviceOnLine() {
+template <class Value>
+Value TPictavo::AskSource(Value (TTwain::*read)(), Value unanswered) {
   TKeepAlive keep(*this);
   OpenTwain();  // also while the form is designed
-  if (!IsTwainPresent()) return pctbNotSupported;  // no manager: nothing can answer
-  return FTwain->DeviceOnLine();
+  if (!IsTwainPresent()) return unanswered;  // no manager: nothing can answer
+  return ((*FTwain).*read)();
 }
+
+TPctBoolean TPictavo::DeviceOnLine() { return AskSource(&TTwain::DeviceOnLine, pctbNotSupported); }
+TPctBoolean TPictavo::FeederLoaded() { return AskSource(&TTwain::FeederLoaded, pctbNotSupported); }
+TPctDuplex TPictavo::Duplex() { return AskSource(&TTwain::Duplex, dxNotSupported); }
 
 }  // namespace Pictavo

@@ -34,9 +34,11 @@ struct TAcceptedRange {
 // members the property setter would refuse excepted), numbers the ranges given here.
 struct TCommandLineOption {
   std::string_view Name;       // the long option without its dashes; empty: not an option
-  std::string_view ValueName;  // the value's placeholder in the help
-  std::string_view Help = {};  // numbers: what the value is
+  std::string_view ValueName;  // the value's placeholder in the help; empty for a flag
+  std::string_view Help = {};  // numbers and flags: what the value is, what the flag does
   std::span<const TAcceptedRange> Accepted = {};  // numbers only
+  // A flag takes no value and gives the setting this member's ordinal (--feeder: pctbTrue).
+  std::optional<std::int64_t> Flag = {};
 };
 
 // One setting. Read and Write are the published property's accessors, as the class publishes
@@ -57,6 +59,8 @@ struct TSetting {
   constexpr TW_UINT16 Capability() const {
     if constexpr (kEnumeration) {
       return Engine->Table->Cap;
+    } else if constexpr (std::is_same_v<T, std::int32_t>) {
+      return Engine->Control ? Engine->Control->Cap : NumberCap;  // an image control knows its own
     } else {
       return NumberCap;
     }
@@ -67,6 +71,9 @@ struct TSetting {
   constexpr bool Refuses(T value) const {
     if constexpr (kEnumeration) {
       return Engine->Table->Refuses(value);
+    } else if constexpr (std::is_same_v<T, std::int32_t>) {
+      if (Engine->Control) return Engine->Control->Refuses(value);
+      return Refused && *Refused == value;
     } else {
       return Refused && *Refused == value;
     }
@@ -74,6 +81,8 @@ struct TSetting {
   constexpr std::string_view Refusal() const {
     if constexpr (kEnumeration) {
       return Engine->Table->RefusedMessage;
+    } else if constexpr (std::is_same_v<T, std::int32_t>) {
+      return Engine->Control ? Engine->Control->RefusedMessage : RefusedMessage;
     } else {
       return RefusedMessage;
     }
@@ -93,6 +102,10 @@ struct TSetting {
 struct TPictavoSettings {
   static constexpr TAcceptedRange kResolutions[] = {{1, kMaxResolutionSent}};
   static constexpr TAcceptedRange kTransferCounts[] = {{1, kLargestXferCount}, {-1, -1, "for all the feeder holds"}};
+  static constexpr TAcceptedRange kBrightnessContrast[] = {{kBrightnessTable.Min, kBrightnessTable.Max}};
+  static constexpr TAcceptedRange kThresholds[] = {{kThresholdTable.Min, kThresholdTable.Max}};
+  static constexpr TAcceptedRange kRotations[] = {{kRotationTable.Min, kRotationTable.Max}};
+  static_assert(kContrastTable.Min == kBrightnessTable.Min && kContrastTable.Max == kBrightnessTable.Max);
 
   static constexpr TSetting<TBDReduction, &TPictavo::GetBDReduction, &TPictavo::SetBDReduction> BDReduction{
       .Name = "BDReduction",
@@ -187,11 +200,68 @@ struct TPictavoSettings {
       .Option = {"transfer", "MECHANISM",
                  "how pages come from the source: pictavo-scan asks for memory transfers (written as the strips "
                  "come) and takes native ones from a source that has no others"}};
+  // The document settings, published after the settings above so that the form files of
+  // earlier versions, and the order they list their values in, stay as they were.
+  static constexpr TSetting<TPctBoolean, &TPictavo::GetFeederEnabled, &TPictavo::SetFeederEnabled> FeederEnabled{
+      .Name = "FeederEnabled",
+      .Field = &TPictavo::FFeederEnabled,
+      .Engine = &TTwainSettings::FeederEnabled,
+      .Default = pctbDefault,
+      .Option = {.Name = "feeder",
+                 .ValueName = {},
+                 .Help = "scan from the document feeder; without --count, every sheet it holds",
+                 .Flag = pctbTrue}};
+  static constexpr TSetting<TPctBoolean, &TPictavo::GetAutoFeed, &TPictavo::SetAutoFeed> AutoFeed{
+      .Name = "AutoFeed",
+      .Field = &TPictavo::FAutoFeed,
+      .Engine = &TTwainSettings::AutoFeed,
+      .Default = pctbDefault,
+      .Option = {"auto-feed", "A"}};
+  static constexpr TSetting<TPctBoolean, &TPictavo::GetDuplexEnabled, &TPictavo::SetDuplexEnabled> DuplexEnabled{
+      .Name = "DuplexEnabled",
+      .Field = &TPictavo::FDuplexEnabled,
+      .Engine = &TTwainSettings::DuplexEnabled,
+      .Default = pctbDefault,
+      .Option = {.Name = "duplex",
+                 .ValueName = {},
+                 .Help = "scan both sides of each sheet: front, back, front, back; a sheet is two pages",
+                 .Flag = pctbTrue}};
+  static constexpr TSetting<TPctPaperSize, &TPictavo::GetPaperSize, &TPictavo::SetPaperSize> PaperSize{
+      .Name = "PaperSize",
+      .Field = &TPictavo::FPaperSize,
+      .Engine = &TTwainSettings::PaperSize,
+      .Default = psDefault,
+      .Option = {"paper", "P"}};
+  static constexpr TSetting<std::int32_t, &TPictavo::GetBrightness, &TPictavo::SetBrightness> Brightness{
+      .Name = "Brightness",
+      .Field = &TPictavo::FBrightness,
+      .Engine = &TTwainSettings::Brightness,
+      .Default = kImageControlNotSet,
+      .Option = {"brightness", "N", "brightness, 0 as scanned", kBrightnessContrast}};
+  static constexpr TSetting<std::int32_t, &TPictavo::GetContrast, &TPictavo::SetContrast> Contrast{
+      .Name = "Contrast",
+      .Field = &TPictavo::FContrast,
+      .Engine = &TTwainSettings::Contrast,
+      .Default = kImageControlNotSet,
+      .Option = {"contrast", "N", "contrast, 0 as scanned", kBrightnessContrast}};
+  static constexpr TSetting<std::int32_t, &TPictavo::GetThreshold, &TPictavo::SetThreshold> Threshold{
+      .Name = "Threshold",
+      .Field = &TPictavo::FThreshold,
+      .Engine = &TTwainSettings::Threshold,
+      .Default = kImageControlNotSet,
+      .Option = {"threshold", "N", "black and white: the level below which a dot is black", kThresholds}};
+  static constexpr TSetting<std::int32_t, &TPictavo::GetRotation, &TPictavo::SetRotation> Rotation{
+      .Name = "Rotation",
+      .Field = &TPictavo::FRotation,
+      .Engine = &TTwainSettings::Rotation,
+      .Default = kImageControlNotSet,
+      .Option = {"rotation", "N", "degrees the source turns the page by, where it offers it", kRotations}};
 
   // Every setting, in the published properties' declared order.
   static constexpr auto All() {
     return std::tie(BDReduction, BitDepth, FastUI, Indicators, LightPath, Orientation, PixelFlavor, PixelType,
-                    Units, XFerCount, XFerMech, XRes, YRes);
+                    Units, XFerCount, XFerMech, XRes, YRes, FeederEnabled, AutoFeed, DuplexEnabled, PaperSize,
+                    Brightness, Contrast, Threshold, Rotation);
   }
 
   // Calls visit(setting) for each setting, in order.

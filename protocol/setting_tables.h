@@ -96,7 +96,15 @@ inline constexpr std::string_view kBDReductionNames[] = {"bdrNotSupported", "bdr
 inline constexpr std::string_view kTransferNames[] = {"xfNotSupported", "xfDefault", "xfUnknown",
                                                       "xfNative",       "xfFile",    "xfMemory"};
 
+inline constexpr std::string_view kDuplexNames[] = {"dxNotSupported", "dxDefault", "dxUnknown",
+                                                    "dxNone",         "dxOnePass", "dxTwoPass"};
+inline constexpr std::string_view kPaperSizeNames[] = {"psNotSupported", "psDefault", "psUnknown", "psNone",
+                                                       "psA4",           "psLetter",  "psLegal",   "psA5",
+                                                       "psA3",           "psB5",      "psJisB5"};
+
 static_assert(std::size(kBooleanNames) == pctbFalse + 1);
+static_assert(std::size(kDuplexNames) == dxTwoPass + 1);
+static_assert(std::size(kPaperSizeNames) == psJisB5 + 1);
 static_assert(std::size(kLightPathNames) == lpTransmissive + 1);
 static_assert(std::size(kPixelTypeNames) == ptPalette + 1);
 static_assert(std::size(kOrientationNames) == orLandscape + 1);
@@ -147,6 +155,13 @@ inline constexpr TValueMap<TBDReduction> kBDReductionValues[] = {{TWBR_THRESHOLD
 
 inline constexpr TValueMap<TPctTransfer> kTransferValues[] = {
     {TWSX_NATIVE, xfNative}, {TWSX_FILE, xfFile}, {TWSX_MEMORY, xfMemory}};
+// CAP_DUPLEX is read only: nothing is ever sent.
+inline constexpr TValueMap<TPctDuplex> kDuplexReads[] = {
+    {TWDX_NONE, dxNone}, {TWDX_1PASSDUPLEX, dxOnePass}, {TWDX_2PASSDUPLEX, dxTwoPass}};
+
+inline constexpr TValueMap<TPctPaperSize> kPaperSizeValues[] = {
+    {TWSS_NONE, psNone},   {TWSS_A4, psA4}, {TWSS_USLETTER, psLetter}, {TWSS_USLEGAL, psLegal},
+    {TWSS_A5, psA5},       {TWSS_A3, psA3}, {TWSS_ISOB5, psB5},        {TWSS_JISB5, psJisB5}};
 
 // ---- Members the component's setters refuse -------------------------------------------------
 inline constexpr TPctBoolean kBooleanRefused[] = {pctbNotSupported};
@@ -158,6 +173,8 @@ inline constexpr TPctUnits kUnitsRefused[] = {pctuNotSupported, pctuUnknown};
 inline constexpr TBitDepth kBitDepthRefused[] = {bdNotSupported, bdUnknown};
 inline constexpr TBDReduction kBDReductionRefused[] = {bdrNotSupported, bdrUnknown};
 inline constexpr TPctTransfer kTransferRefused[] = {xfNotSupported, xfUnknown};
+inline constexpr TPctDuplex kDuplexRefused[] = {dxNotSupported, dxDefault, dxUnknown, dxNone, dxOnePass, dxTwoPass};
+inline constexpr TPctPaperSize kPaperSizeRefused[] = {psNotSupported, psUnknown};
 
 }  // namespace SettingTables
 
@@ -193,6 +210,49 @@ inline constexpr TSettingTable<TBDReduction> kBDReductionTable{
 inline constexpr TSettingTable<TPctTransfer> kTransferTable{
     ICAP_XFERMECH, TWTY_UINT16, xfNotSupported, xfUnknown, SettingTables::kTransferNames, SettingTables::kTransferValues,
     SettingTables::kTransferValues, SettingTables::kTransferRefused, "Invalid transfer mechanism."};
+
+// The document feeder and both sides of the sheet: Booleans as Indicators is. CAP_AUTOFEED is
+// meaningful only with the feeder enabled, so it is sent after CAP_FEEDERENABLED.
+inline constexpr TSettingTable<TPctBoolean> kFeederEnabledTable{
+    CAP_FEEDERENABLED, TWTY_BOOL, pctbNotSupported, pctbTrue, SettingTables::kBooleanNames, SettingTables::kBooleanReads,
+    SettingTables::kBooleanSends, SettingTables::kBooleanRefused, "Invalid property type."};
+inline constexpr TSettingTable<TPctBoolean> kAutoFeedTable{
+    CAP_AUTOFEED, TWTY_BOOL, pctbNotSupported, pctbTrue, SettingTables::kBooleanNames, SettingTables::kBooleanReads,
+    SettingTables::kBooleanSends, SettingTables::kBooleanRefused, "Invalid property type."};
+inline constexpr TSettingTable<TPctBoolean> kDuplexEnabledTable{
+    CAP_DUPLEXENABLED, TWTY_BOOL, pctbNotSupported, pctbTrue, SettingTables::kBooleanNames, SettingTables::kBooleanReads,
+    SettingTables::kBooleanSends, SettingTables::kBooleanRefused, "Invalid property type."};
+// CAP_DUPLEX, read only: every member is refused as a value to set, none is sent.
+inline constexpr TSettingTable<TPctDuplex> kDuplexTable{
+    CAP_DUPLEX, TWTY_UINT16, dxNotSupported, dxUnknown, SettingTables::kDuplexNames, SettingTables::kDuplexReads,
+    {}, SettingTables::kDuplexRefused, "CAP_DUPLEX is read only."};
+inline constexpr TSettingTable<TPctPaperSize> kPaperSizeTable{
+    ICAP_SUPPORTEDSIZES, TWTY_UINT16, psNotSupported, psUnknown, SettingTables::kPaperSizeNames, SettingTables::kPaperSizeValues,
+    SettingTables::kPaperSizeValues, SettingTables::kPaperSizeRefused, "Invalid PaperSize value."};
+
+// Image controls: whole numbers sent as the whole part of a TW_FIX32 (fraction 0) and read back
+// rounded to the nearest whole number. kImageControlNotSet, outside every control's range, is
+// what a control holds when it leaves the source's own value alone, and what a read the source
+// refuses gives.
+inline constexpr std::int32_t kImageControlNotSet = -32768;
+
+struct TImageControlTable {
+  TW_UINT16 Cap;
+  std::int32_t Min;
+  std::int32_t Max;
+  std::string_view RefusedMessage;
+
+  constexpr bool Sends(std::int32_t value) const { return Min <= value && value <= Max; }
+  // The component's setter takes the control's range and kImageControlNotSet.
+  constexpr bool Refuses(std::int32_t value) const { return value != kImageControlNotSet && !Sends(value); }
+};
+
+// TWAIN's ranges: brightness and contrast -1000 to 1000 (0 leaves the image as it is), the
+// black-and-white threshold 0 to 255, rotation in degrees either way.
+inline constexpr TImageControlTable kBrightnessTable{ICAP_BRIGHTNESS, -1000, 1000, "Invalid Brightness value."};
+inline constexpr TImageControlTable kContrastTable{ICAP_CONTRAST, -1000, 1000, "Invalid Contrast value."};
+inline constexpr TImageControlTable kThresholdTable{ICAP_THRESHOLD, 0, 255, "Invalid Threshold value."};
+inline constexpr TImageControlTable kRotationTable{ICAP_ROTATION, -360, 360, "Invalid Rotation value."};
 
 // Resolutions: a value from 1 to kMaxResolutionSent is sent as the whole part of a TW_FIX32
 // (fraction 0). Larger values do not fit its signed 16-bit whole part and are not sent.

@@ -31,6 +31,12 @@ enum TBDReduction : std::uint8_t {
 // The transfer mechanism (ICAP_XFERMECH): the Default member leaves the source at its own,
 // which TWAIN makes the native transfer.
 enum TPctTransfer : std::uint8_t { xfNotSupported, xfDefault, xfUnknown, xfNative, xfFile, xfMemory };
+// CAP_DUPLEX, read only: whether the source scans both sides, and how.
+enum TPctDuplex : std::uint8_t { dxNotSupported, dxDefault, dxUnknown, dxNone, dxOnePass, dxTwoPass };
+// ICAP_SUPPORTEDSIZES: psNone asks for no paper size (the frame decides); B5 is ISO B5.
+enum TPctPaperSize : std::uint8_t {
+  psNotSupported, psDefault, psUnknown, psNone, psA4, psLetter, psLegal, psA5, psA3, psB5, psJisB5
+};
 
 static_assert(sizeof(TBitDepth) == 1 && bd15 == 17 && bdrDiffusion == 7 && orLandscape == 8 && pctuPixels == 8);
 

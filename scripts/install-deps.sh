@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libtiff-dev
+  libpng-dev libtiff-dev libjpeg62-turbo-dev libqpdf-dev
+  qpdf poppler-utils
   libsane-dev libsane1 sane-utils
   g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev

@@ -1,4 +1,6 @@
 // The source's current value of each acquisition setting, and the setters that send one.
+#include <cmath>
+
 #include "protocol/fix32.h"
 #include "twain/send_setting.h"
 #include "protocol/setting_tables.h"
@@ -27,6 +29,14 @@ std::int32_t ResolutionItem(std::int32_t value) {
   return static_cast<std::int32_t>(Fix32Bits(TTWFix32{static_cast<TW_INT16>(value), 0}));
 }
 
+// An image control arrives as a TW_FIX32 (some sources answer a whole-number item type); it is
+// read to the nearest whole number.
+std::int32_t ReadImageControl(TTwain& twain, const TImageControlTable& control) {
+  std::int32_t value = 0;
+  if (!twain.GetCapaInteger(control.Cap, value)) return kImageControlNotSet;
+  return static_cast<std::int32_t>(std::lround(Fix32ToDouble(Fix32FromBits(static_cast<TW_UINT32>(value)))));
+}
+
 bool IsSendableResolution(std::int32_t value) { return value > 0 && value <= kMaxResolutionSent; }
 
 }  // namespace
@@ -48,6 +58,17 @@ TBDReduction TTwain::BDReduction() { return ReadSetting(*this, kBDReductionTable
 std::int32_t TTwain::XRes() { return ReadResolution(*this, ICAP_XRESOLUTION); }
 std::int32_t TTwain::YRes() { return ReadResolution(*this, ICAP_YRESOLUTION); }
 TPctTransfer TTwain::XFerMech() { return ReadSetting(*this, kTransferTable); }
+
+TPctBoolean TTwain::FeederEnabled() { return GetCapaBoolean(kFeederEnabledTable.Cap); }
+TPctBoolean TTwain::AutoFeed() { return GetCapaBoolean(kAutoFeedTable.Cap); }
+TPctBoolean TTwain::FeederLoaded() { return GetCapaBoolean(CAP_FEEDERLOADED); }
+TPctDuplex TTwain::Duplex() { return ReadSetting(*this, kDuplexTable); }
+TPctBoolean TTwain::DuplexEnabled() { return GetCapaBoolean(kDuplexEnabledTable.Cap); }
+TPctPaperSize TTwain::PaperSize() { return ReadSetting(*this, kPaperSizeTable); }
+std::int32_t TTwain::Brightness() { return ReadImageControl(*this, kBrightnessTable); }
+std::int32_t TTwain::Contrast() { return ReadImageControl(*this, kContrastTable); }
+std::int32_t TTwain::Threshold() { return ReadImageControl(*this, kThresholdTable); }
+std::int32_t TTwain::Rotation() { return ReadImageControl(*this, kRotationTable); }
 
 void TTwain::SetIndicators(TPctBoolean Value) { SendSetting(*this, kIndicatorsTable, Value); }
 

@@ -141,6 +141,7 @@ void TTwain::DCTransferImage(THandle ParentWnd) {
   {
     const TLoopMark running(FInTransferLoop);
     TDCPendingXfers pending{};
+    FPagesToCome = -1;
     for (int pages = 1;; ++pages) {
       FPageNumber = static_cast<std::uint32_t>(pages);
       GetCompleteImage(ParentWnd);
@@ -151,6 +152,8 @@ void TTwain::DCTransferImage(THandle ParentWnd) {
         FLoopBroken = true;
         break;
       }
+      constexpr TW_UINT16 kUnknownCount = 0xFFFF;  // TW_PENDINGXFERS' -1: the source does not know
+      FPagesToCome = pending.Count == kUnknownCount ? -1 : pending.Count;
       if (pending.Count == 0) {
         sourceEmpty = true;
         break;

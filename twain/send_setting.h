@@ -1,5 +1,6 @@
 #pragma once
 // Sending one setting to the source through its table.
+#include "protocol/fix32.h"
 #include "protocol/setting_tables.h"
 #include "twain/twain.h"
 #include "twain/twain_settings.h"
@@ -20,6 +21,14 @@ void SendSetting(TTwain& twain, const TSettingTable<Enum>& table, Enum member) {
 template <class Enum>
 void SendStoredSetting(TTwain& twain, const TEngineSetting<Enum>& setting) {
   SendSetting(twain, *setting.Table, twain.*setting.Field);
+}
+
+// An image control the engine holds, as the whole part of a TW_FIX32; kImageControlNotSet (and
+// anything outside the control's range) is not sent.
+inline void SendImageControl(TTwain& twain, const TImageControlTable& control, std::int32_t value) {
+  if (!control.Sends(value)) return;
+  twain.SetCapaOneValue(control.Cap, TWTY_FIX32,
+                        static_cast<std::int32_t>(Fix32Bits(TTWFix32{static_cast<TW_INT16>(value), 0})));
 }
 
 }  // namespace Pictavo

@@ -29,6 +29,18 @@ void TTwain::DCConfigureDS() {
   SendStoredSetting(*this, TTwainSettings::Orientation);
   SendStoredSetting(*this, TTwainSettings::PixelFlavor);
   SendStoredSetting(*this, TTwainSettings::LightPath);
+
+  // The document settings. The feeder before its automatic feeding, which needs it; the paper
+  // size after the layout above, so that an explicit paper size decides the frame (the source
+  // makes its frame follow the size) over the default layout an OnLayout handler sends back.
+  SendStoredSetting(*this, TTwainSettings::FeederEnabled);
+  SendStoredSetting(*this, TTwainSettings::AutoFeed);
+  SendStoredSetting(*this, TTwainSettings::DuplexEnabled);
+  SendStoredSetting(*this, TTwainSettings::PaperSize);
+  SendImageControl(*this, kBrightnessTable, FBrightness);
+  SendImageControl(*this, kContrastTable, FContrast);
+  SendImageControl(*this, kThresholdTable, FThreshold);
+  SendImageControl(*this, kRotationTable, FRotation);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "platform/framework/classes.h"
 #include "protocol/capability_container.h"
+#include "protocol/setting_tables.h"
 #include "protocol/setting_types.h"
 #include "protocol/transfer_records.h"
 #include "protocol/twain_memory.h"
@@ -88,6 +89,18 @@ class TTwain : public TObject {
   std::int32_t XRes();
   std::int32_t YRes();
   TPctTransfer XFerMech();  // ICAP_XFERMECH as the source has it now
+  // The document settings: the feeder, both sides, the paper size, the image controls
+  // (kImageControlNotSet when the source does not answer).
+  TPctBoolean FeederEnabled();
+  TPctBoolean AutoFeed();
+  TPctBoolean FeederLoaded();  // read only
+  TPctDuplex Duplex();         // read only
+  TPctBoolean DuplexEnabled();
+  TPctPaperSize PaperSize();
+  std::int32_t Brightness();
+  std::int32_t Contrast();
+  std::int32_t Threshold();
+  std::int32_t Rotation();
   void SetIndicators(TPctBoolean Value);
   void SetXRes(std::int32_t Value);
   void SetYRes(std::int32_t Value);
@@ -124,6 +137,11 @@ class TTwain : public TObject {
   // Where the conversation is, as the manager and the source have accepted it (see
   // twain/twain_state.h): 2 once it has ended.
   TTwainState State() const { return FConversation.State(); }
+  // What the source said at the end of the last page (MSG_ENDXFER) of the transfer loop: the
+  // pages still to come, both sides of a sheet counted with duplex; -1 before the first page
+  // ended, and where the source does not know (a feeder that cannot count its sheets). In the
+  // handler of a page the page in hand is among them.
+  std::int32_t PagesToCome() const { return FPagesToCome; }
   // Ends a running transfer loop after the current page: no further image is asked for, the
   // transfers still pending are reset, and the conversation is closed once the loop has
   // returned. Outside the loop it does nothing.
@@ -164,6 +182,15 @@ class TTwain : public TObject {
   std::int32_t FYRes = 0;
   TPctTransfer FXferMech = xfDefault;
   TTransferOptions FTransferOptions;
+  // The document settings; sent after the settings above (source_configuration.cpp).
+  TPctBoolean FFeederEnabled = pctbDefault;
+  TPctBoolean FAutoFeed = pctbDefault;
+  TPctBoolean FDuplexEnabled = pctbDefault;
+  TPctPaperSize FPaperSize = psDefault;
+  std::int32_t FBrightness = kImageControlNotSet;  // the source's own
+  std::int32_t FContrast = kImageControlNotSet;
+  std::int32_t FThreshold = kImageControlNotSet;
+  std::int32_t FRotation = kImageControlNotSet;
   // The owning component (a TPictavo), the sender of the layout event. Held as its base class
   // so that the engine needs nothing of the component's declaration.
   TComponent* FOwner = nullptr;
@@ -234,6 +261,7 @@ class TTwain : public TObject {
   TPctTransfer FTransferUsed = xfNative;
   std::uint32_t FPageNumber = 0;    // the page being transferred, 1 for the first
   TDCImageInfo FFirstPageInfo{};    // asked once before the loop
+  std::int32_t FPagesToCome = -1;
   std::int16_t FPagesAskedFor = -1;  // CAP_XFERCOUNT as this acquisition asked the source; -1: any
   bool FInTransferLoop = false;  // DCTransferImage's loop is on the stack
   bool FStopRequested = false;   // end the loop after the current page

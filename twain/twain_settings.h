@@ -18,9 +18,26 @@ struct TEngineSetting {
   T (TTwain::*Current)() = nullptr;
   // Enumerations only: what is read and sent, the member names, the refused members.
   const TSettingTable<T>* Table = nullptr;
+  // Image controls only: the capability and its range.
+  const TImageControlTable* Control = nullptr;
 };
 
 struct TTwainSettings {
+  static constexpr TEngineSetting<TPctBoolean> AutoFeed{&TTwain::FAutoFeed, &TTwain::AutoFeed, &kAutoFeedTable};
+  static constexpr TEngineSetting<std::int32_t> Brightness{&TTwain::FBrightness, &TTwain::Brightness, nullptr,
+                                                           &kBrightnessTable};
+  static constexpr TEngineSetting<std::int32_t> Contrast{&TTwain::FContrast, &TTwain::Contrast, nullptr,
+                                                         &kContrastTable};
+  static constexpr TEngineSetting<TPctBoolean> DuplexEnabled{&TTwain::FDuplexEnabled, &TTwain::DuplexEnabled,
+                                                             &kDuplexEnabledTable};
+  static constexpr TEngineSetting<TPctBoolean> FeederEnabled{&TTwain::FFeederEnabled, &TTwain::FeederEnabled,
+                                                             &kFeederEnabledTable};
+  static constexpr TEngineSetting<TPctPaperSize> PaperSize{&TTwain::FPaperSize, &TTwain::PaperSize,
+                                                           &kPaperSizeTable};
+  static constexpr TEngineSetting<std::int32_t> Rotation{&TTwain::FRotation, &TTwain::Rotation, nullptr,
+                                                         &kRotationTable};
+  static constexpr TEngineSetting<std::int32_t> Threshold{&TTwain::FThreshold, &TTwain::Threshold, nullptr,
+                                                          &kThresholdTable};
   static constexpr TEngineSetting<TBDReduction> BDReduction{&TTwain::FBDReduction, &TTwain::BDReduction,
                                                             &kBDReductionTable};
   static constexpr TEngineSetting<TBitDepth> BitDepth{&TTwain::FBitDepth, &TTwain::BitDepth, &kBitDepthTable};

@@ -38,6 +38,8 @@ std::optional<FileFormat> FormatOfFileName(const std::string& fileName) {
   if (ext == "png") return FileFormat::Png;
   if (ext == "bmp") return FileFormat::Bmp;
   if (ext == "tif" || ext == "tiff") return FileFormat::Tiff;
+  if (ext == "jpg" || ext == "jpeg") return FileFormat::Jpeg;
+  if (ext == "pdf") return FileFormat::Pdf;
   return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Writing images to files: PNG (libpng), BMP, TIFF (libtiff; several pages in one file).
+// Writing images to files: PNG (libpng), BMP, TIFF (libtiff; several pages in one file); JPEG
+// and PDF have files of their own (jpeg_file.h, pdf_file.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,9 +14,10 @@
 
 namespace Pictavo::Images {
 
-enum class FileFormat { Png, Bmp, Tiff };
+enum class FileFormat { Png, Bmp, Tiff, Jpeg, Pdf };
 
-// The format an output name asks for by its extension (.png, .bmp, .tif, .tiff; any case).
+// The format an output name asks for by its extension (.png, .bmp, .tif, .tiff, .jpg, .jpeg,
+// .pdf; any case).
 std::optional<FileFormat> FormatOfFileName(const std::string& fileName);
 
 // Each writer throws std::runtime_error with a message naming the file when it fails. PNG and

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "platform/dib_writer.h"
@@ -40,6 +41,14 @@ bool RasterImage::GreyRamp() const {
     if (palette[i] != ((level << 16) | (level << 8) | level)) return false;
   }
   return true;
+}
+
+double RasterImage::DpiOf(std::int32_t pelsPerMeter) {
+  if (pelsPerMeter <= 0) return 0.0;
+  constexpr double kMetresPerInch = 0.0254;
+  const double dpi = pelsPerMeter * kMetresPerInch;
+  const double whole = std::round(dpi);
+  return std::lround(whole / kMetresPerInch) == pelsPerMeter ? whole : dpi;
 }
 
 namespace {

@@ -36,6 +36,12 @@ struct RasterImage {
   }
   // The palette is black to white in even steps: the image is plain grey (or black and white).
   bool GreyRamp() const;
+  // The resolution in dots per inch, 0 where nobody said. A DIB holds whole pixels per metre,
+  // so 300 dpi arrives as 11811 (299.9994 dpi): the whole number of dots per inch that gives
+  // the same pixels per metre is taken for it, so that a page keeps its size.
+  double XDpi() const { return DpiOf(xPelsPerMeter); }
+  double YDpi() const { return DpiOf(yPelsPerMeter); }
+  static double DpiOf(std::int32_t pelsPerMeter);
   // The colour of pixel (x, y) as 0x00RRGGBB, whatever the kind.
   std::uint32_t Pixel(int x, int y) const;
   // Row y (0 at the top) as the files want it: RowBytes() of packed samples, red first. The

@@ -90,17 +90,49 @@ std::string PageFileName(const std::string& pattern, int page) {
   return name;
 }
 
-PageSink::PageSink(std::string pattern, FileFormat format, Pictavo::Images::TiffCompression compression)
-    : FPattern(std::move(pattern)), FFormat(format), FOneFile(!HasPageNumber(FPattern)), FCompression(compression) {
+PageSink::PageSink(std::string pattern, FileFormat format, PageCoding coding)
+    : FPattern(std::move(pattern)), FFormat(format), FOneFile(!HasPageNumber(FPattern)), FCoding(coding) {
   if (FPattern != kStandardOutput) {
     if (const auto error = PatternError(FPattern)) throw std::runtime_error(*error);
   }
 }
 
+bool HoldsManyPages(FileFormat format) { return format == FileFormat::Tiff || format == FileFormat::Pdf; }
+
+// A file of many pages: a TIFF (pages written as they come) or a PDF (pages coded as they come,
+// the file written at the end).
+class PageSink::Document {
+ public:
+  virtual ~Document() = default;
+  virtual void AddPage(const RasterImage& image) = 0;
+  virtual void Close() = 0;
+};
+
+namespace {
+
+template <class Writer>
+class DocumentOf final : public PageSink::Document {
+ public:
+  template <class... Arguments>
+  explicit DocumentOf(Arguments&&... arguments) : FWriter(std::forward<Arguments>(arguments)...) {}
+  void AddPage(const RasterImage& image) override { FWriter.AddPage(image); }
+  void Close() override { FWriter.Close(); }
+
+ private:
+  Writer FWriter;
+};
+
+}  // namespace
+
+std::unique_ptr<PageSink::Document> PageSink::OpenDocument(std::FILE* stream) const {
+  if (FFormat == FileFormat::Pdf) return std::make_unique<DocumentOf<PdfWriter>>(stream, FPattern, FCoding.pdf);
+  return std::make_unique<DocumentOf<TiffWriter>>(stream, FPattern, FCoding.tiff);
+}
+
 PageSink::~PageSink() {
   AbandonPage();
-  FTiff.reset();
-  FTiffFile.reset();  // an unfinished TIFF is removed
+  FDocument.reset();
+  FDocumentFile.reset();  // an unfinished file is removed
 }
 
 void PageSink::WriteOneFile(std::FILE* stream, const std::string& fileName, const RasterImage& image,
@@ -114,10 +146,17 @@ void PageSink::WriteOneFile(std::FILE* stream, const std::string& fileName, cons
         WriteDibAsBmp(stream, fileName, rawDib);
       }
       break;
+    case FileFormat::Jpeg: WriteJpeg(stream, fileName, image, FCoding.jpegQuality); break;
     case FileFormat::Tiff: {
-      TiffWriter tiff(stream, fileName, FCompression);
+      TiffWriter tiff(stream, fileName, FCoding.tiff);
       tiff.AddPage(image);
       tiff.Close();
+      break;
+    }
+    case FileFormat::Pdf: {
+      PdfWriter pdf(stream, fileName, FCoding.pdf);
+      pdf.AddPage(image);
+      pdf.Close();
       break;
     }
   }
@@ -160,19 +199,19 @@ std::string PageSink::Write(const RasterImage& image, std::span<const std::byte>
     FPages = page;
     return "standard output";
   }
-  if (FOneFile && FFormat == FileFormat::Tiff) {
-    if (FTiffFailed) throw std::runtime_error("cannot write " + FPattern + ": an earlier page failed");
+  if (FOneFile && HoldsManyPages(FFormat)) {
+    if (FDocumentFailed) throw std::runtime_error("cannot write " + FPattern + ": an earlier page failed");
     try {
-      if (!FTiff) {
-        FTiffFile = std::make_unique<OutputFile>(FPattern);
-        FTiff = std::make_unique<TiffWriter>(FTiffFile->Stream(), FPattern, FCompression);
+      if (!FDocument) {
+        FDocumentFile = std::make_unique<OutputFile>(FPattern);
+        FDocument = OpenDocument(FDocumentFile->Stream());
       }
-      FTiff->AddPage(image);
+      FDocument->AddPage(image);
     } catch (const std::exception& e) {
-      // libtiff's state after a failure is unknown: the file is given up, not written on.
-      FTiffFailed = true;
-      FTiff.reset();
-      FTiffFile.reset();
+      // The writer's state after a failure is unknown: the file is given up, not written on.
+      FDocumentFailed = true;
+      FDocument.reset();
+      FDocumentFile.reset();
       throw Named(e, TemporaryName(FPattern), FPattern);
     }
     FPages = page;
@@ -201,9 +240,11 @@ void PageSink::BeginPage(const RasterImage& header) {
       case FileFormat::Png: FRows = Pictavo::Images::OpenPngRows(FPageFile->Stream(), fileName, header); break;
       case FileFormat::Bmp: FRows = Pictavo::Images::OpenBmpRows(FPageFile->Stream(), fileName, header); break;
       case FileFormat::Tiff:
-        FPageTiff = std::make_unique<TiffWriter>(FPageFile->Stream(), fileName, FCompression);
+        FPageTiff = std::make_unique<TiffWriter>(FPageFile->Stream(), fileName, FCoding.tiff);
         FPageTiff->BeginPage(header);
         break;
+      case FileFormat::Jpeg:
+      case FileFormat::Pdf: throw std::runtime_error(FPattern + " takes whole pages");  // Streams() says so
     }
   } catch (const std::exception& e) {
     const std::string temporary = FPageFile->Temporary();
@@ -267,16 +308,16 @@ void PageSink::Adopt(const std::string& file, const std::string& final) {
 }
 
 void PageSink::Finish() {
-  if (!FTiff) return;
+  if (!FDocument) return;
   try {
-    FTiff->Close();  // its last directory is written
+    FDocument->Close();  // a TIFF's last directory, a PDF's every page
   } catch (const std::exception& e) {
-    FTiff.reset();
-    FTiffFile.reset();
+    FDocument.reset();
+    FDocumentFile.reset();
     throw Named(e, TemporaryName(FPattern), FPattern);
   }
-  FTiff.reset();
-  const std::unique_ptr<OutputFile> file = std::move(FTiffFile);
+  FDocument.reset();
+  const std::unique_ptr<OutputFile> file = std::move(FDocumentFile);
   file->Publish();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Where the scanned pages go: one file a page named by the --out pattern, every page in one
-// TIFF file when the pattern has no page number, or one page to standard output ("-").
+// TIFF or PDF file when the pattern has no page number, or one page to standard output ("-").
 //
 // Every file is written whole or not at all (whole_file.h): a failure never leaves a truncated
 // file under the name the user asked for, and a name that is no regular file (a FIFO, a
@@ -12,6 +12,8 @@
 #include <string>
 
 #include "apps/common/image_files.h"
+#include "apps/common/jpeg_file.h"
+#include "apps/common/pdf_file.h"
 #include "apps/common/raster_image.h"
 #include "apps/pictavo-scan/whole_file.h"
 
@@ -32,12 +34,21 @@ bool HasPageNumber(const std::string& pattern);
 // The pattern for page `page`; the pattern must be good.
 std::string PageFileName(const std::string& pattern, int page);
 
+// How the pages are coded, where their format leaves a choice.
+struct PageCoding {
+  Pictavo::Images::TiffCompression tiff = Pictavo::Images::TiffCompression::Lossless;
+  int jpegQuality = Pictavo::Images::kDefaultJpegQuality;  // .jpg files
+  Pictavo::Images::PdfPageCoding pdf;                      // PDF pages
+};
+
+// A format whose pages may share one file.
+bool HoldsManyPages(FileFormat format);
+
 class PageSink {
  public:
   // `format` is the format of every page; for a file pattern it is the one its name asks for.
-  PageSink(std::string pattern, FileFormat format,
-           Pictavo::Images::TiffCompression compression = Pictavo::Images::TiffCompression::Lossless);
-  ~PageSink();  // a multi-page TIFF not finished is left under its temporary name no more
+  PageSink(std::string pattern, FileFormat format, PageCoding coding = {});
+  ~PageSink();  // a multi-page file not finished is left under its temporary name no more
   PageSink(const PageSink&) = delete;
   PageSink& operator=(const PageSink&) = delete;
 
@@ -54,7 +65,11 @@ class PageSink {
   // page only (Streams()): standard output takes whole pages, and a multi-page TIFF could not
   // take back a page that fails halfway without losing the pages before it. Each throws like
   // Write.
-  bool Streams() const { return FPattern != kStandardOutput && !(FOneFile && FFormat == FileFormat::Tiff); }
+  // JPEG and PDF pages are coded whole.
+  bool Streams() const {
+    return FPattern != kStandardOutput && !(FOneFile && HoldsManyPages(FFormat)) && FFormat != FileFormat::Jpeg &&
+           FFormat != FileFormat::Pdf;
+  }
   void BeginPage(const RasterImage& header);
   void WriteRow(const std::uint8_t* row);
   std::string EndPage();
@@ -62,12 +77,16 @@ class PageSink {
   // A page that is a whole file already (a file transfer's, written by the source): it takes
   // `final` as the next page's name. Throws like Write; the file is removed then.
   void Adopt(const std::string& file, const std::string& final);
-  // Gives a multi-page TIFF its final name once its last page is in; throws like Write.
+  // Gives a multi-page file its final name once its last page is in; throws like Write.
   // Nothing to do for the other outputs, whose every page is final when written.
   void Finish();
   int Pages() const { return FPages; }
 
+  // The writer of the one TIFF or PDF file of every page.
+  class Document;
+
  private:
+  std::unique_ptr<Document> OpenDocument(std::FILE* stream) const;
   void WriteOneFile(std::FILE* stream, const std::string& fileName, const RasterImage& image,
                     std::span<const std::byte> rawDib);
   void WriteToStandardOutput(const RasterImage& image, std::span<const std::byte> rawDib);
@@ -75,10 +94,10 @@ class PageSink {
   std::string FPattern;
   FileFormat FFormat;
   bool FOneFile;
-  Pictavo::Images::TiffCompression FCompression;
-  std::unique_ptr<OutputFile> FTiffFile;  // the one TIFF file of every page, while it is written
-  std::unique_ptr<TiffWriter> FTiff;      // its writer
-  bool FTiffFailed = false;           // a writer that failed once is not trusted again
+  PageCoding FCoding;
+  std::unique_ptr<OutputFile> FDocumentFile;  // the one TIFF or PDF file of every page, while it is written
+  std::unique_ptr<Document> FDocument;        // its writer
+  bool FDocumentFailed = false;               // a writer that failed once is not trusted again
   // The page being streamed: its file and the writer into it.
   std::unique_ptr<OutputFile> FPageFile;
   std::unique_ptr<Pictavo::Images::RowWriter> FRows;

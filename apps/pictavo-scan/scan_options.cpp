@@ -1,6 +1,7 @@
 #include "apps/pictavo-scan/scan_options.h"
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <map>
 #include <vector>
@@ -48,7 +49,26 @@ std::optional<std::int64_t> ScanOptions::Setting(std::string_view name) const {
   return given->value;
 }
 
-std::optional<std::int64_t> ScanOptions::Count() const { return Setting(TPictavoSettings::XFerCount.Option.Name); }
+PageCoding ScanOptions::Coding() const {
+  PageCoding coding;
+  coding.tiff = uncompressed ? Pictavo::Images::TiffCompression::None : Pictavo::Images::TiffCompression::Lossless;
+  if (jpegQuality) {
+    coding.jpegQuality = *jpegQuality;
+    coding.pdf.jpeg = true;
+    coding.pdf.jpegQuality = *jpegQuality;
+  }
+  return coding;
+}
+
+std::optional<std::int64_t> ScanOptions::Count() const {
+  if (const auto given = Setting(TPictavoSettings::XFerCount.Option.Name)) return given;
+  // The feeder without a count: every sheet it holds, as a document scanner's users expect.
+  if (Feeder()) return -1;
+  return std::nullopt;
+}
+
+bool ScanOptions::Feeder() const { return Setting(TPictavoSettings::FeederEnabled.Option.Name) == pctbTrue; }
+bool ScanOptions::Duplex() const { return Setting(TPictavoSettings::DuplexEnabled.Option.Name) == pctbTrue; }
 
 // What only the Windows build has (main.cpp reads --message-boxes before the options).
 static std::string WindowsOptions() {
@@ -91,7 +111,8 @@ static std::string EnvironmentText() {
 std::string UsageText() {
   std::string settings;
   for (const SettingOption& option : SettingOptions()) {
-    settings += HelpLine("--" + std::string(option.name) + " " + std::string(option.valueName), option.help);
+    const std::string value = option.flag ? std::string() : " " + std::string(option.valueName);
+    settings += HelpLine("--" + std::string(option.name) + value, option.help);
   }
   return "Usage: pictavo-scan [options] [--]\n"
          "Scans pages from a TWAIN source into image files. A value follows its option as the\n"
@@ -117,12 +138,18 @@ std::string UsageText() {
          "                         42.0%\"); on a terminal a progress bar is drawn without it\n"
          "  --uncompressed         TIFF pages as they are (default: compressed without loss,\n"
          "                         CCITT Group 4 for black and white, Deflate otherwise)\n"
-         "  -o, --out PATTERN      output files (default " + std::string(kDefaultOut) + "); .png, .bmp or .tif;\n"
-         "                         %d is the page number (%03d: 001), %% a percent sign;\n"
-         "                         a .tif without %d holds every page; - writes one page to\n"
+         "  --jpeg-quality N       JPEG quality, 1 to 100 (default 85 for .jpg files); given,\n"
+         "                         the grey and colour pages of a PDF file are JPEG too\n"
+         "                         (default: Flate, without loss; black and white: CCITT G4)\n"
+         "  --skip-blank           leave out blank pages: less than 0.1% ink (dots darker than\n"
+         "                         mid-grey) inside a 5% margin; counted in the summary line\n"
+         "  -o, --out PATTERN      output files (default " + std::string(kDefaultOut) + "); .png, .bmp, .tif,\n"
+         "                         .jpg or .pdf; %d is the page number (%03d: 001), %% a percent\n"
+         "                         sign; a .tif or .pdf without %d holds every page (a PDF\n"
+         "                         page the size of the scanned area); - writes one page to\n"
          "                         standard output\n"
-         "  --format F             png, bmp or tiff: the format for --out -; without --out the\n"
-         "                         default name takes its extension (scan-%d.tif)\n"
+         "  --format F             png, bmp, tiff, jpeg or pdf: the format for --out -; without\n"
+         "                         --out the default name takes its extension (scan-%d.tif)\n"
          "  --strict               a setting the source refuses is an error (exit code 5)\n"
          "  -h, --help             this text; -V, --version: the version\n" +
          WindowsOptions() +
@@ -143,6 +170,8 @@ std::string DefaultOutput(FileFormat format) {
   switch (format) {
     case FileFormat::Bmp: return "scan-%d.bmp";
     case FileFormat::Tiff: return "scan-%d.tif";
+    case FileFormat::Jpeg: return "scan-%d.jpg";
+    case FileFormat::Pdf: return "scan.pdf";  // the batch in one document: what a PDF is asked for
     case FileFormat::Png: break;
   }
   return std::string(kDefaultOut);
@@ -155,12 +184,18 @@ std::string CheckOutput(const ScanOptions& o) {
   if (!toStandardOutput) {
     if (const auto error = PatternError(o.out)) return "--out: " + *error;
     const auto named = FormatOfFileName(o.out);
-    if (!named) return "--out: the file name must end in .png, .bmp, .tif or .tiff";
+    if (!named) return "--out: the file name must end in .png, .bmp, .tif, .tiff, .jpg, .jpeg or .pdf";
     if (o.format && *o.format != *named) return "--out: '" + o.out + "' does not end as --format asks";
   }
-  const bool onePage = toStandardOutput || (!HasPageNumber(o.out) && o.OutputFormat() != FileFormat::Tiff);
+  if (o.OutputFormat() == FileFormat::Pdf && !Pictavo::Images::PdfAvailable()) {
+    return "--out: this build writes no PDF files (no libqpdf for Windows)";
+  }
+  if (o.OutputFormat() == FileFormat::Jpeg && !Pictavo::Images::JpegAvailable()) {
+    return "--out: this build writes no JPEG files (no libjpeg for Windows)";
+  }
+  const bool onePage = toStandardOutput || (!HasPageNumber(o.out) && !HoldsManyPages(o.OutputFormat()));
   if (onePage && o.Count() && *o.Count() != 1) {
-    return "--out: '" + o.out + "' takes one page; use %d in the name, or one .tif file, for several";
+    return "--out: '" + o.out + "' takes one page; use %d in the name, or one .tif or .pdf file, for several";
   }
   // Under --ui without --count the source decides how many pages come (a feeder may give
   // them all), so an output of one page must be asked for.
@@ -207,10 +242,26 @@ ParseResult ParseScanOptions(std::span<const std::string_view> args) {
        }},
       {"--format", [&o](std::string_view value) -> std::string {
          o.format = FormatOfFileName("." + std::string(value));
-         return o.format ? std::string() : "--format: expected png, bmp or tiff, got '" + std::string(value) + "'";
+         return o.format ? std::string()
+                         : "--format: expected png, bmp, tiff, jpeg or pdf, got '" + std::string(value) + "'";
+       }},
+      {"--jpeg-quality", [&o](std::string_view value) -> std::string {
+         int quality = 0;
+         const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), quality);
+         if (ec != std::errc() || end != value.data() + value.size() || quality < 1 || quality > 100) {
+           return "--jpeg-quality: expected a whole number from 1 to 100, got '" + std::string(value) + "'";
+         }
+         o.jpegQuality = quality;
+         return {};
        }},
   };
+  // Settings given by a flag (--feeder): the flag's value, as if it had been written out.
+  std::map<std::string, const SettingOption*, std::less<>> settingFlags;
   for (const SettingOption& option : SettingOptions()) {
+    if (option.flag) {
+      settingFlags.emplace("--" + std::string(option.name), &option);
+      continue;
+    }
     valued.emplace("--" + std::string(option.name), [&o, &option](std::string_view value) -> std::string {
       const std::optional<std::int64_t> parsed = option.parse(value);
       if (!parsed) return option.Refusal(value);
@@ -223,6 +274,7 @@ ParseResult ParseScanOptions(std::span<const std::string_view> args) {
       {"--select", &o.select}, {"--ui", &o.showUI}, {"--raw", &o.raw},
       {"--through-picture", &o.throughPicture}, {"--uncompressed", &o.uncompressed},
       {"--strict", &o.strict}, {"--progress", &o.progress},
+      {"--skip-blank", &o.skipBlank},
   };
 
   // The short options scanimage users know, where they fit.
@@ -234,8 +286,13 @@ ParseResult ParseScanOptions(std::span<const std::string_view> args) {
     return letter == shortNames.end() ? '\0' : letter->second;
   };
   for (const auto& flag : flags) specs.push_back({std::string(flag.first), false, shortOf(flag.first)});
+  for (const auto& flag : settingFlags) specs.push_back({flag.first, false, shortOf(flag.first)});
   for (const auto& option : valued) specs.push_back({std::string(option.first), true, shortOf(option.first)});
   result.error = ReadCommandLine(args, specs, [&](const OptionSpec& spec, std::string_view value) -> std::string {
+    if (const auto setting = settingFlags.find(spec.name); setting != settingFlags.end()) {
+      o.settings.push_back({setting->second, *setting->second->flag});
+      return {};
+    }
     if (!spec.takesValue) {
       *flags.find(spec.name)->second = true;
       return {};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "apps/common/image_files.h"
+#include "apps/pictavo-scan/page_sink.h"
 #include "apps/pictavo-scan/setting_options.h"
 #include "component/pictavo_types.h"
 
@@ -33,6 +34,8 @@ struct ScanOptions {
   bool uncompressed = false;    // TIFF pages stored as they are
   bool strict = false;          // a setting the source refuses ends the run (kExitRefused)
   bool progress = false;        // progress lines on standard error when it is no terminal
+  bool skipBlank = false;       // blank pages (blank_pages.h) are left out
+  std::optional<int> jpegQuality;  // JPEG files' quality; given, PDF pages are JPEG too
   std::optional<std::string> source;
   // --manager: the Data Source Manager to load; otherwise the component's default
   // ($PICTAVO_TWAIN_MANAGER, else Pictavo's own on Linux).
@@ -42,6 +45,9 @@ struct ScanOptions {
   std::string out{kDefaultOut};  // "-": standard output
   std::optional<Pictavo::Images::FileFormat> format;  // --format; otherwise the --out name's
   bool outGiven = false;  // --out was given; without it the default name takes --format's extension
+
+  // How the pages are coded where their format leaves a choice.
+  PageCoding Coding() const;
 
   // The format the pages are written in.
   Pictavo::Images::FileFormat OutputFormat() const {
@@ -56,8 +62,11 @@ struct ScanOptions {
   bool HasSettings() const { return !settings.empty(); }
   // The value last given for the option of that name, if any.
   std::optional<std::int64_t> Setting(std::string_view name) const;
-  // The pages asked for with --count, if given.
+  // The pages asked for with --count, if given; -1 (all it holds) for --feeder without it.
   std::optional<std::int64_t> Count() const;
+  // --feeder, --duplex given (and not taken back by a later value).
+  bool Feeder() const;
+  bool Duplex() const;
 };
 
 struct ParseResult {

@@ -5,8 +5,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "apps/pictavo-scan/blank_pages.h"
 #include "apps/pictavo-scan/scanner_form_text.h"
 #include "apps/pictavo-scan/whole_file.h"
+#include "component/pictavo_settings.h"
 #include "platform/ascii_text.h"
 #include "platform/framework/form_stream.h"
 #include "protocol/global_memory.h"
@@ -43,8 +45,7 @@ TScanForm::TScanForm(TComponent* owner, const ScanOptions& options)
     : TForm(owner),
       FOptions(options),
       FScanner(new Pictavo::TPictavo(this)),
-      FSink(options.out, options.OutputFormat(),
-            options.uncompressed ? Pictavo::Images::TiffCompression::None : Pictavo::Images::TiffCompression::Lossless),
+      FSink(options.out, options.OutputFormat(), options.Coding()),
       FProgress(ProgressReport::StyleFor(options.progress, StandardErrorIsTerminal()), stderr) {
   FScanner->SetName(kScannerName);
   if (options.manager) FScanner->SetDataSourceManager(*options.manager);
@@ -81,6 +82,10 @@ bool TScanForm::ApplySettings() {
   const ScanOptions& o = FOptions;
   if (o.source) FScanner->SetTheSource(*o.source);
   for (const GivenSetting& setting : o.settings) setting.option->apply(*FScanner, setting.value);
+  // --feeder without --count scans every sheet the feeder holds.
+  if (!o.Setting(TPictavoSettings::XFerCount.Option.Name) && o.Count()) {
+    FScanner->SetXFerCount(static_cast<std::int16_t>(*o.Count()));
+  }
   // With its own dialog and FastUI a source keeps its settings; settings given on the command
   // line are meant to take effect, also under --ui. Without any, the source's dialog decides,
   // the number of pages included.
@@ -238,6 +243,14 @@ int TScanForm::Scan(const TInterruptWatch* interrupt) {
     std::fprintf(stderr, "pictavo-scan: %s\n", e.what());
     FWriteFailed = true;
   }
+  if (Scanned() > 0 && !FWriteFailed) {
+    std::string blank;
+    if (FOptions.skipBlank) blank = ", " + std::to_string(FBlankSkipped) + " blank left out";
+    // A batch of the whole feeder ends when the feeder is empty.
+    const char* empty = FOptions.Feeder() && FScanner->XFerCount() < 0 ? "; the feeder is empty" : "";
+    std::fprintf(stderr, "pictavo-scan: %d page%s scanned, %d written%s%s\n", Scanned(), Scanned() == 1 ? "" : "s",
+                 FSink.Pages(), blank.c_str(), empty);
+  }
   return Outcome(interrupt != nullptr && interrupt->Interrupted());
 }
 
@@ -251,7 +264,8 @@ bool TScanForm::ReportRefusedSettings() {
       continue;
     }
     std::string what = "--" + std::string(option->name);
-    if (const auto asked = FOptions.Setting(option->name)) what += " " + option->text(*asked);
+    // A flag (--feeder) is named alone: it has no value to tell.
+    if (const auto asked = FOptions.Setting(option->name); asked && !option->flag) what += " " + option->text(*asked);
     // While the source is enabled, the getter reads the value it uses.
     std::string kept;
     if (FScanner->Acquiring() && option->read != nullptr) kept = option->text(option->read(*FScanner));
@@ -264,7 +278,8 @@ bool TScanForm::ReportRefusedSettings() {
 
 int TScanForm::Outcome(bool interrupted) const {
   const int requested = FScanner->XFerCount();
-  const int pages = FSink.Pages();
+  // Blank pages left out were scanned all the same: the feeder gave them.
+  const int pages = Scanned();
   if (FWriteFailed || FFailures > 0) return kExitFailed;
   if (interrupted) {
     std::fprintf(stderr, "pictavo-scan: interrupted after %d page%s\n", pages, pages == 1 ? "" : "s");
@@ -277,7 +292,9 @@ int TScanForm::Outcome(bool interrupted) const {
     return kExitFailed;
   }
   if (requested > 0 && pages < requested) {
-    std::fprintf(stderr, "pictavo-scan: the feeder ran out after %d of %d pages\n", pages, requested);
+    // With both sides scanned a sheet gives two pages.
+    const std::string sheets = FOptions.Duplex() ? " (both sides of " + std::to_string((pages + 1) / 2) + " sheets)" : "";
+    std::fprintf(stderr, "pictavo-scan: the feeder ran out after %d of %d pages%s\n", pages, requested, sheets.c_str());
     return kExitFeederEmpty;
   }
   return kExitOk;
@@ -286,8 +303,8 @@ int TScanForm::Outcome(bool interrupted) const {
 void TScanForm::Written(const RasterImage& image, const std::string& file) {
   FProgress.EndLine();
   const int bits = image.kind == RasterImage::Kind::Rgb ? 24 : image.bitsPerSample;
-  std::fprintf(stderr, "pictavo-scan: page %d: %d x %d, %d bits -> %s\n", FSink.Pages(), image.width, image.height,
-               bits, file.c_str());
+  std::fprintf(stderr, "pictavo-scan: page %d: %d x %d, %d bits -> %s\n", Scanned(), image.width, image.height, bits,
+               file.c_str());
 }
 
 void TScanForm::WriteFailed(const std::exception& e) {
@@ -297,6 +314,12 @@ void TScanForm::WriteFailed(const std::exception& e) {
 }
 
 void TScanForm::Save(const RasterImage& image, std::span<const std::byte> rawDib) {
+  if (FOptions.skipBlank && IsBlankPage(image)) {
+    ++FBlankSkipped;
+    std::fprintf(stderr, "pictavo-scan: page %d: %d x %d, blank: left out\n", Scanned(), image.width, image.height);
+    StopIfAsked();
+    return;
+  }
   try {
     Written(image, FSink.Write(image, rawDib));
   } catch (const std::exception& e) {
@@ -317,7 +340,8 @@ void TScanForm::ChooseTransfer() {
   TTransferOptions transfer = FScanner->TransferOptions();
   // The DIB as received (--raw given) and the picture need the page whole; so do standard
   // output and a multi-page TIFF (PageSink::Streams).
-  transfer.AssemblePages = FOptions.raw || FOptions.throughPicture || !FSink.Streams();
+  // --skip-blank judges a page whole.
+  transfer.AssemblePages = FOptions.raw || FOptions.throughPicture || FOptions.skipBlank || !FSink.Streams();
   if (stored == xfFile) {
     // The source writes each page beside its final name; File() gives it that name.
     transfer.FileName = TemporaryName(PageFileName(FOptions.out, 1));
@@ -371,7 +395,7 @@ void TScanForm::File(TObject*, const char* fileName) {
 void TScanForm::Capture(TObject*) {
   const std::optional<RasterImage> image = ReadDeviceBitmap(FScanner->picture->Handle());
   if (!image) {
-    std::fprintf(stderr, "pictavo-scan: page %d could not be read back from the bitmap\n", FSink.Pages() + 1);
+    std::fprintf(stderr, "pictavo-scan: page %d could not be read back from the bitmap\n", Scanned() + 1);
     FWriteFailed = true;
     StopIfAsked();
     return;
@@ -386,7 +410,7 @@ void TScanForm::RawData(TObject*, THandle hDIB) {
   const auto bytes = std::as_bytes(lock.Bytes());
   const std::optional<RasterImage> image = lock ? DecodePackedDib(bytes) : std::nullopt;
   if (!image) {
-    std::fprintf(stderr, "pictavo-scan: page %d arrived without a usable DIB\n", FSink.Pages() + 1);
+    std::fprintf(stderr, "pictavo-scan: page %d arrived without a usable DIB\n", Scanned() + 1);
     FWriteFailed = true;
     StopIfAsked();
     return;
@@ -403,7 +427,7 @@ void TScanForm::CaptureFailure(TObject*) {
   FStreamed.reset();
   ++FFailures;
   // The engine tries a failed page again: one explanation a page is enough.
-  const int page = FSink.Pages() + 1;
+  const int page = Scanned() + 1;
   if (page == FLastFailedPage) return;
   FLastFailedPage = page;
   FProgress.EndLine();

@@ -72,6 +72,9 @@ class TScanForm : public TForm {
   int FFailures = 0;
   int FLastFailedPage = 0;  // the page whose failure was explained last
   bool FWriteFailed = false;
+  int FBlankSkipped = 0;  // --skip-blank: blank pages left out
+  // The pages the source delivered that were written or left out blank.
+  int Scanned() const { return FSink.Pages() + FBlankSkipped; }
   const TInterruptWatch* FInterrupt = nullptr;
   ProgressReport FProgress;
   std::unique_ptr<StreamedPage> FStreamed;  // the memory-transfer page being written

@@ -93,6 +93,10 @@ SettingOption OptionOf(const Setting& setting) {
   } else {
     DescribeNumber(option, setting.Option);
   }
+  if (setting.Option.Flag) {
+    option.flag = setting.Option.Flag;
+    option.help = std::string(setting.Option.Help);
+  }
   return option;
 }
 

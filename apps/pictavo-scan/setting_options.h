@@ -30,6 +30,8 @@ struct SettingOption {
   std::function<std::string(std::int64_t)> text;
   // The component's value as the property getter reads it (the source's own, while it is open).
   std::int64_t (*read)(TComponent& component) = nullptr;
+  // A flag takes no value and stands for this one (--feeder, --duplex).
+  std::optional<std::int64_t> flag;
 
   // The message for a text that parse does not accept; it names the option and what it takes.
   std::string Refusal(std::string_view text) const;

@@ -1,11 +1,16 @@
 #include "dsm/sane/sane_caps.h"
 
+#include <sane/saneopts.h>
+
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
+#include <vector>
 
 #include "dsm/source_kit/capability_rules.h"
 #include "dsm/source_kit/units.h"
+#include "protocol/paper_sizes.h"
 
 namespace Pictavo::Dsm::Sane {
 
@@ -105,10 +110,7 @@ Answer DescribeResolution(CapabilityContext& c) {
 
 template <Axis A>
 TripletResult SetResolution(CapabilityContext& c, const IncomingValue& value) {
-  std::optional<double> wanted = Fix32Value(value);
-  if (!wanted) {
-    if (const auto whole = IntegerValue(value)) wanted = static_cast<double>(*whole);
-  }
+  const std::optional<double> wanted = NumberValue(value);
   if (!wanted || !(*wanted > 0.0)) return kBadValue;
   bool adjusted = false;
   if (!SetResolutionDpi(c.device, A, UnitsToDpi(*wanted, c.settings.units), adjusted)) {
@@ -130,19 +132,60 @@ bool DefaultIs(CapabilityContext& c, SourceKind kind) {
   return it != c.defaults.texts.end() && SourceKindOf(it->second) == kind;
 }
 
+bool OffersFeeder(CapabilityContext& c) { return Offers(c, SourceKind::Feeder) || Offers(c, SourceKind::Duplex); }
+
+bool CurrentIs(CapabilityContext& c, SourceKind kind) { return CurrentSourceKind(c.device) == kind; }
+
+bool FeederNow(CapabilityContext& c) {
+  const auto kind = CurrentSourceKind(c.device);
+  return kind && IsFeeder(*kind);
+}
+
+bool DefaultIsFeeder(CapabilityContext& c) { return DefaultIs(c, SourceKind::Feeder) || DefaultIs(c, SourceKind::Duplex); }
+
 Answer DescribeFeeder(CapabilityContext& c) {
-  if (!Offers(c, SourceKind::Feeder)) return std::nullopt;
-  return OneValue(TWTY_BOOL, CurrentSourceKind(c.device) == SourceKind::Feeder, DefaultIs(c, SourceKind::Feeder));
+  if (!OffersFeeder(c)) return std::nullopt;
+  return OneValue(TWTY_BOOL, FeederNow(c), DefaultIsFeeder(c));
 }
 
 TripletResult SetFeeder(CapabilityContext& c, const IncomingValue& value) {
   const auto wanted = IntegerValue(value);
   if (!wanted) return kBadValue;
-  if (!Offers(c, SourceKind::Feeder)) return kUnsupported;
+  if (!OffersFeeder(c)) return kUnsupported;
   const bool feeder = *wanted != 0;
-  if (feeder == (CurrentSourceKind(c.device) == SourceKind::Feeder)) return kSucceeded;
+  if (feeder == FeederNow(c)) return kSucceeded;
   if (!feeder && !Offers(c, SourceKind::Flatbed)) return kBadValue;  // the feeder is all it has
-  return SetSourceKind(c.device, feeder ? SourceKind::Feeder : SourceKind::Flatbed) ? kSucceeded : kDeviceRefused;
+  // One side a sheet unless CAP_DUPLEXENABLED asks for both.
+  const SourceKind kind = !feeder                            ? SourceKind::Flatbed
+                          : Offers(c, SourceKind::Feeder) ? SourceKind::Feeder
+                                                          : SourceKind::Duplex;
+  return SetSourceKind(c.device, kind) ? kSucceeded : kDeviceRefused;
+}
+
+// ---- Duplex: a "source" choice that names it ---------------------------------------------
+// SANE tells nothing of how a duplex feeder works; one pass is what document scanners do.
+Answer DescribeDuplex(CapabilityContext& c) {
+  if (!Offers(c, SourceKind::Duplex)) return std::nullopt;
+  return OneValue(TWTY_UINT16, TWDX_1PASSDUPLEX, TWDX_1PASSDUPLEX);
+}
+
+Answer DescribeDuplexEnabled(CapabilityContext& c) {
+  if (!Offers(c, SourceKind::Duplex)) return std::nullopt;
+  return OneValue(TWTY_BOOL, CurrentIs(c, SourceKind::Duplex), DefaultIs(c, SourceKind::Duplex));
+}
+
+TripletResult SetDuplexEnabled(CapabilityContext& c, const IncomingValue& value) {
+  const auto wanted = IntegerValue(value);
+  if (!wanted) return kBadValue;
+  if (!Offers(c, SourceKind::Duplex)) return kUnsupported;
+  const bool duplex = *wanted != 0;
+  if (duplex == CurrentIs(c, SourceKind::Duplex)) return kSucceeded;
+  // Both sides off: the feeder one side a sheet where there is one, else the glass.
+  const SourceKind kind = duplex                             ? SourceKind::Duplex
+                          : Offers(c, SourceKind::Feeder) ? SourceKind::Feeder
+                                                          : SourceKind::Flatbed;
+  if (!Offers(c, kind)) return kBadValue;
+  return SetSourceKind(c.device, kind) ? kSucceeded : kDeviceRefused;
 }
 
 void ResetSource(CapabilityContext& c) { RestoreDefaults(c.device, c.defaults, kSourceOptions); }
@@ -178,6 +221,89 @@ Answer DescribePhysical(CapabilityContext& c) {
   return Fix32OneValue(InchesToUnits(inches, c.settings.units, dpi));
 }
 
+// ---- Paper sizes: the scan area from the bed's corner ---------------------------------------
+constexpr double kPaperSlackInches = 0.02;  // the rounding of millimetres and of the backend's steps
+
+bool Fits(const TPaperSize& size, const AreaInches& bed) {
+  return size.WidthInches <= bed.right - bed.left + kPaperSlackInches &&
+         size.HeightInches <= bed.bottom - bed.top + kPaperSlackInches;
+}
+
+// The size the area is, from the bed's corner; TWSS_NONE for any other area.
+TW_UINT16 SizeOfArea(const AreaInches& area, const AreaInches& bed) {
+  if (std::abs(area.left - bed.left) > kPaperSlackInches || std::abs(area.top - bed.top) > kPaperSlackInches) {
+    return TWSS_NONE;
+  }
+  for (const TPaperSize& size : kPaperSizes) {
+    if (std::abs(area.right - area.left - size.WidthInches) <= kPaperSlackInches &&
+        std::abs(area.bottom - area.top - size.HeightInches) <= kPaperSlackInches) {
+      return size.Twss;
+    }
+  }
+  return TWSS_NONE;
+}
+
+Answer DescribePaperSize(CapabilityContext& c) {
+  const auto bed = BedArea(c.device);
+  const auto area = CurrentArea(c.device);
+  if (!bed || !area) return std::nullopt;
+  std::vector<TW_UINT16> sizes{TWSS_NONE};
+  for (const TPaperSize& size : kPaperSizes) {
+    if (Fits(size, *bed)) sizes.push_back(size.Twss);
+  }
+  const auto opened = DefaultArea(c.device, c.defaults);
+  return Enumeration(sizes, SizeOfArea(*area, *bed), opened ? SizeOfArea(*opened, *bed) : TWSS_NONE);
+}
+
+TripletResult SetPaperSize(CapabilityContext& c, const IncomingValue& value) {
+  const auto wanted = IntegerValue(value);
+  if (!wanted || *wanted < 0 || *wanted > 0xFFFF) return kBadValue;
+  const auto bed = BedArea(c.device);
+  if (!bed) return kUnsupported;
+  AreaInches area = *bed;  // TWSS_NONE: the whole bed
+  if (*wanted != TWSS_NONE) {
+    const TPaperSize* size = FindPaperSize(static_cast<TW_UINT16>(*wanted));
+    if (!size || !Fits(*size, *bed)) return kBadValue;
+    area.right = std::min(bed->right, bed->left + size->WidthInches);
+    area.bottom = std::min(bed->bottom, bed->top + size->HeightInches);
+  }
+  bool adjusted = false;
+  if (!SetArea(c.device, area, adjusted)) return kDeviceRefused;
+  return kSucceeded;  // within the slack a size is the size, whatever the backend's steps
+}
+
+void ResetArea(CapabilityContext& c) { RestoreDefaults(c.device, c.defaults, kAreaOptions); }
+
+// ---- Image controls: "brightness", "contrast", "threshold" ---------------------------------
+constexpr char kBrightnessName[] = SANE_NAME_BRIGHTNESS;
+constexpr char kContrastName[] = SANE_NAME_CONTRAST;
+constexpr char kThresholdName[] = SANE_NAME_THRESHOLD;
+
+template <const char* Name, int Min, int Max>
+Answer DescribeControl(CapabilityContext& c) {
+  constexpr TwainRange twain{Min, Max};
+  const auto current = ControlValue(c.device, Name, twain);
+  if (!current) return std::nullopt;
+  return Fix32Range(Min, Max, 1.0, DefaultControlValue(c.device, c.defaults, Name, twain).value_or(*current),
+                    *current);
+}
+
+template <const char* Name, int Min, int Max>
+TripletResult SetControl(CapabilityContext& c, const IncomingValue& value) {
+  const std::optional<double> wanted = NumberValue(value);
+  if (!wanted || *wanted < Min || *wanted > Max) return kBadValue;
+  bool adjusted = false;
+  if (!SetControlValue(c.device, Name, TwainRange{Min, Max}, *wanted, adjusted)) {
+    return c.device.Numeric(Name) ? kDeviceRefused : kUnsupported;
+  }
+  return adjusted ? kNearestTaken : kSucceeded;
+}
+
+template <const char* Name>
+void ResetControl(CapabilityContext& c) {
+  RestoreDefaults(c.device, c.defaults, {Name});
+}
+
 Answer DescribeSupportedCaps(CapabilityContext& c);
 
 // Native pages, and memory transfers in strips straight from the device's reads. No file
@@ -189,6 +315,8 @@ constexpr Rule kRules[] = {
     {CAP_SUPPORTEDCAPS, DescribeSupportedCaps, nullptr, nullptr},
     SwitchRule<C, &S::indicators, kDefaults>(CAP_INDICATORS),
     {CAP_FEEDERENABLED, DescribeFeeder, SetFeeder, ResetSource},
+    {CAP_DUPLEX, DescribeDuplex, nullptr, nullptr},
+    {CAP_DUPLEXENABLED, DescribeDuplexEnabled, SetDuplexEnabled, ResetSource},
     {CAP_DEVICEONLINE, DescribeDeviceOnline, nullptr, nullptr},
     AlwaysTrueRule<C>(CAP_UICONTROLLABLE),
     OnlyChoiceRule<C, kUncompressedOnly>(ICAP_COMPRESSION),
@@ -202,6 +330,13 @@ constexpr Rule kRules[] = {
     {ICAP_YRESOLUTION, DescribeResolution<Axis::Y>, SetResolution<Axis::Y>, ResetResolution},
     {ICAP_PHYSICALWIDTH, DescribePhysical<true>, nullptr, nullptr},
     {ICAP_PHYSICALHEIGHT, DescribePhysical<false>, nullptr, nullptr},
+    {ICAP_SUPPORTEDSIZES, DescribePaperSize, SetPaperSize, ResetArea},
+    {ICAP_BRIGHTNESS, DescribeControl<kBrightnessName, -1000, 1000>, SetControl<kBrightnessName, -1000, 1000>,
+     ResetControl<kBrightnessName>},
+    {ICAP_CONTRAST, DescribeControl<kContrastName, -1000, 1000>, SetControl<kContrastName, -1000, 1000>,
+     ResetControl<kContrastName>},
+    {ICAP_THRESHOLD, DescribeControl<kThresholdName, 0, 255>, SetControl<kThresholdName, 0, 255>,
+     ResetControl<kThresholdName>},
 };
 
 Answer DescribeSupportedCaps(CapabilityContext& c) { return SupportedCapabilities(std::span<const Rule>(kRules), c); }

@@ -3,7 +3,10 @@
 // MSG_GETCURRENT, MSG_GETDEFAULT, MSG_QUERYSUPPORT, MSG_SET and MSG_RESET, answered from the
 // device's options (dsm/sane/sane_options.h) and the few settings the source keeps itself.
 // A capability the device has no option for is refused with TWCC_CAPUNSUPPORTED: the light
-// path without a transparency unit, the feeder without one. ICAP_ORIENTATION and
+// path without a transparency unit, the feeder without one, duplex without a "source" choice
+// naming it, the paper size without a scan area, brightness, contrast and threshold without
+// those options (their TWAIN ranges laid onto the options' own). CAP_AUTOFEED,
+// CAP_FEEDERLOADED and ICAP_ROTATION have no well-known SANE option and are refused always. ICAP_ORIENTATION and
 // ICAP_BITDEPTHREDUCTION are refused on every device: SANE delivers pages as they lie and
 // thresholds lineart in the backend, and turning or halftoning pages here would only pretend
 // to be the scanner's.

@@ -15,6 +15,7 @@ const std::vector<std::string> kResolutionOptions{SANE_NAME_SCAN_RESOLUTION, SAN
 const std::vector<std::string> kAreaOptions{SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_X,
                                             SANE_NAME_SCAN_BR_Y};
 const std::vector<std::string> kSourceOptions{SANE_NAME_SCAN_SOURCE};
+const std::vector<std::string> kControlOptions{SANE_NAME_BRIGHTNESS, SANE_NAME_CONTRAST, SANE_NAME_THRESHOLD};
 
 namespace {
 
@@ -97,7 +98,8 @@ bool SetDepth(SaneDevice& device, int depth) {
 SourceKind SourceKindOf(std::string_view source) {
   const std::string s = Lower(source);
   if (Mentions(s, {"transparen", "film", "slide", "negative", "positive", "tma", "tpu"})) return SourceKind::Transparency;
-  if (Mentions(s, {"adf", "feeder", "duplex"})) return SourceKind::Feeder;
+  if (Mentions(s, {"duplex"})) return SourceKind::Duplex;
+  if (Mentions(s, {"adf", "feeder"})) return SourceKind::Feeder;
   return SourceKind::Flatbed;
 }
 
@@ -264,11 +266,10 @@ std::optional<SourceKind> CurrentSourceKind(const SaneDevice& device) {
 bool SetSourceKind(SaneDevice& device, SourceKind kind) {
   const auto sources = device.Choices(SANE_NAME_SCAN_SOURCE);
   if (!sources) return false;
-  // The simplex feeder before a duplex one: one side per sheet is what was asked for.
+  // The first choice of that kind, in the backend's order.
   std::optional<std::string> chosen;
   for (const std::string& s : *sources) {
-    if (SourceKindOf(s) != kind) continue;
-    if (!chosen || (Mentions(Lower(*chosen), {"duplex"}) && !Mentions(Lower(s), {"duplex"}))) chosen = s;
+    if (SourceKindOf(s) == kind && !chosen) chosen = s;
   }
   return chosen && device.SetText(SANE_NAME_SCAN_SOURCE, *chosen).status == SANE_STATUS_GOOD;
 }
@@ -318,10 +319,58 @@ bool SetArea(SaneDevice& device, const AreaInches& wanted, bool& adjusted) {
   return ok;
 }
 
+// ---- Image controls --------------------------------------------------------------------------
+namespace {
+
+bool HasRange(const NumericOption& option) {
+  return option.minimum && option.maximum && *option.maximum > *option.minimum;
+}
+
+double InTwainRange(const NumericOption& option, double value, TwainRange twain) {
+  if (!HasRange(option)) return value;
+  const double share = (value - *option.minimum) / (*option.maximum - *option.minimum);
+  return twain.minimum + share * (twain.maximum - twain.minimum);
+}
+
+}  // namespace
+
+std::optional<double> ControlValue(const SaneDevice& device, std::string_view name, TwainRange twain) {
+  const auto option = device.Numeric(name);
+  if (!option) return std::nullopt;
+  const auto value = device.Value(*option);
+  if (!value) return std::nullopt;
+  return InTwainRange(*option, *value, twain);
+}
+
+std::optional<double> DefaultControlValue(const SaneDevice& device, const OptionDefaults& defaults,
+                                          std::string_view name, TwainRange twain) {
+  const auto option = device.Numeric(name);
+  const auto value = defaults.numbers.find(std::string(name));
+  if (!option || value == defaults.numbers.end()) return std::nullopt;
+  return InTwainRange(*option, value->second, twain);
+}
+
+bool SetControlValue(SaneDevice& device, std::string_view name, TwainRange twain, double value, bool& adjusted) {
+  const auto option = device.Numeric(name);
+  if (!option || !option->settable) return false;
+  double wanted = value;
+  if (HasRange(*option)) {
+    const double share = (value - twain.minimum) / (twain.maximum - twain.minimum);
+    wanted = *option->minimum + share * (*option->maximum - *option->minimum);
+  }
+  bool rounded = false;
+  if (!SetNumber(device, *option, wanted, rounded)) return false;
+  // A step of the option's own is no refusal of the value: only TWAIN's value matters here.
+  const auto back = ControlValue(device, name, twain);
+  constexpr double kSlack = 0.5;  // half a TWAIN step
+  if (!back || std::abs(*back - value) > kSlack) adjusted = true;
+  return true;
+}
+
 // ---- Defaults --------------------------------------------------------------------------------
 OptionDefaults ReadDefaults(const SaneDevice& device) {
   OptionDefaults defaults;
-  for (const auto* names : {&kPixelTypeOptions, &kResolutionOptions, &kAreaOptions, &kSourceOptions}) {
+  for (const auto* names : {&kPixelTypeOptions, &kResolutionOptions, &kAreaOptions, &kSourceOptions, &kControlOptions}) {
     for (const std::string& name : *names) {
       if (const auto option = device.Numeric(name)) {
         if (const auto value = device.Value(*option)) defaults.numbers[name] = *value;

@@ -38,7 +38,10 @@ bool SetPixelType(SaneDevice& device, TW_UINT16 pixelType);
 TW_UINT16 DeliveredBitDepth(TW_UINT16 pixelType);
 
 // ---- Document source -------------------------------------------------------------------------
-enum class SourceKind { Flatbed, Feeder, Transparency };
+// A feeder that scans both sides ("ADF Duplex") is a kind of its own: CAP_DUPLEXENABLED
+// chooses it, CAP_FEEDERENABLED any feeder.
+enum class SourceKind { Flatbed, Feeder, Duplex, Transparency };
+constexpr bool IsFeeder(SourceKind kind) { return kind == SourceKind::Feeder || kind == SourceKind::Duplex; }
 std::vector<SourceKind> SourceKinds(const SaneDevice& device);  // of the "source" choices
 std::optional<SourceKind> CurrentSourceKind(const SaneDevice& device);
 SourceKind SourceKindOf(std::string_view source);  // of a "source" choice, in the backend's spelling
@@ -70,10 +73,27 @@ void RestoreDefaults(SaneDevice& device, const OptionDefaults& defaults, const s
 double DefaultResolutionDpi(const SaneDevice& device, const OptionDefaults& defaults, Axis axis);
 std::optional<AreaInches> DefaultArea(const SaneDevice& device, const OptionDefaults& defaults);
 
+// ---- Image controls --------------------------------------------------------------------------
+// "brightness", "contrast" and "threshold": a backend gives each its own range (brightness
+// -100 to 100 %, threshold 0 to 100 % or 0 to 255, ...). TWAIN's range [twainMin, twainMax]
+// is laid onto the option's range end to end; an option without a range takes TWAIN's values
+// as they are.
+struct TwainRange {
+  double minimum;
+  double maximum;
+};
+std::optional<double> ControlValue(const SaneDevice& device, std::string_view name, TwainRange twain);
+// The option's value as the device opened with it, in TWAIN's range.
+std::optional<double> DefaultControlValue(const SaneDevice& device, const OptionDefaults& defaults,
+                                          std::string_view name, TwainRange twain);
+// False when the device has no such option or refuses it; `adjusted` as above.
+bool SetControlValue(SaneDevice& device, std::string_view name, TwainRange twain, double value, bool& adjusted);
+
 // The option names each setting stands on, for RestoreDefaults.
 extern const std::vector<std::string> kPixelTypeOptions;
 extern const std::vector<std::string> kResolutionOptions;
 extern const std::vector<std::string> kAreaOptions;
 extern const std::vector<std::string> kSourceOptions;
+extern const std::vector<std::string> kControlOptions;
 
 }  // namespace Pictavo::Dsm::Sane

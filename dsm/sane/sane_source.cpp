@@ -98,7 +98,10 @@ void SaneSource::EndBatch() {
   FBatchOver = true;
 }
 
-bool SaneSource::FeederSelected() const { return CurrentSourceKind(*FDevice) == SourceKind::Feeder; }
+bool SaneSource::FeederSelected() const {
+  const auto kind = CurrentSourceKind(*FDevice);
+  return kind && IsFeeder(*kind);
+}
 
 TW_UINT16 SaneSource::PendingCount() const {
   if (FBatchOver || FPagesWanted == 0) return 0;

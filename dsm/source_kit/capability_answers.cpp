@@ -30,6 +30,18 @@ TCapabilityValues Fix32OneValue(double value) {
   return OneValue(TWTY_FIX32, item, item);
 }
 
+TCapabilityValues Fix32Range(double minimum, double maximum, double step, double defaultValue, double current) {
+  TCapabilityValues answer;
+  answer.FConType = TWON_RANGE;
+  answer.FItemType = TWTY_FIX32;
+  answer.FMinValue = Fix32Item(minimum);
+  answer.FMaxValue = Fix32Item(maximum);
+  answer.FStepSize = Fix32Item(step);
+  answer.FDefault = Fix32Item(defaultValue);
+  answer.FCurrent = Fix32Item(current);
+  return answer;
+}
+
 TCapabilityValues SingleValue(const TCapabilityValues& full, bool wantDefault) {
   if (full.FConType == TWON_ARRAY) return full;
   return OneValue(full.FItemType, wantDefault ? full.FDefault : full.FCurrent, full.FDefault);

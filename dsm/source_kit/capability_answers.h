@@ -17,6 +17,8 @@ TCapabilityValues Enumeration(std::span<const TW_UINT16> values, TW_UINT16 curre
 TW_UINT32 Fix32Item(double value);
 // A fact as a TW_FIX32 one-value, its own default.
 TCapabilityValues Fix32OneValue(double value);
+// A range of TW_FIX32 values.
+TCapabilityValues Fix32Range(double minimum, double maximum, double step, double defaultValue, double current);
 
 // MSG_GETCURRENT and MSG_GETDEFAULT answer one value; an array is its own current value.
 TCapabilityValues SingleValue(const TCapabilityValues& full, bool wantDefault);

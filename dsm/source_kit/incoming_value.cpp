@@ -46,4 +46,10 @@ std::optional<double> Fix32Value(const IncomingValue& value) {
   return Fix32ToDouble(Fix32FromBits(value.raw));
 }
 
+std::optional<double> NumberValue(const IncomingValue& value) {
+  if (const auto fix32 = Fix32Value(value)) return fix32;
+  if (const auto whole = IntegerValue(value)) return static_cast<double>(*whole);
+  return std::nullopt;
+}
+
 }  // namespace Pictavo::Dsm

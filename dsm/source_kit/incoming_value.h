@@ -23,5 +23,8 @@ std::optional<IncomingValue> ReadIncomingValue(const TTWCapability& capability, 
 std::optional<std::int64_t> IntegerValue(const IncomingValue& value);
 // The value of a TW_FIX32 item; nothing for other types.
 std::optional<double> Fix32Value(const IncomingValue& value);
+// A number of either kind: a TW_FIX32, or a whole number (applications send both for the
+// FIX32 capabilities).
+std::optional<double> NumberValue(const IncomingValue& value);
 
 }  // namespace Pictavo::Dsm

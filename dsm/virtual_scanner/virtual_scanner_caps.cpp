@@ -6,6 +6,7 @@
 #include <span>
 
 #include "dsm/source_kit/capability_rules.h"
+#include "protocol/paper_sizes.h"
 
 namespace Pictavo::Dsm::VirtualScanner {
 
@@ -98,10 +99,7 @@ CapabilityAnswer DescribeResolution(ScannerContext& view) {
 
 template <double ScannerSettings::*Field>
 TripletResult SetResolution(ScannerContext& context, const IncomingValue& value) {
-  std::optional<double> wanted = Fix32Value(value);
-  if (!wanted) {
-    if (const auto whole = IntegerValue(value)) wanted = static_cast<double>(*whole);
-  }
+  const std::optional<double> wanted = NumberValue(value);
   if (!wanted || !(*wanted > 0.0)) return kBadValue;
   const double dpi = UnitsToDpi(*wanted, context.settings.units);
   // Resolutions are interpolated, so any value within the range is taken as it is. The slack
@@ -125,6 +123,71 @@ CapabilityAnswer DescribeNativeResolution(ScannerContext& view) {
   return Fix32OneValue(DpiToUnits(kNativeResolutionDpi, view.settings.units));
 }
 
+// ---- Document settings ---------------------------------------------------------------------
+// One feeder that turns each sheet over in the same pass.
+CapabilityAnswer DescribeDuplex(ScannerContext&) { return OneValue(TWTY_UINT16, TWDX_1PASSDUPLEX, TWDX_1PASSDUPLEX); }
+
+constexpr auto kPaperChoices = [] {
+  std::array<TW_UINT16, std::size(kPaperSizes) + 1> sizes{TWSS_NONE};
+  for (std::size_t i = 0; i < std::size(kPaperSizes); ++i) sizes[i + 1] = kPaperSizes[i].Twss;
+  return sizes;
+}();
+
+// The frame follows the paper size: the sheet from the top-left corner.
+TripletResult SetPaperSize(ScannerContext& context, const IncomingValue& value) {
+  const auto wanted = IntegerValue(value);
+  if (!wanted || !Contains(kPaperChoices, *wanted)) return kBadValue;
+  const auto frame = PaperFrame(static_cast<TW_UINT16>(*wanted));
+  if (!frame) return kBadValue;
+  context.settings.paperSize = static_cast<TW_UINT16>(*wanted);
+  context.settings.frame = *frame;
+  return kSucceeded;
+}
+
+void ResetPaperSize(ScannerContext& context) {
+  context.settings.paperSize = kDefaults.paperSize;
+  context.settings.frame = kDefaults.frame;
+}
+
+// Brightness, contrast, threshold: a range of whole TW_FIX32 values.
+template <double ScannerSettings::*Field, int Min, int Max>
+CapabilityAnswer DescribeLevel(ScannerContext& view) {
+  return Fix32Range(Min, Max, 1.0, kDefaults.*Field, view.settings.*Field);
+}
+
+template <double ScannerSettings::*Field, int Min, int Max>
+TripletResult SetLevel(ScannerContext& context, const IncomingValue& value) {
+  const std::optional<double> wanted = NumberValue(value);
+  if (!wanted || *wanted < Min || *wanted > Max) return kBadValue;
+  context.settings.*Field = *wanted;
+  return kSucceeded;
+}
+
+template <double ScannerSettings::*Field, int Min, int Max>
+constexpr Rule LevelRule(TW_UINT16 cap) {
+  return {cap, DescribeLevel<Field, Min, Max>, SetLevel<Field, Min, Max>, ResetField<C, Field, kDefaults>};
+}
+
+// Rotation: quarter turns clockwise, either way round (-90 is 270).
+constexpr std::array<TW_UINT16, 4> kRotations{0, 90, 180, 270};
+
+CapabilityAnswer DescribeRotation(ScannerContext& view) {
+  TCapabilityValues answer;
+  answer.FConType = TWON_ENUMERATION;
+  answer.FItemType = TWTY_FIX32;
+  for (TW_UINT16 degrees : kRotations) answer.FItems.push_back(Fix32Item(degrees));
+  answer.FCurrent = Fix32Item(view.settings.rotation);
+  answer.FDefault = Fix32Item(kDefaults.rotation);
+  return answer;
+}
+
+TripletResult SetRotation(ScannerContext& context, const IncomingValue& value) {
+  const std::optional<double> wanted = NumberValue(value);
+  if (!wanted || *wanted < -360 || *wanted > 360 || std::fmod(*wanted, 90.0) != 0.0) return kBadValue;
+  context.settings.rotation = static_cast<TW_UINT16>((static_cast<int>(*wanted) + 360) % 360);
+  return kSucceeded;
+}
+
 CapabilityAnswer DescribeSupportedCaps(ScannerContext&);
 
 // Native, file (BMP and TIFF) and memory transfers (strips, or tiles on ICAP_TILES).
@@ -137,6 +200,9 @@ constexpr Rule kRules[] = {
     SwitchRule<C, &S::indicators, kDefaults>(CAP_INDICATORS),
     SwitchRule<C, &S::feederEnabled, kDefaults>(CAP_FEEDERENABLED),
     {CAP_FEEDERLOADED, DescribeFeederLoaded, nullptr, nullptr},
+    SwitchRule<C, &S::autoFeed, kDefaults>(CAP_AUTOFEED),
+    {CAP_DUPLEX, DescribeDuplex, nullptr, nullptr},
+    SwitchRule<C, &S::duplexEnabled, kDefaults>(CAP_DUPLEXENABLED),
     AlwaysTrueRule<C>(CAP_DEVICEONLINE),  // the scanner is always there, ready, and able to go without its dialog
     AlwaysTrueRule<C>(CAP_PAPERDETECTABLE),
     AlwaysTrueRule<C>(CAP_UICONTROLLABLE),
@@ -157,6 +223,11 @@ constexpr Rule kRules[] = {
     {ICAP_YNATIVERESOLUTION, DescribeNativeResolution, nullptr, nullptr},
     {ICAP_PHYSICALWIDTH, DescribePhysicalWidth, nullptr, nullptr},
     {ICAP_PHYSICALHEIGHT, DescribePhysicalHeight, nullptr, nullptr},
+    {ICAP_SUPPORTEDSIZES, DescribeChoice<C, &S::paperSize, kPaperChoices, kDefaults>, SetPaperSize, ResetPaperSize},
+    LevelRule<&S::brightness, -1000, 1000>(ICAP_BRIGHTNESS),
+    LevelRule<&S::contrast, -1000, 1000>(ICAP_CONTRAST),
+    LevelRule<&S::threshold, 0, 255>(ICAP_THRESHOLD),
+    {ICAP_ROTATION, DescribeRotation, SetRotation, ResetField<C, &S::rotation, kDefaults>},
 };
 
 CapabilityAnswer DescribeSupportedCaps(ScannerContext& context) {

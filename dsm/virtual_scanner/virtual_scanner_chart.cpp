@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 namespace Pictavo::Dsm::VirtualScanner {
@@ -172,7 +173,7 @@ bool Canvas::ReadLine(bool row, std::int32_t at, std::span<Rgb> dots) const {
   return same;
 }
 
-Canvas DrawTestChart(std::uint32_t pageNumber, std::int32_t width, std::int32_t height) {
+Canvas DrawTestChart(std::uint32_t number, std::int32_t width, std::int32_t height, bool back) {
   Canvas canvas(width, height, kWhite);
   const std::int32_t shorter = std::min(width, height);
   const std::int32_t margin = std::max(1, shorter / 40);
@@ -180,13 +181,30 @@ Canvas DrawTestChart(std::uint32_t pageNumber, std::int32_t width, std::int32_t 
   DrawOrientationMark(canvas, margin, margin, markSize);
 
   const Box bars{margin, 2 * margin + markSize, width - margin, 2 * margin + markSize + height * 15 / 100};
-  DrawColourBars(canvas, bars, std::max(1, shorter / 200));
   const Box ramp{margin, bars.bottom + margin, width - margin, bars.bottom + margin + height / 10};
-  DrawGreyRamp(canvas, ramp);
   const Box lines{margin, ramp.bottom + margin, width - margin, ramp.bottom + margin + height * 12 / 100};
-  DrawLinePairs(canvas, lines);
-  DrawPageNumber(canvas, Box{margin, lines.bottom + margin, width - margin, height - margin}, pageNumber);
+  if (back) {
+    canvas.Fill(2 * margin + markSize, margin, width - margin, margin + markSize / 2, kBlack);
+  } else {
+    DrawColourBars(canvas, bars, std::max(1, shorter / 200));
+    DrawGreyRamp(canvas, ramp);
+    DrawLinePairs(canvas, lines);
+  }
+  DrawPageNumber(canvas, Box{margin, lines.bottom + margin, width - margin, height - margin}, number);
   return canvas;
+}
+
+Rgb ImageControlled(Rgb colour, double brightness, double contrast) {
+  const auto channel = [&](std::uint8_t in) {
+    const double out = 128.0 + (in - 128.0) * (1000.0 + contrast) / 1000.0 + 255.0 * brightness / 1000.0;
+    return static_cast<std::uint8_t>(std::clamp(std::lround(out), 0L, 255L));
+  };
+  return Rgb{channel(colour.red), channel(colour.green), channel(colour.blue)};
+}
+
+void ApplyImageControls(Canvas& canvas, double brightness, double contrast) {
+  if (brightness == 0.0 && contrast == 0.0) return;  // the chart as it is
+  canvas.Recolour([&](Rgb colour) { return ImageControlled(colour, brightness, contrast); });
 }
 
 void ApplyLightPath(Canvas& canvas, TW_UINT16 lightPath) {

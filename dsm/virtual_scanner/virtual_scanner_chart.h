@@ -6,6 +6,10 @@
 // colour bars red, green, blue, cyan, magenta, yellow, black and white on a black band, a grey
 // ramp from black to white, line pairs 1 to 4 dots wide (vertical above, horizontal below), and
 // the page number as large seven-segment digits. Corners other than the mark's stay white.
+//
+// The back of a sheet (duplex) shows the mark, a black band from the mark to the right margin
+// across the top (as high as half the mark), and the sheet number where the front has its page
+// number, in the same place and size; nothing else.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -37,6 +41,12 @@ class Canvas {
   void Fill(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom, Rgb colour);
   // Gives every colour drawn so far, and the background, as `tint` lets it through.
   void Tint(Rgb tint);
+  // Replaces every colour drawn so far, and the background, by what `change` makes of it.
+  template <class Change>
+  void Recolour(Change change) {
+    for (Rectangle& r : FRectangles) r.colour = change(r.colour);
+    FLastBand = -1;
+  }
   // The dots of row y, left to right (Width() of them), and of column x, top to bottom
   // (Height() of them). Lines between the same rectangle edges are made once; true when the
   // line read is the same as the one read before it.
@@ -64,7 +74,16 @@ class Canvas {
   mutable bool FLastWasRow = true;
 };
 
-Canvas DrawTestChart(std::uint32_t pageNumber, std::int32_t width, std::int32_t height);
+// The front of page `number`, or the back of sheet `number`.
+Canvas DrawTestChart(std::uint32_t number, std::int32_t width, std::int32_t height, bool back = false);
+
+// ICAP_BRIGHTNESS and ICAP_CONTRAST (-1000 to 1000 each, 0 leaving the chart as it is), on
+// each of red, green and blue alike:
+//   out = clamp(round(128 + (in - 128) * (1000 + contrast) / 1000 + 255 * brightness / 1000), 0, 255)
+// so contrast -1000 makes every dot mid-grey, +1000 doubles every distance from it, and
+// brightness +1000 makes the page white, -1000 black.
+Rgb ImageControlled(Rgb colour, double brightness, double contrast);
+void ApplyImageControls(Canvas& canvas, double brightness, double contrast);
 
 // Light through the sheet from behind (TWLP_TRANSMISSIVE) passes an amber film base, as with a
 // colour negative: every colour is multiplied by the base's tint, so white turns amber.

@@ -187,7 +187,7 @@ void PutBlackAndWhiteRow(std::span<std::uint8_t> row, std::int32_t width, bool v
 struct PageRows::Maker {
   Maker(const Canvas& chart, const ScannerSettings& settings, bool redFirst)
       : redFirst(redFirst),
-        turned(chart, settings.orientation),
+        turned(chart, DeliveredTurn(settings)),
         image(ScannedImageGeometry(settings)),
         settings(settings),
         bits(BitsPerPixel(settings)),
@@ -259,7 +259,7 @@ struct PageRows::Maker {
         diffusion->NextRow();
         break;
       default:  // TWBR_THRESHOLD
-        PutBlackAndWhiteRow(row, image.width, vanilla, [&](std::int32_t x) { return luminance(x) >= 128; });
+        PutBlackAndWhiteRow(row, image.width, vanilla, [&](std::int32_t x) { return luminance(x) >= settings.threshold; });  // ICAP_THRESHOLD
         break;
     }
   }
@@ -282,6 +282,15 @@ struct PageRows::Maker {
 PageRows::PageRows(const Canvas& chart, const ScannerSettings& settings, bool redFirst)
     : FMaker(std::make_unique<Maker>(chart, settings, redFirst)) {}
 PageRows::~PageRows() = default;
+
+Canvas ScannedChart(const ScannerSettings& settings, std::uint32_t pageIndex) {
+  const ImageGeometry image = ScannedImageGeometry(settings);
+  const SheetSide side = SideOfPage(pageIndex, Duplexing(settings));
+  Canvas chart = DrawTestChart(side.sheet, image.scanWidth, image.scanLength, side.back);
+  ApplyLightPath(chart, settings.lightPath);
+  ApplyImageControls(chart, settings.brightness, settings.contrast);
+  return chart;
+}
 
 void PageRows::Make(std::int32_t y, std::span<std::uint8_t> row) { FMaker->Make(y, row); }
 

@@ -19,6 +19,9 @@
 namespace Pictavo::Dsm::VirtualScanner {
 
 std::uint16_t BitsPerPixel(const ScannerSettings& settings);
+// The chart of page `pageIndex` (0 for the first) of a batch as these settings scan it: the
+// side of its sheet, the light path and the image controls; every transfer scans this one.
+Canvas ScannedChart(const ScannerSettings& settings, std::uint32_t pageIndex);
 // The colour table of the page's DIB (none beyond 8 bits): the grey ramp, or the palette.
 std::vector<Rgb> ColourTableOf(const ScannerSettings& settings);
 

@@ -88,12 +88,15 @@ TripletResult ScannerSession::Layout(TW_UINT16 msg, TDCImageLayout& layout) {
       return kSucceeded;
     case MSG_SET: {
       const TripletResult result = TakeFrame(FSettings, FrameInInches(layout.Frame, FSettings));
+      // A frame of the application's own is no paper size (TWAIN's rule).
+      if (result.returnCode != TWRC_FAILURE) FSettings.paperSize = TWSS_NONE;
       // The numbers are the scanner's to count; the application learns the frame taken.
       if (result.returnCode != TWRC_FAILURE) DescribeLayout(layout, FSettings.frame, FSettings, FPagesDone + 1);
       return result;
     }
     default:  // MSG_RESET
       FSettings.frame = BedFrame{};
+      FSettings.paperSize = TWSS_NONE;
       DescribeLayout(layout, FSettings.frame, FSettings, FPagesDone + 1);
       return kSucceeded;
   }
@@ -107,8 +110,7 @@ TripletResult ScannerSession::TransferNative(TW_HANDLE& handle) {
   if (dots > kMaxImagePixels) return Refused(TWCC_LOWMEMORY);
   HGLOBAL dib{};
   {
-    Canvas chart = DrawTestChart(FPagesDone + 1, image.scanWidth, image.scanLength);
-    ApplyLightPath(chart, FSettings.lightPath);
+    const Canvas chart = ScannedChart(FSettings, FPagesDone);
     dib = BuildDib(chart, FSettings, Memory());
   }
   if (!dib) return Refused(TWCC_LOWMEMORY);

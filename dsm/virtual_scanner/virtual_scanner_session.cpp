@@ -41,16 +41,24 @@ void ScannerSession::LoadFeeder() {
 
 void ScannerSession::EndTransfer() {
   FStrips.reset();  // the rest of a memory transfer is dropped with its page
-  if (FSheetsLeft > 0) --FSheetsLeft;
+  const bool front = !SideOfPage(FPagesDone, Duplexing()).back;
+  if (FSheetsLeft > 0 && !(Duplexing() && front)) --FSheetsLeft;  // a sheet leaves after its last side
   if (FPagesWanted > 0) --FPagesWanted;
   ++FPagesDone;
 }
 
+std::int32_t ScannerSession::PagesLeft() const {
+  if (!Duplexing()) return FSheetsLeft;
+  const bool backNext = SideOfPage(FPagesDone, true).back;
+  return FSheetsLeft * 2 - (backNext ? 1 : 0);
+}
+
 TW_UINT16 ScannerSession::PendingCount() const {
-  if (FSheetsLeft <= 0 || FPagesWanted == 0) return 0;
+  const std::int32_t left = PagesLeft();
+  if (left <= 0 || FPagesWanted == 0) return 0;
   // TWAIN's -1: the feeder decides, and only the glass knows how many sheets it holds.
-  if (FPagesWanted < 0) return FSettings.feederEnabled ? 0xFFFF : static_cast<TW_UINT16>(FSheetsLeft);
-  return static_cast<TW_UINT16>(std::min(FPagesWanted, FSheetsLeft));
+  if (FPagesWanted < 0) return FSettings.feederEnabled ? 0xFFFF : static_cast<TW_UINT16>(left);
+  return static_cast<TW_UINT16>(std::min(FPagesWanted, left));
 }
 
 }  // namespace Pictavo::Dsm::VirtualScanner

@@ -48,8 +48,12 @@ class ScannerSession final : public SourceSession {
   TripletResult TransferFile(const std::string& fileName, TW_UINT16 format) override;
   void FileFormatChosen(TW_UINT16 format) override { FSettings.fileFormat = format; }
 
-  // The batch of one acquisition.
+  // The batch of one acquisition. With duplex (which needs the feeder) a sheet gives its front,
+  // then its back, and leaves the feeder after its back.
   void LoadFeeder();
+  bool Duplexing() const { return VirtualScanner::Duplexing(FSettings); }
+  // The pages still in the feeder (or on the glass): both sides of each sheet with duplex.
+  std::int32_t PagesLeft() const;
 
   ScannerSettings FSettings;
   std::int32_t FSheetsLeft = 0;

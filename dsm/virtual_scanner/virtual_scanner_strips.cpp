@@ -13,17 +13,10 @@ std::size_t PaddedRow(std::size_t bytes) { return (bytes + 3) & ~std::size_t{3};
 
 std::size_t BytesOf(std::uint32_t columns, std::uint16_t bits) { return (std::size_t{columns} * bits + 7) / 8; }
 
-Canvas ChartOf(std::uint32_t pageNumber, const ScannerSettings& settings) {
-  const ImageGeometry image = ScannedImageGeometry(settings);
-  Canvas chart = DrawTestChart(pageNumber, image.scanWidth, image.scanLength);
-  ApplyLightPath(chart, settings.lightPath);
-  return chart;
-}
-
 }  // namespace
 
 StripSource::StripSource(std::uint32_t pageNumber, const ScannerSettings& settings)
-    : FChart(ChartOf(pageNumber, settings)),
+    : FChart(ScannedChart(settings, pageNumber - 1)),
       FRows(FChart, settings, true),
       FImage(ScannedImageGeometry(settings)),
       FSettings(settings),

@@ -36,9 +36,7 @@ TripletResult ScannerSession::TransferFile(const std::string& fileName, TW_UINT1
   const ImageGeometry image = ScannedImageGeometry(FSettings);
   const auto dots = static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.length);
   if (dots > kMaxImagePixels) return Refused(TWCC_LOWMEMORY);
-  Canvas chart = DrawTestChart(FPagesDone + 1, image.scanWidth, image.scanLength);
-  ApplyLightPath(chart, FSettings.lightPath);
-  const TGlobalBlock dib(BuildDib(chart, FSettings, Memory()));
+  const TGlobalBlock dib(BuildDib(ScannedChart(FSettings, FPagesDone), FSettings, Memory()));
   const TGlobalLock lock(dib.Handle());
   if (!lock) return Refused(TWCC_LOWMEMORY);
   if (!WritePageFile(fileName, format, std::as_bytes(lock.Bytes()))) return Refused(TWCC_FILEWRITEERROR);

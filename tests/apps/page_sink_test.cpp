@@ -83,6 +83,35 @@ TEST_F(PageSinkTest, AMultiPageTiffAppearsWhenFinished) {
   EXPECT_EQ(dir.Files(), std::vector<std::string>{"pages.tif"}) << "an unfinished TIFF was left behind";
 }
 
+// The PDF of every page is written when the batch is finished, under its temporary name, and
+// takes its name only when whole: a PDF that cannot be written leaves nothing behind.
+TEST_F(PageSinkTest, AMultiPagePdfAppearsWhenFinishedAndWhole) {
+  const std::string file = (dir / "batch.pdf").string();
+  {
+    PageSink sink(file, Pictavo::Images::FileFormat::Pdf);
+    sink.Write(Page());
+    sink.Write(Page());
+    EXPECT_FALSE(std::filesystem::exists(file)) << "a PDF still being written has its final name";
+    sink.Finish();
+    EXPECT_EQ(sink.Pages(), 2);
+  }
+  EXPECT_EQ(dir.Files(), std::vector<std::string>{"batch.pdf"});
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
+  EXPECT_NE(bytes.find("/Count 2"), std::string::npos) << "two pages in the page tree";
+
+  const std::string other = (dir / "failed.pdf").string();
+  PageSink sink(other, Pictavo::Images::FileFormat::Pdf);
+  sink.Write(Page());
+  // Another takes the temporary name away and puts a folder there: the PDF is not published.
+  std::filesystem::remove(other + ".part");
+  std::filesystem::create_directory(other + ".part");
+  EXPECT_THROW(sink.Finish(), std::runtime_error);
+  std::filesystem::remove(other + ".part");
+  EXPECT_EQ(dir.Files(), std::vector<std::string>{"batch.pdf"}) << "a PDF that failed was left behind";
+}
+
 // A TIFF writer that failed is not trusted with the next page; the count stays at what was
 // written.
 TEST_F(PageSinkTest, AFailedTiffIsNotWrittenOnAgain) {

@@ -67,6 +67,17 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"Orientation", {"--orientation", "landscape"}, {kCount1, kSet + "ICAP_ORIENTATION=3 (UINT16)"}},
         OptionCase{"Flavor", {"--flavor", "vanilla"}, {kCount1, kSet + "ICAP_PIXELFLAVOR=1 (UINT16)"}},
         OptionCase{"LightPath", {"--light-path", "transmissive"}, {kCount1, kSet + "ICAP_LIGHTPATH=1 (UINT16)"}},
+        // The document settings follow the others; --feeder and --duplex are flags.
+        OptionCase{"FeederDuplexAndPaper",
+                   {"--feeder", "--duplex", "--paper", "a4"},
+                   {kCount1, kSet + "CAP_FEEDERENABLED=1 (BOOL)", kSet + "CAP_DUPLEXENABLED=1 (BOOL)",
+                    kSet + "ICAP_SUPPORTEDSIZES=1 (UINT16)"}},
+        OptionCase{"AutoFeedAndLetter", {"--auto-feed", "false", "--paper=letter"},
+                   {kCount1, kSet + "CAP_AUTOFEED=0 (BOOL)", kSet + "ICAP_SUPPORTEDSIZES=3 (UINT16)"}},
+        OptionCase{"ImageControls",
+                   {"--brightness", "1000", "--contrast", "-1000", "--threshold", "200", "--rotation", "270"},
+                   {kCount1, kSet + "ICAP_BRIGHTNESS=1000 (FIX32)", kSet + "ICAP_CONTRAST=64536 (FIX32)",
+                    kSet + "ICAP_THRESHOLD=200 (FIX32)", kSet + "ICAP_ROTATION=270 (FIX32)"}},
         // The last value given wins; "default" leaves the source's own value alone.
         OptionCase{"LaterWins",
                    {"--pixel-type", "gray", "--xres", "100", "--pixel-type", "default", "--xres", "200"},
@@ -106,8 +117,18 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"CountZero", "--count", "0"},
                       RefusedCase{"CountBelowMinusOne", "--count", "-2"},
                       RefusedCase{"CountTooLarge", "--count", "32768"},
-                      RefusedCase{"ManagerUnknown", "--manager", "wia"}),
+                      RefusedCase{"ManagerUnknown", "--manager", "wia"},
+                      RefusedCase{"PaperUnknown", "--paper", "a9"},
+                      RefusedCase{"BrightnessTooHigh", "--brightness", "1001"},
+                      RefusedCase{"ContrastTooLow", "--contrast", "-1001"},
+                      RefusedCase{"ThresholdNegative", "--threshold", "-1"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingFlagTest, AFlagTakesNoValue) {
+  const std::vector<std::string_view> args = {"--feeder", "true"};
+  EXPECT_THAT(Scan::ParseScanOptions(args).error, HasSubstr("'true'")) << "true is no option of its own";
+  EXPECT_THAT(Scan::ParseScanOptions(std::vector<std::string_view>{"--duplex=yes"}).error, HasSubstr("--duplex"));
+}
 
 }  // namespace
 }  // namespace Pictavo::Test

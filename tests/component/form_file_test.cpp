@@ -104,6 +104,52 @@ TEST_F(FormFileTest, EveryChangedPropertyMakesTheRoundTrip) {
   boxes.ExpectNone();
 }
 
+// The document settings are published after the settings of earlier versions, whose form
+// files therefore read and write as they did; changed, they make the round trip too.
+TEST_F(FormFileTest, TheDocumentSettingsMakeTheRoundTrip) {
+  auto form = NewForm();
+  auto* pictavo = new TPictavo(form.get());
+  pictavo->SetName("Pictavo1");
+  form->SetDesigning(true);
+  pictavo->SetXRes(300);
+  pictavo->SetFeederEnabled(pctbTrue);
+  pictavo->SetAutoFeed(pctbFalse);
+  pictavo->SetDuplexEnabled(pctbTrue);
+  pictavo->SetPaperSize(psA4);
+  pictavo->SetBrightness(-250);
+  pictavo->SetContrast(0);
+  pictavo->SetThreshold(128);
+  pictavo->SetRotation(180);
+  const std::string text = WriteComponentToText(*form);
+  EXPECT_EQ(text,
+            "object Form1: TCaptureForm\n"
+            "  object Pictavo1: TPictavo\n"
+            "    ProductFamily = 'TSolvaneComponents'\n"
+            "    ProductName = 'TPictavo'\n"
+            "    Manufacturer = 'Vardel'\n"
+            "    XRes = 300\n"
+            "    FeederEnabled = pctbTrue\n"
+            "    AutoFeed = pctbFalse\n"
+            "    DuplexEnabled = pctbTrue\n"
+            "    PaperSize = psA4\n"
+            "    Brightness = -250\n"
+            "    Contrast = 0\n"
+            "    Threshold = 128\n"
+            "    Rotation = 180\n"
+            "  end\n"
+            "end\n");
+  auto copy = NewForm();
+  ReadComponentsFromText(text, *copy);
+  ASSERT_EQ(copy->ComponentCount(), 1);
+  auto* read = dynamic_cast<TPictavo*>(copy->Components(0));
+  ASSERT_NE(read, nullptr);
+  copy->SetDesigning(true);
+  EXPECT_EQ(read->GetPaperSize(), psA4);
+  EXPECT_EQ(read->GetBrightness(), -250);
+  EXPECT_EQ(WriteComponentToText(*copy), text);
+  boxes.ExpectNone();
+}
+
 TEST_F(FormFileTest, ARefusedValueShowsItsBoxWhileLoadingAndKeepsTheField) {
   auto form = NewForm();
   ReadComponentsFromText(

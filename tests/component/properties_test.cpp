@@ -79,7 +79,14 @@ INSTANTIATE_TEST_SUITE_P(
         Setting("BDReduction", 8, {0, 3}, "Invalid BitDepthReduction type.", &TPictavo::SetBDReduction,
                 &TPictavo::GetBDReduction),
         Setting("PixelType", 7, {0, 2}, "Invalid Pixel type.", &TPictavo::SetPixelType, &TPictavo::GetPixelType),
-        Setting("Units", 9, {0, 2}, "Invalid Units value.", &TPictavo::SetUnits, &TPictavo::GetUnits)),
+        Setting("Units", 9, {0, 2}, "Invalid Units value.", &TPictavo::SetUnits, &TPictavo::GetUnits),
+        Setting("FeederEnabled", 4, {0}, "Invalid property type.", &TPictavo::SetFeederEnabled,
+                &TPictavo::GetFeederEnabled),
+        Setting("AutoFeed", 4, {0}, "Invalid property type.", &TPictavo::SetAutoFeed, &TPictavo::GetAutoFeed),
+        Setting("DuplexEnabled", 4, {0}, "Invalid property type.", &TPictavo::SetDuplexEnabled,
+                &TPictavo::GetDuplexEnabled),
+        Setting("PaperSize", 11, {0, 2}, "Invalid PaperSize value.", &TPictavo::SetPaperSize,
+                &TPictavo::GetPaperSize)),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PropertiesTest, ResolutionsRefuseOnlyMinusOne) {
@@ -96,6 +103,37 @@ TEST_F(PropertiesTest, ResolutionsRefuseOnlyMinusOne) {
     (pictavo.get()->*set)(-1);
     EXPECT_EQ((pictavo.get()->*get)(), 40000);
     EXPECT_THAT(boxes.Texts(), ElementsAre("Invalid Resolution value."));
+    boxes.Clear();
+  }
+}
+
+// The image controls take their TWAIN range, and the value that leaves the source's own.
+TEST_F(PropertiesTest, ImageControlsRefuseWhatIsOutsideTheirRange) {
+  using Setter = void (TPictavo::*)(std::int32_t);
+  using Getter = std::int32_t (TPictavo::*)();
+  const struct {
+    Setter set;
+    Getter get;
+    std::int32_t lowest, highest;
+    const char* message;
+  } controls[] = {
+      {&TPictavo::SetBrightness, &TPictavo::GetBrightness, -1000, 1000, "Invalid Brightness value."},
+      {&TPictavo::SetContrast, &TPictavo::GetContrast, -1000, 1000, "Invalid Contrast value."},
+      {&TPictavo::SetThreshold, &TPictavo::GetThreshold, 0, 255, "Invalid Threshold value."},
+      {&TPictavo::SetRotation, &TPictavo::GetRotation, -360, 360, "Invalid Rotation value."},
+  };
+  for (const auto& c : controls) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ((pictavo.get()->*c.get)(), kImageControlNotSet) << "a new component leaves the source's value";
+    for (std::int32_t value : {c.lowest, c.highest, kImageControlNotSet}) {
+      (pictavo.get()->*c.set)(value);
+      EXPECT_EQ((pictavo.get()->*c.get)(), value);
+    }
+    boxes.ExpectNone();
+    (pictavo.get()->*c.set)(c.highest);
+    for (std::int32_t value : {c.lowest - 1, c.highest + 1}) (pictavo.get()->*c.set)(value);
+    EXPECT_EQ((pictavo.get()->*c.get)(), c.highest);
+    EXPECT_THAT(boxes.Texts(), ElementsAre(c.message, c.message));
     boxes.Clear();
   }
 }

@@ -2,6 +2,11 @@
 
 #include <png.h>
 #include <tiffio.h>
+// jpeglib.h needs FILE and size_t declared before it.
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <csetjmp>
 
 #include <array>
 #include <cstring>
@@ -81,6 +86,74 @@ std::optional<PngFile> ReadPng(const std::filesystem::path& file) {
   png.picture.height = static_cast<int>(image.height);
   for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) png.picture.pixels.push_back(Rgb(rgb[i], rgb[i + 1], rgb[i + 2]));
   return png;
+}
+
+namespace {
+
+struct JpegErrors {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+void JumpOnJpegError(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
+
+// libjpeg's errors jump back here; the rows go into `rgb`, made before the jump can come.
+bool DecodeJpeg(const std::vector<std::byte>& bytes, JpegFile* jpeg, std::vector<std::uint8_t>* rgb) {
+  jpeg_decompress_struct info{};
+  JpegErrors errors{};
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = JumpOnJpegError;
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  jpeg_read_header(&info, TRUE);
+  jpeg->components = info.num_components;
+  jpeg->densityUnit = info.density_unit;
+  jpeg->xDensity = info.X_density;
+  jpeg->yDensity = info.Y_density;
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  jpeg->picture.width = static_cast<int>(info.output_width);
+  jpeg->picture.height = static_cast<int>(info.output_height);
+  rgb->resize(static_cast<std::size_t>(info.output_width) * info.output_height * 3);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = rgb->data() + static_cast<std::size_t>(info.output_scanline) * info.output_width * 3;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+}  // namespace
+
+std::optional<JpegFile> ReadJpeg(const std::filesystem::path& file) {
+  const std::optional<std::vector<std::byte>> bytes = ReadFileBytes(file);
+  if (!bytes || bytes->empty()) return std::nullopt;
+  JpegFile jpeg;
+  std::vector<std::uint8_t> rgb;
+  if (!DecodeJpeg(*bytes, &jpeg, &rgb)) return std::nullopt;
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) jpeg.picture.pixels.push_back(Rgb(rgb[i], rgb[i + 1], rgb[i + 2]));
+  return jpeg;
+}
+
+double MeanSampleDifference(const Picture& expected, const Picture& actual) {
+  if (expected.width != actual.width || expected.height != actual.height || expected.pixels.empty() ||
+      expected.pixels.size() != actual.pixels.size()) {
+    return std::numeric_limits<double>::infinity();
+  }
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < expected.pixels.size(); ++i) {
+    for (int shift : {16, 8, 0}) {
+      const int a = static_cast<int>((expected.pixels[i] >> shift) & 0xFF);
+      const int b = static_cast<int>((actual.pixels[i] >> shift) & 0xFF);
+      total += static_cast<std::uint64_t>(a > b ? a - b : b - a);
+    }
+  }
+  return static_cast<double>(total) / (3.0 * static_cast<double>(expected.pixels.size()));
 }
 
 std::vector<TiffPage> ReadTiff(const std::filesystem::path& file) {

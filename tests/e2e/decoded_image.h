@@ -66,6 +66,22 @@ struct TiffPage {
 // Every page of the file, in order; empty when the file cannot be read.
 std::vector<TiffPage> ReadTiff(const std::filesystem::path& file);
 
+// A JPEG file through libjpeg: its channels, its JFIF density (unit 1: dots per inch) and its
+// pixels as RGB.
+struct JpegFile {
+  int components = 0;
+  int densityUnit = 0;
+  int xDensity = 0;
+  int yDensity = 0;
+  Picture picture;
+};
+
+std::optional<JpegFile> ReadJpeg(const std::filesystem::path& file);
+
+// How far a lossy copy is from the original: the mean of the absolute differences of every
+// red, green and blue sample, in levels of 255. Pictures of different sizes are infinitely far.
+double MeanSampleDifference(const Picture& expected, const Picture& actual);
+
 // The whole file, or nothing when it cannot be read.
 std::optional<std::vector<std::byte>> ReadFileBytes(const std::filesystem::path& file);
 

@@ -186,7 +186,7 @@ TEST_F(DesignPackageTest, TheInspectorRejectsWhatNoSetterCouldTake) {
     TSetResult Result;
   };
   constexpr TBadInput kInputs[] = {
-      {"Brightness", "3", TSetResult::UnknownProperty}, {"BitDepth", "bd16", TSetResult::InvalidValue},
+      {"Gamma", "3", TSetResult::UnknownProperty}, {"BitDepth", "bd16", TSetResult::InvalidValue},
       {"XFerCount", "32768", TSetResult::InvalidValue}, {"XRes", "12abc", TSetResult::InvalidValue},
       {"FastUI", "yes", TSetResult::InvalidValue},      {"OnCapture", "Form1Capture", TSetResult::NotEditable},
       {"Name", "1st", TSetResult::InvalidValue},

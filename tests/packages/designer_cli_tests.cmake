@@ -28,8 +28,8 @@ pictavo_designer_test(package-not-found 1 "Package ${PICTAVO_DESIGNER_WORK}/libN
 pictavo_designer_test(verbs 0 "Pictavo1: TPictavoEditor\n  0: TPictavo version 2.10\n  1: Written by Vardel"
   ARGS verbs TPictavo)
 pictavo_designer_test(unknown-class 1 "Class TScanner is not on the palette" ARGS verbs TScanner)
-pictavo_designer_test(unknown-property 1 "TPictavo has no published property Brightness"
-  ARGS properties TPictavo Brightness=3)
+pictavo_designer_test(unknown-property 1 "TPictavo has no published property Gamma"
+  ARGS properties TPictavo Gamma=3)
 pictavo_designer_test(refused-value 1 "Error: Invalid BitDepth value.\n.*BitDepth refused bdUnknown"
   ARGS properties TPictavo BitDepth=bdUnknown)
 pictavo_designer_test(bad-integer 1 "'many' is not an integer value" ARGS properties TPictavo XFerCount=many)

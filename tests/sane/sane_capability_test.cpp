@@ -13,31 +13,6 @@ using namespace Pictavo;
 using ::testing::DoubleNear;
 using ::testing::ElementsAre;
 
-std::uint16_t U16At(const std::vector<std::byte>& bytes, std::size_t offset) {
-  std::uint16_t value = 0;
-  std::memcpy(&value, bytes.data() + offset, 2);
-  return value;
-}
-
-std::uint32_t U32At(const std::vector<std::byte>& bytes, std::size_t offset) {
-  std::uint32_t value = 0;
-  std::memcpy(&value, bytes.data() + offset, 4);
-  return value;
-}
-
-// A TW_FIX32 item: the whole part in the low half, the fraction in the high half.
-double Fix32At(const std::vector<std::byte>& bytes, std::size_t offset) {
-  return Fix32ToDouble(Fix32FromBits(U32At(bytes, offset)));
-}
-
-// An enumeration's items of 16 bits.
-std::vector<std::uint16_t> EnumerationItems(const std::vector<std::byte>& bytes) {
-  std::vector<std::uint16_t> items;
-  const std::uint32_t count = U32At(bytes, 2);
-  for (std::uint32_t i = 0; i < count; ++i) items.push_back(U16At(bytes, 14 + 2 * i));
-  return items;
-}
-
 TEST_F(SaneSourceTest, ResolutionIsTheBackendsRangeInTheCurrentUnit) {
   ASSERT_EQ(OpenSource(), TWRC_SUCCESS);
   struct Case {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "dsm/source_interface.h"
+#include "protocol/fix32.h"
 #include "tests/support/dib_decoder.h"
 
 namespace Pictavo::Test {
@@ -107,6 +109,32 @@ class SaneSourceTest : public ::testing::Test {
   bool FSourceOpen = false;
   std::vector<Pictavo::TW_UINT16> FEvents;
 };
+
+// Fields of a capability container as the source filled it (little-endian, packed).
+inline std::uint16_t U16At(const std::vector<std::byte>& bytes, std::size_t offset) {
+  std::uint16_t value = 0;
+  std::memcpy(&value, bytes.data() + offset, 2);
+  return value;
+}
+
+inline std::uint32_t U32At(const std::vector<std::byte>& bytes, std::size_t offset) {
+  std::uint32_t value = 0;
+  std::memcpy(&value, bytes.data() + offset, 4);
+  return value;
+}
+
+// A TW_FIX32 item: the whole part in the low half, the fraction in the high half.
+inline double Fix32At(const std::vector<std::byte>& bytes, std::size_t offset) {
+  return Pictavo::Fix32ToDouble(Pictavo::Fix32FromBits(U32At(bytes, offset)));
+}
+
+// An enumeration's items of 16 bits.
+inline std::vector<std::uint16_t> EnumerationItems(const std::vector<std::byte>& bytes) {
+  std::vector<std::uint16_t> items;
+  const std::uint32_t count = U32At(bytes, 2);
+  for (std::uint32_t i = 0; i < count; ++i) items.push_back(U16At(bytes, 14 + 2 * i));
+  return items;
+}
 
 // Whether the delivered page shows what scanimage scanned, pixel for pixel.
 ::testing::AssertionResult SamePixels(const DecodedDib& dib, const ReferenceImage& reference);

@@ -12,6 +12,9 @@
 namespace Pictavo::Test::Scanner {
 namespace {
 
+// ICAP_GAMMA, which the scanner does not offer.
+constexpr TW_UINT16 kGamma = 0x1108;
+
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsSupersetOf;
@@ -204,7 +207,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ReadOnlyDeviceOnline", CAP_DEVICEONLINE, TWTY_BOOL, 0, TWRC_FAILURE, TWCC_CAPBADOPERATION},
         RefusalCase{"ReadOnlyPaperDetectable", CAP_PAPERDETECTABLE, TWTY_BOOL, 0, TWRC_FAILURE,
                     TWCC_CAPBADOPERATION},
-        RefusalCase{"UnsupportedBrightness", ICAP_BRIGHTNESS, TWTY_FIX32, 0, TWRC_FAILURE, TWCC_CAPUNSUPPORTED},
+        RefusalCase{"UnsupportedGamma", kGamma, TWTY_FIX32, 0, TWRC_FAILURE, TWCC_CAPUNSUPPORTED},
+        RefusalCase{"ReadOnlyDuplex", CAP_DUPLEX, TWTY_UINT16, TWDX_NONE, TWRC_FAILURE, TWCC_CAPBADOPERATION},
+        RefusalCase{"BrightnessBeyondItsRange", ICAP_BRIGHTNESS, TWTY_FIX32, 1001, TWRC_FAILURE, TWCC_BADVALUE},
+        RefusalCase{"ThresholdBeyondItsRange", ICAP_THRESHOLD, TWTY_FIX32, 256, TWRC_FAILURE, TWCC_BADVALUE},
+        RefusalCase{"RotationNotAQuarterTurn", ICAP_ROTATION, TWTY_FIX32, 45, TWRC_FAILURE, TWCC_BADVALUE},
+        RefusalCase{"UnknownPaperSize", ICAP_SUPPORTEDSIZES, TWTY_UINT16, 6, TWRC_FAILURE, TWCC_BADVALUE},
         RefusalCase{"ResolutionAboveTheRange", ICAP_XRESOLUTION, TWTY_FIX32, 5000, TWRC_CHECKSTATUS, TWCC_BADVALUE},
         RefusalCase{"ResolutionBelowTheRange", ICAP_YRESOLUTION, TWTY_FIX32, 10, TWRC_CHECKSTATUS, TWCC_BADVALUE}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -217,12 +225,12 @@ TEST_F(CapabilityTest, AResolutionBeyondTheRangeTakesTheNearestLimit) {
 }
 
 TEST_F(CapabilityTest, UnknownCapabilitiesAndMalformedContainersAreRefused) {
-  EXPECT_FALSE(Query(ICAP_BRIGHTNESS));
+  EXPECT_FALSE(Query(kGamma));
   EXPECT_EQ(Condition(), TWCC_CAPUNSUPPORTED);
 
   // A message the scanner does not know (TWAIN 2.2's MSG_GETHELP) is a protocol error, for a
   // capability it has and for one it has not.
-  for (const TW_UINT16 cap : {ICAP_PIXELTYPE, ICAP_BRIGHTNESS}) {
+  for (const TW_UINT16 cap : {ICAP_PIXELTYPE, kGamma}) {
     TTWCapability help{cap, 0, HGLOBAL{}};
     EXPECT_EQ(Call(DG_CONTROL, DAT_CAPABILITY, 0x0009, &help), TWRC_FAILURE);
     EXPECT_EQ(Condition(), TWCC_BADPROTOCOL) << cap;

@@ -28,6 +28,16 @@ int LightPath(TTwain& t) { return t.LightPath(); }
 int BitDepth(TTwain& t) { return t.BitDepth(); }
 int BDReduction(TTwain& t) { return t.BDReduction(); }
 int Indicators(TTwain& t) { return t.Indicators(); }
+int FeederEnabled(TTwain& t) { return t.FeederEnabled(); }
+int AutoFeed(TTwain& t) { return t.AutoFeed(); }
+int FeederLoaded(TTwain& t) { return t.FeederLoaded(); }
+int Duplex(TTwain& t) { return t.Duplex(); }
+int DuplexEnabled(TTwain& t) { return t.DuplexEnabled(); }
+int PaperSize(TTwain& t) { return t.PaperSize(); }
+int Brightness(TTwain& t) { return t.Brightness(); }
+int Contrast(TTwain& t) { return t.Contrast(); }
+int Threshold(TTwain& t) { return t.Threshold(); }
+int Rotation(TTwain& t) { return t.Rotation(); }
 int DeviceOnLine(TTwain& t) { return t.DeviceOnLine(); }
 int XRes(TTwain& t) { return t.XRes(); }
 int YRes(TTwain& t) { return t.YRes(); }
@@ -57,6 +67,26 @@ const GetterCase kGetterCases[] = {
     {"XResDropsTheFraction", ICAP_XRESOLUTION, Fix(72.5), XRes, 72},
     {"XResWholeIsSigned", ICAP_XRESOLUTION, Fix(-2.0), XRes, -2},
     {"YRes150", ICAP_YRESOLUTION, Fix(150.25), YRes, 150},
+    {"FeederEnabled", CAP_FEEDERENABLED, FakeContainer::OneValue(TWTY_BOOL, 1), FeederEnabled, pctbTrue},
+    {"AutoFeedOff", CAP_AUTOFEED, FakeContainer::OneValue(TWTY_BOOL, 0), AutoFeed, pctbFalse},
+    {"FeederEmpty", CAP_FEEDERLOADED, FakeContainer::OneValue(TWTY_BOOL, 0), FeederLoaded, pctbFalse},
+    {"DuplexOnePass", CAP_DUPLEX, U16(TWDX_1PASSDUPLEX), Duplex, dxOnePass},
+    {"DuplexNone", CAP_DUPLEX, U16(TWDX_NONE), Duplex, dxNone},
+    {"DuplexOutOfTable", CAP_DUPLEX, U16(3), Duplex, dxUnknown},
+    {"DuplexEnabled", CAP_DUPLEXENABLED, FakeContainer::OneValue(TWTY_BOOL, 1), DuplexEnabled, pctbTrue},
+    {"PaperLegal", ICAP_SUPPORTEDSIZES, U16(TWSS_USLEGAL), PaperSize, psLegal},
+    {"PaperIsoB5", ICAP_SUPPORTEDSIZES, U16(TWSS_ISOB5), PaperSize, psB5},
+    {"PaperOutOfTable", ICAP_SUPPORTEDSIZES, U16(6 /* TWSS_ISOB4 */), PaperSize, psUnknown},
+    {"PaperFromEnumeration", ICAP_SUPPORTEDSIZES, FakeContainer::Enumeration(TWTY_UINT16, {0, 1, 3}, 1), PaperSize,
+     psA4},
+    // Image controls are read to the nearest whole number, negative ones included.
+    {"BrightnessNegative", ICAP_BRIGHTNESS, Fix(-250.0), Brightness, -250},
+    {"BrightnessRoundsUp", ICAP_BRIGHTNESS, Fix(99.75), Brightness, 100},
+    {"ContrastRoundsAwayFromZero", ICAP_CONTRAST, Fix(-0.5), Contrast, -1},
+    {"ThresholdFromRange", ICAP_THRESHOLD, FakeContainer::Range(TWTY_FIX32, Fix32(0), Fix32(255), Fix32(1),
+                                                                 Fix32(128), Fix32(90)),
+     Threshold, 90},
+    {"Rotation", ICAP_ROTATION, Fix(270.0), Rotation, 270},
     {"YResFromRange", ICAP_YRESOLUTION, FakeContainer::Range(TWTY_FIX32, Fix32(50), Fix32(600), Fix32(1),
                                                               Fix32(100), Fix32(200)),
      YRes, 200},
@@ -87,6 +117,11 @@ const UnreadableCase kUnreadableCases[] = {
     {"BDReduction", BDReduction, bdrNotSupported}, {"Indicators", Indicators, pctbNotSupported},
     {"DeviceOnLine", DeviceOnLine, pctbNotSupported}, {"XRes", XRes, -1},
     {"YRes", YRes, -1},
+    {"FeederEnabled", FeederEnabled, pctbNotSupported}, {"AutoFeed", AutoFeed, pctbNotSupported},
+    {"FeederLoaded", FeederLoaded, pctbNotSupported}, {"Duplex", Duplex, dxNotSupported},
+    {"DuplexEnabled", DuplexEnabled, pctbNotSupported}, {"PaperSize", PaperSize, psNotSupported},
+    {"Brightness", Brightness, kImageControlNotSet}, {"Contrast", Contrast, kImageControlNotSet},
+    {"Threshold", Threshold, kImageControlNotSet}, {"Rotation", Rotation, kImageControlNotSet},
 };
 
 class UnreadableGetters : public CapabilityPropertiesTest, public ::testing::WithParamInterface<UnreadableCase> {};

@@ -119,6 +119,21 @@ TEST_F(ImageTransferTest, AnUnknownNumberOfTransfersGoesOnUntilTheSourceSaysNone
   EXPECT_EQ(fake.Count(DG_IMAGE, DAT_IMAGEINFO, MSG_GET), 1);
 }
 
+// What the source says at the end of each page is there for the next page's handler.
+TEST_F(ImageTransferTest, EachPageKnowsThePagesTheSourceSaidWereStillToCome) {
+  engine->FXferCount = -1;
+  engine->DCTerminate();
+  engine->DCAcquire(false, window.Handle());
+  for (int i = 0; i < 4; ++i) NewImage();
+  fake.QueuePendingCounts({3, 0xFFFF, 1, 0});
+  std::vector<std::int32_t> seen;
+  window.OnMessage = [&](const NotifyWindow::Message&) { seen.push_back(engine->PagesToCome()); };
+  fake.QueueEvent(TWRC_DSEVENT, MSG_XFERREADY);
+  Offer();
+  EXPECT_THAT(seen, ElementsAre(-1, 3, -1, 1)) << "nothing said before the first page; 0xFFFF is not known";
+  EXPECT_EQ(engine->PagesToCome(), 0);
+}
+
 struct HandleCase {
   THandle stored;  // the whole TW_HANDLE the source writes
   WPARAM sent;

@@ -56,6 +56,42 @@ TEST_F(SourceConfigurationTest, EveryExplicitSettingIsSentInItsPlace) {
   EXPECT_THAT(boxes.Texts(), ElementsAre("pixel flavor 0 OK!"));
 }
 
+// The document settings follow the others, the feeder before its automatic feeding and the
+// paper size after the layout, so that it decides the frame; image controls go as whole
+// TW_FIX32 values, negative ones included.
+TEST_F(SourceConfigurationTest, TheDocumentSettingsFollowInTheirOrder) {
+  engine->FAutoFeed = pctbFalse;
+  engine->FFeederEnabled = pctbTrue;
+  engine->FDuplexEnabled = pctbTrue;
+  engine->FPaperSize = psLetter;
+  engine->FBrightness = -500;
+  engine->FContrast = 1000;
+  engine->FThreshold = 0;
+  engine->FRotation = 90;
+  auto unchanged = [](TObject*, PDCImageLayout) {};
+  engine->FOnLayout = TPctLayoutEvent::OfCallable(unchanged);
+  EXPECT_THAT(Configure(),
+              ElementsAre(kLayoutGet, "IMAGE/IMAGELAYOUT/SET S frame=0,0,8.5,11", kSet + "CAP_XFERCOUNT=1 (INT16)",
+                          kSet + "CAP_FEEDERENABLED=1 (BOOL)", kSet + "CAP_AUTOFEED=0 (BOOL)",
+                          kSet + "CAP_DUPLEXENABLED=1 (BOOL)", kSet + "ICAP_SUPPORTEDSIZES=3 (UINT16)",
+                          // -500 as the whole part, 0xFE0C, with no fraction
+                          kSet + "ICAP_BRIGHTNESS=65036 (FIX32)", kSet + "ICAP_CONTRAST=1000 (FIX32)",
+                          kSet + "ICAP_THRESHOLD=0 (FIX32)", kSet + "ICAP_ROTATION=90 (FIX32)"));
+  boxes.ExpectNone();
+}
+
+TEST_F(SourceConfigurationTest, PaperSizesGoByTheirTwainValues) {
+  const std::pair<TPctPaperSize, const char*> sizes[] = {{psNone, "0"}, {psA4, "1"},  {psLegal, "4"},
+                                                         {psA5, "5"},   {psA3, "11"}, {psB5, "29"},
+                                                         {psJisB5, "2"}};
+  for (const auto& [size, value] : sizes) {
+    engine->FPaperSize = size;
+    EXPECT_THAT(Configure(), ::testing::Contains(kSet + "ICAP_SUPPORTEDSIZES=" + value + " (UINT16)")) << size;
+    engine->DCTerminate();
+    fake.ClearLog();
+  }
+}
+
 struct UnsentCase {
   const char* name;
   std::function<void(TTwain&)> store;
@@ -73,6 +109,10 @@ const UnsentCase kUnsentCases[] = {
     {"LightPathNotSupported", [](TTwain& t) { t.FLightPath = lpNotSupported; }},
     {"UnitsUnknown", [](TTwain& t) { t.FUnits = pctuUnknown; }},
     {"ResolutionsNegative", [](TTwain& t) { t.FXRes = t.FYRes = -300; }},
+    {"FeederNotSupported", [](TTwain& t) { t.FFeederEnabled = t.FAutoFeed = t.FDuplexEnabled = pctbNotSupported; }},
+    {"PaperSizeUnknown", [](TTwain& t) { t.FPaperSize = psUnknown; }},
+    {"ImageControlsOutOfRange",
+     [](TTwain& t) { t.FBrightness = 1001, t.FContrast = -1001, t.FThreshold = 256, t.FRotation = 361; }},
 };
 
 class UnsentSettings : public SourceConfigurationTest, public ::testing::WithParamInterface<UnsentCase> {};

@@ -95,4 +95,14 @@ grep -q "^TWAIN Error: Sorry, bad value" "$work/refused.err" || fail "no box on 
 [ "$(field "$work/refused-1.bmp" 18 4)" = 425 ] || fail "the refused page is not at the scanner's 50 dpi"
 passed=$((passed + 1))
 
+# PDF and JPEG need libraries this build has none of: refused before anything is scanned.
+for name in batch.pdf page.jpg; do
+  status=0
+  "$runner" "$prefix" "$bin/pictavo-scan.exe" --out "Z:$work/$name" 2> "$work/stderr-$name" || status=$?
+  [ "$status" = 2 ] || fail "--out $name exited with $status, not 2"
+  grep -q "this build writes no" "$work/stderr-$name" || fail "--out $name: $(cat "$work/stderr-$name")"
+  [ ! -e "$work/$name" ] || fail "$name was written"
+done
+passed=$((passed + 1))
+
 echo "pictavo-scan.exe: $passed passed, 0 failed"
