@@ -229,9 +229,12 @@ HGLOBAL TiffToDib(std::span<const std::uint8_t> bytes) {
     });
   }
   // Everything else libtiff can decode, as RGB.
+  header.bitCount = 24;
+  // The declared size alone must not decide an allocation: a page whose DIB would be refused
+  // anyway gets no RGBA buffer of four bytes a pixel first.
+  if (Dib::PackedSize(header) > kMostTiffBytes) return HGLOBAL{};
   std::vector<std::uint32_t> rgba(std::size_t{width} * height);
   if (!TIFFReadRGBAImageOriented(tiff, width, height, rgba.data(), ORIENTATION_TOPLEFT, 0)) return HGLOBAL{};
-  header.bitCount = 24;
   return MakeDib(header, {}, [&](std::uint32_t y, std::uint8_t* out) {
     for (std::uint32_t x = 0; x < width; ++x) {
       const std::uint32_t pixel = rgba[std::size_t{y} * width + x];
