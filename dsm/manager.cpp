@@ -130,7 +130,9 @@ TW_UINT16 Manager::Dispatch(PDCIdentity origin, PDCIdentity dest, TW_UINT32 DG, 
 
 TW_UINT16 Manager::OpenDSM(PDCIdentity origin, const void* parentWindow) {
   if (FindApplication(origin->Id) != nullptr) return RefuseFor(origin->Id, TWCC_SEQERROR);
-  if (FApplications.empty()) {
+  // Until there is a list: while the lock is let go, another thread's last CloseDSM may drop
+  // the one just kept.
+  while (!FCatalogue) {
     // The sources are asked for their identities without the lock.
     std::optional<SourceCatalogue> found;
     {
@@ -142,10 +144,10 @@ TW_UINT16 Manager::OpenDSM(PDCIdentity origin, const void* parentWindow) {
       // Numbered under the lock: no application or open source has any of these Ids.
       FCatalogue->NumberSources([this] { return NextId(); });
     }
-    if (FindApplication(origin->Id) != nullptr) return RefuseFor(origin->Id, TWCC_SEQERROR);
     const Released released(*this);
-    found.reset();  // modules unloaded run code of theirs
+    found.reset();  // modules unloaded run code of theirs, so never under the lock
   }
+  if (FindApplication(origin->Id) != nullptr) return RefuseFor(origin->Id, TWCC_SEQERROR);
   ApplicationSession application;
   // A whole window handle, as wide as a pointer; the caller's variable need not be aligned. A
   // null pData, which Linux applications send for want of a window, is no window: events go to
