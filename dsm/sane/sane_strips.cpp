@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "dsm/sane/sane_lines.h"
 #include "dsm/sane/sane_options.h"
 #include "dsm/sane/sane_page.h"
 
@@ -22,10 +23,8 @@ std::size_t RowBytesOf(const PageShape& shape) {
   return (static_cast<std::size_t>(shape.width) * DeliveredBitDepth(shape.pixelType) + 7) / 8;
 }
 
-// A sample of `depth` bits at index i of a SANE line, as 8 bits (16-bit samples are in the
-// machine's byte order, their high byte kept).
-std::uint8_t Sample8(const SANE_Byte* line, std::size_t i, int depth) {
-  if (depth == 8) return line[i];
+// The high byte of 16-bit sample i (in the machine's byte order) of a SANE line.
+std::uint8_t High8(const SANE_Byte* line, std::size_t i) {
   std::uint16_t value = 0;
   std::memcpy(&value, line + i * 2, sizeof(value));
   return static_cast<std::uint8_t>(value >> 8);
@@ -114,21 +113,16 @@ void SaneStrips::Drain() {
 void SaneStrips::PutRow(std::span<std::uint8_t> row) {
   const SANE_Parameters& p = FParameters;
   const SANE_Byte* line = FLines.data() + FStart;
-  const auto width = static_cast<std::size_t>(p.pixels_per_line);
-  if (p.depth == 1) {
-    // SANE: 1 is black; chocolate has 0 black, vanilla 0 white.
-    const std::size_t bytes = (width + 7) / 8;
-    for (std::size_t i = 0; i < bytes; ++i) row[i] = FVanilla ? line[i] : static_cast<std::uint8_t>(~line[i]);
-    if (width % 8 != 0) row[bytes - 1] &= static_cast<std::uint8_t>(0xFF << (8 - width % 8));
-  } else if (p.format == SANE_FRAME_GRAY) {
-    for (std::size_t x = 0; x < width; ++x) {
-      const std::uint8_t v = Sample8(line, x, p.depth);
-      row[x] = FVanilla ? static_cast<std::uint8_t>(255 - v) : v;
-    }
-  } else if (p.depth == 8) {
-    std::memcpy(row.data(), line, width * 3);
+  if (p.format != SANE_FRAME_RGB) {
+    PutLine(row, p, line, FVanilla);  // grey and lineart rows are the same as a DIB's
+    return;
+  }
+  // TWAIN's memory strips keep SANE's RGB order (a DIB row is BGR).
+  const auto samples = static_cast<std::size_t>(p.pixels_per_line) * 3;
+  if (p.depth == 8) {
+    std::memcpy(row.data(), line, samples);
   } else {
-    for (std::size_t i = 0; i < width * 3; ++i) row[i] = Sample8(line, i, p.depth);
+    for (std::size_t i = 0; i < samples; ++i) row[i] = High8(line, i);
   }
 }
 
