@@ -147,12 +147,4 @@ void WriteJpeg(std::FILE* stream, const std::string& fileName, const RasterImage
   }
 }
 
-void WriteJpeg(const std::string& fileName, const RasterImage& image, int quality) {
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(fileName.c_str(), "wb"), &std::fclose);
-  if (!file) throw std::runtime_error("cannot write " + fileName + ": " + std::strerror(errno));
-  WriteJpeg(file.get(), fileName, image, quality);
-  // The last buffered bytes reach the file only at the close: a full disk shows there.
-  if (std::fclose(file.release()) != 0) throw std::runtime_error("cannot write " + fileName + ": " + std::strerror(errno));
-}
-
 }  // namespace Pictavo::Images

@@ -19,8 +19,7 @@ inline constexpr int kDefaultJpegQuality = 85;
 // become one-channel JPEG, palettes and RGB three channels. Throws std::runtime_error when
 // this build has no JPEG encoder or libjpeg fails. Quality: 1 to 100.
 std::vector<std::uint8_t> EncodeJpeg(const RasterImage& image, int quality);
-void WriteJpeg(const std::string& fileName, const RasterImage& image, int quality);
-// The same into a stream open for writing, which the caller closes (and checks); `fileName`
+// The JPEG into a stream open for writing, which the caller closes (and checks); `fileName`
 // names it in errors.
 void WriteJpeg(std::FILE* stream, const std::string& fileName, const RasterImage& image, int quality);
 
