@@ -306,9 +306,10 @@ void ResetControl(CapabilityContext& c) {
 
 Answer DescribeSupportedCaps(CapabilityContext& c);
 
-// Native pages, and memory transfers in strips straight from the device's reads. No file
-// transfers: the source writes no image files.
-constexpr std::array<TW_UINT16, 2> kXferMechs{TWSX_NATIVE, TWSX_MEMORY};
+// Native pages, memory transfers in strips straight from the device's reads, and files written
+// from the same strips (dsm/sane/sane_source_files.cpp), as TIFF or BMP.
+constexpr std::array<TW_UINT16, 3> kXferMechs{TWSX_NATIVE, TWSX_FILE, TWSX_MEMORY};
+constexpr std::array<TW_UINT16, 2> kFileFormats{TWFF_TIFF, TWFF_BMP};
 
 constexpr Rule kRules[] = {
     XferCountRule<C, &S::xferCount, kDefaults>(),
@@ -321,6 +322,7 @@ constexpr Rule kRules[] = {
     AlwaysTrueRule<C>(CAP_UICONTROLLABLE),
     OnlyChoiceRule<C, kUncompressedOnly>(ICAP_COMPRESSION),
     ChoiceRule<C, &S::xferMech, kXferMechs, kDefaults>(ICAP_XFERMECH),
+    ChoiceRule<C, &S::fileFormat, kFileFormats, kDefaults>(ICAP_IMAGEFILEFORMAT),
     {ICAP_PIXELTYPE, DescribePixelType, SetPixelTypeCap, ResetPixelType},
     {ICAP_BITDEPTH, DescribeBitDepth, SetBitDepth, ResetNothing<C>},
     ChoiceRule<C, &S::units, kAllUnits, kDefaults>(ICAP_UNITS),

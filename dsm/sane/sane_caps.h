@@ -14,6 +14,7 @@
 #include "dsm/sane/sane_options.h"
 #include "dsm/source_kit/handed_memory.h"
 #include "dsm/source_kit/triplet_result.h"
+#include "protocol/transfer_records.h"
 
 namespace Pictavo::Dsm::Sane {
 
@@ -23,7 +24,8 @@ struct SourceSettings {
   TW_UINT16 pixelFlavor = TWPF_CHOCOLATE;
   TW_INT16 xferCount = -1;  // -1: every page the feeder holds
   bool indicators = true;
-  TW_UINT16 xferMech = TWSX_NATIVE;  // ICAP_XFERMECH: native or memory
+  TW_UINT16 xferMech = TWSX_NATIVE;  // ICAP_XFERMECH: native, file or memory
+  TW_UINT16 fileFormat = TWFF_BMP;   // ICAP_IMAGEFILEFORMAT: as DAT_SETUPFILEXFER's default
 };
 
 struct CapabilityContext {

@@ -114,8 +114,8 @@ class PageCanvas {
     header.height = rows;
     header.bitCount = DeliveredBitDepth(FShape.pixelType);
     header.colorsUsed = ColoursOf(FShape.pixelType);
-    header.xPelsPerMeter = static_cast<std::int32_t>(std::lround(FOptions.xDpi / 0.0254));
-    header.yPelsPerMeter = static_cast<std::int32_t>(std::lround(FOptions.yDpi / 0.0254));
+    header.xPelsPerMeter = PelsPerMetre(FOptions.xDpi);
+    header.yPelsPerMeter = PelsPerMetre(FOptions.yDpi);
     return header;
   }
 
@@ -135,17 +135,7 @@ class PageCanvas {
     return true;
   }
 
-  // Chocolate: index 0 is black. Lineart's two entries are the ends of the grey ramp.
-  std::vector<std::uint32_t> Table() const {
-    const std::uint32_t colours = ColoursOf(FShape.pixelType);
-    std::vector<std::uint32_t> table(colours);
-    for (std::uint32_t i = 0; i < colours; ++i) {
-      std::uint32_t level = colours == 2 ? i * 255 : i;
-      if (FOptions.vanilla) level = 255 - level;
-      table[i] = level * 0x010101u;
-    }
-    return table;
-  }
+  std::vector<std::uint32_t> Table() const { return PageColourTable(FShape.pixelType, FOptions.vanilla); }
 
   std::uint8_t WhiteByte() const {
     if (FShape.pixelType == TWPT_RGB) return 0xFF;
@@ -257,6 +247,20 @@ PageResult ReadFrames(SaneDevice& device, const PageOptions& options) {
 }
 
 }  // namespace
+
+std::vector<std::uint32_t> PageColourTable(TW_UINT16 pixelType, bool vanilla) {
+  // Chocolate: index 0 is black. Lineart's two entries are the ends of the grey ramp.
+  const std::uint32_t colours = ColoursOf(pixelType);
+  std::vector<std::uint32_t> table(colours);
+  for (std::uint32_t i = 0; i < colours; ++i) {
+    std::uint32_t level = colours == 2 ? i * 255 : i;
+    if (vanilla) level = 255 - level;
+    table[i] = level * 0x010101u;
+  }
+  return table;
+}
+
+std::int32_t PelsPerMetre(double dpi) { return static_cast<std::int32_t>(std::lround(dpi / 0.0254)); }
 
 std::optional<PageShape> ShapeOf(const SANE_Parameters& parameters) {
   if (!Usable(parameters)) return std::nullopt;

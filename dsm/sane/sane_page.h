@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "dsm/sane/sane_device.h"
 #include "dsm/sane/sane_stall.h"
@@ -42,6 +43,12 @@ struct PageShape {
 
 // The page's shape from sane_get_parameters, or nothing when they are unusable.
 std::optional<PageShape> ShapeOf(const SANE_Parameters& parameters);
+
+// The colour table of the page's DIB: chocolate's grey ramp (index 0 black) or, for vanilla,
+// the other way round; lineart's two entries are its ends; none for colour.
+std::vector<std::uint32_t> PageColourTable(TW_UINT16 pixelType, bool vanilla);
+// The DIB's pixels per metre for a resolution in dots per inch.
+std::int32_t PelsPerMetre(double dpi);
 
 struct PageOptions {
   bool vanilla = false;  // ICAP_PIXELFLAVOR: zero is lightest

@@ -62,6 +62,11 @@ class SaneSource final : public SourceSession {
   // A page the application leaves before its strips are all read.
   void DropStrips();
 
+  // File transfers, written from the same strips (sane_source_files.cpp).
+  bool WritesFileFormat(TW_UINT16 format) const override { return format == TWFF_BMP || format == TWFF_TIFF; }
+  TripletResult TransferFile(const std::string& fileName, TW_UINT16 format) override;
+  void FileFormatChosen(TW_UINT16 format) override { FSettings.fileFormat = format; }
+
   // The batch of one acquisition.
   void StartPage();
   void EndBatch();

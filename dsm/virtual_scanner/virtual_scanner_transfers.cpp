@@ -39,7 +39,9 @@ TripletResult ScannerSession::TransferFile(const std::string& fileName, TW_UINT1
   const TGlobalBlock dib(BuildDib(ScannedChart(FSettings, FPagesDone), FSettings, Memory()));
   const TGlobalLock lock(dib.Handle());
   if (!lock) return Refused(TWCC_LOWMEMORY);
-  if (!WritePageFile(fileName, format, std::as_bytes(lock.Bytes()))) return Refused(TWCC_FILEWRITEERROR);
+  if (const TW_UINT16 failure = WritePageFile(fileName, format, std::as_bytes(lock.Bytes())); failure != TWCC_SUCCESS) {
+    return Refused(failure);
+  }
   if (FSettings.indicators) ShowPageProgress(FPagesDone + 1, image.width, image.length);
   return TripletResult{TWRC_XFERDONE, TWCC_SUCCESS};
 }

@@ -108,22 +108,22 @@ TEST_F(SaneSourceTest, MemoryTransferRefusesABufferWithoutRoomForARowAndTakesALa
   EXPECT_TRUE(SamePixels(*page.dib, *reference));
 }
 
-TEST_F(SaneSourceTest, MemoryTransfersAreOutOfSequenceUnderNativeAndFileTransfersRefused) {
+TEST_F(SaneSourceTest, MemoryTransfersAreOutOfSequenceUnderOtherMechanisms) {
   ASSERT_EQ(OpenSource(), TWRC_SUCCESS);
-  // The source writes no image files.
-  EXPECT_EQ(SetCapability(ICAP_XFERMECH, TWTY_UINT16, TWSX_FILE), TWRC_FAILURE);
-  EXPECT_EQ(Condition(), TWCC_BADVALUE);
-  TDCSetupFileXfer file{};
-  EXPECT_EQ(Call(DG_CONTROL, DAT_SETUPFILEXFER, MSG_GET, &file), TWRC_FAILURE);
-  ASSERT_EQ(Enable(), TWRC_SUCCESS);
-  std::vector<std::uint8_t> buffer(64 * 1024);
-  TDCImageMemXfer strip{};
-  strip.Memory = {TWMF_APPOWNS | TWMF_POINTER, static_cast<TW_UINT32>(buffer.size()), buffer.data()};
-  EXPECT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &strip), TWRC_FAILURE);
-  EXPECT_EQ(Condition(), TWCC_SEQERROR);
-  // The page is still there for the native transfer.
-  const TransferResult page = TransferOne();
-  EXPECT_EQ(page.rc, TWRC_XFERDONE);
+  for (const TW_UINT16 mechanism : {TWSX_NATIVE, TWSX_FILE}) {
+    SCOPED_TRACE(mechanism);
+    ASSERT_EQ(SetCapability(ICAP_XFERMECH, TWTY_UINT16, mechanism), TWRC_SUCCESS);
+    ASSERT_EQ(Enable(), TWRC_SUCCESS);
+    std::vector<std::uint8_t> buffer(64 * 1024);
+    TDCImageMemXfer strip{};
+    strip.Memory = {TWMF_APPOWNS | TWMF_POINTER, static_cast<TW_UINT32>(buffer.size()), buffer.data()};
+    EXPECT_EQ(Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &strip), TWRC_FAILURE);
+    EXPECT_EQ(Condition(), TWCC_SEQERROR);
+    // The page is still there for the native transfer.
+    const TransferResult page = TransferOne();
+    EXPECT_EQ(page.rc, TWRC_XFERDONE);
+    ASSERT_EQ(Disable(), TWRC_SUCCESS);
+  }
 }
 
 TEST_F(SaneSourceTest, APageLeftPartWayLeavesTheNextPageWhole) {
