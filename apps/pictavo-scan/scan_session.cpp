@@ -220,6 +220,7 @@ int TScanForm::Scan(const TInterruptWatch* interrupt) {
   ChooseTransfer();
   FScanner->acquire(FOptions.showUI);
   // The settings went to the source before it was enabled: a refusal is known before any page.
+  ReportRefusedTransfer();
   if (!ReportRefusedSettings() && FOptions.strict) {
     FScanner->CloseTwain();
     FInterrupt = nullptr;
@@ -252,6 +253,19 @@ int TScanForm::Scan(const TInterruptWatch* interrupt) {
                  FSink.Pages(), blank.c_str(), empty);
   }
   return Outcome(interrupt != nullptr && interrupt->Interrupted());
+}
+
+void TScanForm::ReportRefusedTransfer() {
+  // Only a mechanism the command line asked for: pictavo-scan's own choice of memory transfers
+  // falls back to native ones silently, as the component does.
+  const SettingOption* option = FindSettingOption(TPictavoSettings::XFerMech.Option.Name);
+  const auto asked = FOptions.Setting(TPictavoSettings::XFerMech.Option.Name);
+  if (option == nullptr || !asked || *asked == xfDefault || !FScanner->Acquiring()) return;
+  const TPctTransfer used = FScanner->TransferUsed();
+  if (used == static_cast<TPctTransfer>(*asked)) return;
+  std::fprintf(stderr, "pictavo-scan: the source refused --%s %s; its pages come by %s transfer%s\n",
+               std::string(option->name).c_str(), option->text(*asked).c_str(), option->text(used).c_str(),
+               *asked == xfFile ? ", and pictavo-scan writes them" : "");
 }
 
 bool TScanForm::ReportRefusedSettings() {
@@ -338,9 +352,8 @@ void TScanForm::ChooseTransfer() {
   }
   if (stored == xfDefault) FScanner->SetXFerMech(stored = xfMemory);
   TTransferOptions transfer = FScanner->TransferOptions();
-  // The DIB as received (--raw given) and the picture need the page whole; so do standard
-  // output and a multi-page TIFF (PageSink::Streams).
-  // --skip-blank judges a page whole.
+  // The DIB as received (--raw given) and the picture need the page whole; so do JPEG and PDF
+  // pages, which are coded whole (PageSink::Streams). --skip-blank judges a page whole.
   transfer.AssemblePages = FOptions.raw || FOptions.throughPicture || FOptions.skipBlank || !FSink.Streams();
   if (stored == xfFile) {
     // The source writes each page beside its final name; File() gives it that name.

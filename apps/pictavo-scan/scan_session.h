@@ -61,6 +61,8 @@ class TScanForm : public TForm {
   bool Stopping() const;
   // Names each setting the source refused, with the value asked and the one it uses; true
   // when none was.
+  // A --transfer the source refused, on standard error.
+  void ReportRefusedTransfer();
   bool ReportRefusedSettings();
   void StopIfAsked();
   int Outcome(bool interrupted) const;

@@ -75,28 +75,6 @@ INSTANTIATE_TEST_SUITE_P(E2e, SourceNameTest,
                                            SourceName{"NoSuchSource", "No Such Scanner"}),
                          kCaseName);
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : FName(name) {
-    if (const char* old = getenv(name)) FOld = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnvironment() {
-    if (FOld) {
-      setenv(FName, FOld->c_str(), 1);
-    } else {
-      unsetenv(FName);
-    }
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  const char* FName;
-  std::optional<std::string> FOld;
-};
-
 // A source that takes its time before its first page, as a scanner warming up: the application's
 // loop waits in GetMessageA with the programs' own setting (no limit, not the tests' safety net)
 // until the source reports the page from another thread, as a device's driver does, and the

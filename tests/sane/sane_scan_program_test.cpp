@@ -84,6 +84,38 @@ TEST_P(SaneScanProgramTest, ScanProgramStreamsStripsIntoTheFile) {
   EXPECT_TRUE(SamePixels(*page, *reference));
 }
 
+// --transfer file: the source writes each page's file itself, the very bytes of the native
+// page pictavo-scan writes as received (--raw); and a TIFF libtiff reads.
+TEST_P(SaneScanProgramTest, ScanProgramLetsTheSourceWriteTheFile) {
+  Configure(GetParam().conf);
+  const std::string common = std::string("--source test:0 --pixel-type ") + GetParam().pixelType;
+  const ProgramResult native = RunScan(common + " --transfer native --raw --out '" + (ConfigDir() / "native-%d.bmp").string() + "'");
+  ASSERT_EQ(native.exitCode, 0);
+  for (const char* ext : {"bmp", "tif"}) {
+    SCOPED_TRACE(ext);
+    const std::string name = std::string("file-%d.") + ext;
+    const ProgramResult run = RunScan(common + " --transfer file --out '" + (ConfigDir() / name).string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::ifstream errors(ConfigDir() / "pictavo-scan.err");
+    const std::string messages((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+    // The file transfer's own line: no page came for pictavo-scan to write.
+    EXPECT_THAT(messages, HasSubstr("page 1 -> " + (ConfigDir() / (std::string("file-1.") + ext)).string())) << messages;
+    EXPECT_THAT(messages, ::testing::Not(HasSubstr("refused"))) << messages;
+  }
+  const auto bytes = [](const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  EXPECT_FALSE(bytes(ConfigDir() / "native-1.bmp").empty());
+  EXPECT_EQ(bytes(ConfigDir() / "file-1.bmp"), bytes(ConfigDir() / "native-1.bmp"));
+  const std::vector<char> tiff = bytes(ConfigDir() / "file-1.tif");
+  ASSERT_GT(tiff.size(), 8u);
+  EXPECT_EQ(std::string(tiff.data(), 4), std::string("II*\0", 4));
+  for (const char* left : {"file-1.bmp.part", "file-1.tif.part", "file-1.bmp.part.part", "file-1.tif.part.part"}) {
+    EXPECT_FALSE(std::filesystem::exists(ConfigDir() / left)) << left;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(PixelTypes, SaneScanProgramTest,
                          ::testing::Values(ProgramCase{"gray", "gray", {}}, ProgramCase{"rgb", "rgb", {{"mode", "Color"}}},
                                            ProgramCase{"bw", "bw", {{"depth", "1"}}},

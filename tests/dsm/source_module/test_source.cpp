@@ -1,5 +1,8 @@
 // A source module for the manager's tests: answers the triplets of an acquisition in the
-// simplest way and records every triplet it receives (see ../test_source_probe.h).
+// simplest way and records every triplet it receives (see ../test_source_probe.h). With
+// PICTAVO_TEST_SOURCE_NATIVE_ONLY set, as a program run by a test sees it, it is a plain
+// native-only source on its own: ready to transfer when enabled, and refusing ICAP_XFERMECH.
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -16,6 +19,8 @@ namespace {
 
 Pictavo::Test::TestSourceProbe gProbe;
 TW_UINT16 gCondition = TWCC_SUCCESS;
+
+bool NativeOnly() { return std::getenv("PICTAVO_TEST_SOURCE_NATIVE_ONLY") != nullptr; }
 
 TW_UINT16 Fail(TW_UINT16 condition) {
   gCondition = condition;
@@ -66,11 +71,16 @@ TW_UINT16 Control(TW_UINT16 DAT, TW_UINT16 MSG, PDCIdentity pOrigin, TW_MEMREF p
       std::memcpy(&gProbe.entryPoint, pData, sizeof(gProbe.entryPoint));
       return TWRC_SUCCESS;
     case DAT_USERINTERFACE:
-      if (MSG == MSG_ENABLEDS && gProbe.readyWhileEnabling) gProbe.readyWhileEnablingAnswer = gProbe.Report(MSG_XFERREADY);
+      if (MSG == MSG_ENABLEDS && (gProbe.readyWhileEnabling || NativeOnly())) {
+        gProbe.readyWhileEnablingAnswer = gProbe.Report(MSG_XFERREADY);
+      }
       return TWRC_SUCCESS;
     case DAT_EVENT:
       return TWRC_NOTDSEVENT;
     case DAT_CAPABILITY:
+      if (NativeOnly() && MSG == MSG_SET && static_cast<const TTWCapability*>(pData)->Cap == ICAP_XFERMECH) {
+        return Fail(TWCC_BADVALUE);
+      }
       return TWRC_SUCCESS;
     case DAT_PENDINGXFERS:
       if (MSG == MSG_RESET && gProbe.whileResetting) std::exchange(gProbe.whileResetting, nullptr)();
