@@ -3,6 +3,9 @@
 //   inches: 10200 x 14028 dots, 409 MiB of pixels) through memory transfers into a PNG file: its
 //   peak resident size beside the peak of the same run for an almost empty page (50 dpi). Goal:
 //   within 16 MiB of it, whatever the page's size.
+//   The same page twice into one TIFF of every page, and once to standard output as PNG: both
+//   take the strips as they come too (the TIFF's pages spooled beside it), so their peaks
+//   stand beside the same goal.
 // - the transfer alone, through the component and the real manager, for a 300 dpi colour page:
 //   the bytes a second of the memory transfer taken strip by strip (no page held) and of the
 //   native transfer (one DIB). Goal: the memory transfer at least as fast (ratio >= 1).
@@ -44,15 +47,39 @@ ProgramPeak MemoryTransferPeak(int dpi) {
   return peak;
 }
 
+// The 1200 dpi colour page through memory transfers: twice into one TIFF, or once to standard
+// output as PNG.
+ProgramPeak LargePagesPeak(bool standardOutput) {
+  const std::filesystem::path directory = gEnvironment->Directory();
+  const std::filesystem::path page = directory / (standardOutput ? "stdout.png" : "pages.tif");
+  std::vector<std::string> args{"--source", "Pictavo Virtual Scanner", "--transfer", "memory", "--xres", "1200",
+                                "--yres", "1200", "--pixel-type", "rgb"};
+  if (standardOutput) {
+    args.insert(args.end(), {"--count", "1", "--out", "-", "--format", "png"});
+  } else {
+    args.insert(args.end(), {"--count", "2", "--out", page.string()});
+  }
+  ProgramPeak peak = ScanProgramPeak(args, page, standardOutput);
+  std::error_code ignored;
+  std::filesystem::remove(page, ignored);
+  return peak;
+}
+
 ProgramPeak gEmptyPage;
 ProgramPeak gLargePage;
+ProgramPeak gTiffPages;
+ProgramPeak gStandardOutput;
 
 void BM_ScanProgramPeakByPageSize(benchmark::State& state) {
   for (auto _ : state) {
     if (!gEmptyPage.failure.empty()) Fail(state, gEmptyPage.failure);
     if (!gLargePage.failure.empty()) Fail(state, gLargePage.failure);
+    if (!gTiffPages.failure.empty()) Fail(state, gTiffPages.failure);
+    if (!gStandardOutput.failure.empty()) Fail(state, gStandardOutput.failure);
   }
   state.counters["peak_1200dpi_MiB"] = gLargePage.peakMiB;
+  state.counters["peak_1200dpi_2_pages_one_tiff_MiB"] = gTiffPages.peakMiB;
+  state.counters["peak_1200dpi_stdout_MiB"] = gStandardOutput.peakMiB;
   state.counters["peak_50dpi_MiB"] = gEmptyPage.peakMiB;
   state.counters["page_MiB"] = 10200.0 * 14028.0 * 3.0 / kMiB;
   state.counters["goal_MiB"] = gEmptyPage.peakMiB + kPeakGoalMiB;
@@ -146,6 +173,8 @@ int main(int argc, char** argv) try {
   // Measured first, from a process still small: a child's peak counts its parent's.
   gEmptyPage = MemoryTransferPeak(50);
   gLargePage = MemoryTransferPeak(1200);
+  gTiffPages = LargePagesPeak(false);
+  gStandardOutput = LargePagesPeak(true);
   return Pictavo::Bench::RunBenchmarks(argc, argv);
 } catch (const std::exception& error) {
   std::fprintf(stderr, "pictavo-bench-memory_transfer: %s\n", error.what());

@@ -22,8 +22,10 @@ struct ProgramPeak {
   double peakMiB = 0;
 };
 
-// Runs pictavo-scan with `args`; a run that fails or writes no `page` is a failure.
-inline ProgramPeak ScanProgramPeak(const std::vector<std::string>& args, const std::filesystem::path& page) {
+// Runs pictavo-scan with `args`; a run that fails or writes no `page` is a failure. With
+// `pageOnStandardOutput`, the child's standard output goes into `page`.
+inline ProgramPeak ScanProgramPeak(const std::vector<std::string>& args, const std::filesystem::path& page,
+                                   bool pageOnStandardOutput = false) {
   ProgramPeak result;
   const std::filesystem::path program =
       std::filesystem::read_symlink("/proc/self/exe").parent_path() / ".." / "bin" / "pictavo-scan";
@@ -35,6 +37,10 @@ inline ProgramPeak ScanProgramPeak(const std::vector<std::string>& args, const s
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const std::string pageName = page.string();
+  if (pageOnStandardOutput) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, pageName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   pid_t child = 0;
   const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

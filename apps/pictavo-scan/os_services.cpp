@@ -42,7 +42,7 @@ std::FILE* CreateNewFile(const std::string& path) {
   DeleteFileA(path.c_str());
   const int fd = _open(path.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
   if (fd < 0) return nullptr;
-  std::FILE* stream = _fdopen(fd, "wb");
+  std::FILE* stream = _fdopen(fd, "w+b");
   if (stream == nullptr) _close(fd);
   return stream;
 }
@@ -106,7 +106,7 @@ std::FILE* CreateNewFile(const std::string& path) {
   // Readable too: libtiff reads back the directories it links.
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
-  std::FILE* stream = fdopen(fd, "wb");
+  std::FILE* stream = fdopen(fd, "w+b");
   if (stream == nullptr) close(fd);
   return stream;
 }

@@ -21,6 +21,7 @@ bool StandardErrorIsTerminal();
 // Creates `path` as a new file of this user's, exclusively, after removing whatever had that
 // name (a link is removed, not followed), open for writing as a stream that nothing else
 // opened: what is written through it reaches this file, even if the name is taken meanwhile.
+// The stream reads too (a page spooled there is read back).
 // Null (errno saying why) when it cannot be made.
 std::FILE* CreateNewFile(const std::string& path);
 // Whether `path` still names the file open as `stream` itself (not a link to it, not another

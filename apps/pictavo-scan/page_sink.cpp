@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include "apps/pictavo-scan/os_services.h"
@@ -105,6 +106,8 @@ class PageSink::Document {
  public:
   virtual ~Document() = default;
   virtual void AddPage(const RasterImage& image) = 0;
+  // A page of `header` whose rows `stream` holds from its start, read a row at a time.
+  virtual void AddSpooledPage(const RasterImage& header, std::FILE* stream) = 0;
   virtual void Close() = 0;
 };
 
@@ -116,6 +119,19 @@ class DocumentOf final : public PageSink::Document {
   template <class... Arguments>
   explicit DocumentOf(Arguments&&... arguments) : FWriter(std::forward<Arguments>(arguments)...) {}
   void AddPage(const RasterImage& image) override { FWriter.AddPage(image); }
+  void AddSpooledPage(const RasterImage& header, std::FILE* stream) override {
+    if constexpr (std::is_same_v<Writer, TiffWriter>) {
+      std::vector<std::uint8_t> row(header.RowBytes());
+      FWriter.BeginPage(header);
+      for (int y = 0; y < header.height; ++y) {
+        if (std::fread(row.data(), 1, row.size(), stream) != row.size()) throw std::runtime_error("cannot read back the page");
+        FWriter.WriteRow(row.data());
+      }
+      FWriter.EndPage();
+    } else {
+      throw std::logic_error("pages of this file are coded whole");  // Streams() says so
+    }
+  }
   void Close() override { FWriter.Close(); }
 
  private:
@@ -162,28 +178,45 @@ void PageSink::WriteOneFile(std::FILE* stream, const std::string& fileName, cons
   }
 }
 
+namespace {
+
+// A page encoded into `temporary` goes to standard output a chunk at a time.
+void CopyToStandardOutput(std::FILE* temporary) {
+  if (std::fflush(temporary) != 0 || std::fseek(temporary, 0, SEEK_SET) != 0) {
+    throw std::runtime_error("cannot write standard output: cannot read back the page");
+  }
+  UseBinaryStandardOutput();
+  std::vector<char> chunk(64 * 1024);
+  for (;;) {
+    const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), temporary);
+    if (got > 0 && std::fwrite(chunk.data(), 1, got, stdout) != got) break;
+    if (got < chunk.size()) {
+      if (std::ferror(temporary) != 0) throw std::runtime_error("cannot write standard output: cannot read back the page");
+      if (std::fflush(stdout) == 0) return;
+      break;
+    }
+  }
+  throw std::runtime_error("cannot write standard output: " + std::generic_category().message(errno));
+}
+
+std::FILE* StandardOutputTemporary() {
+  std::FILE* temporary = std::tmpfile();
+  if (temporary == nullptr) throw std::runtime_error("cannot write standard output: no temporary file can be made");
+  return temporary;
+}
+
+}  // namespace
+
 void PageSink::WriteToStandardOutput(const RasterImage& image, std::span<const std::byte> rawDib) {
   // The page goes through an unnamed temporary file, so that nothing reaches standard output
   // unless the whole page was encoded.
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> temporary(std::tmpfile(), &std::fclose);
-  if (!temporary) throw std::runtime_error("cannot write standard output: no temporary file can be made");
-  std::vector<char> bytes;
+  const std::unique_ptr<std::FILE, CloseFile> temporary(StandardOutputTemporary());
   try {
     WriteOneFile(temporary.get(), "standard output", image, rawDib);
-    if (std::fseek(temporary.get(), 0, SEEK_END) != 0) throw std::runtime_error("cannot read back the page");
-    const long size = std::ftell(temporary.get());
-    if (size < 0 || std::fseek(temporary.get(), 0, SEEK_SET) != 0) throw std::runtime_error("cannot read back the page");
-    bytes.resize(static_cast<std::size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), temporary.get()) != bytes.size()) {
-      throw std::runtime_error("cannot read back the page");
-    }
   } catch (const std::exception& e) {
     throw std::runtime_error(std::string("cannot write standard output: ") + e.what());
   }
-  UseBinaryStandardOutput();
-  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
-    throw std::runtime_error("cannot write standard output: " + std::generic_category().message(errno));
-  }
+  CopyToStandardOutput(temporary.get());
 }
 
 void PageSink::CheckFirstName() const {
@@ -226,26 +259,48 @@ std::string PageSink::Write(const RasterImage& image, std::span<const std::byte>
   return fileName;
 }
 
+void PageSink::OpenRowWriter(std::FILE* stream, const std::string& fileName, const RasterImage& header) {
+  switch (FFormat) {
+    case FileFormat::Png: FRows = Pictavo::Images::OpenPngRows(stream, fileName, header); break;
+    case FileFormat::Bmp: FRows = Pictavo::Images::OpenBmpRows(stream, fileName, header); break;
+    case FileFormat::Tiff:
+      FPageTiff = std::make_unique<TiffWriter>(stream, fileName, FCoding.tiff);
+      FPageTiff->BeginPage(header);
+      break;
+    case FileFormat::Jpeg:
+    case FileFormat::Pdf: throw std::runtime_error(fileName + " takes whole pages");  // Streams() says so
+  }
+}
+
 void PageSink::BeginPage(const RasterImage& header) {
   if (!Streams()) throw std::runtime_error(FPattern + " takes whole pages");
   AbandonPage();
   const int page = FPages + 1;
+  if (FPattern == kStandardOutput) {
+    if (FPages > 0) throw std::runtime_error("standard output takes one page; use a file name for page 2 and more");
+    FOutputPage.reset(StandardOutputTemporary());
+    try {
+      OpenRowWriter(FOutputPage.get(), "standard output", header);
+    } catch (const std::exception& e) {
+      AbandonPage();
+      throw std::runtime_error(std::string("cannot write standard output: ") + e.what());
+    }
+    return;
+  }
+  if (FOneFile && HoldsManyPages(FFormat)) {
+    if (FDocumentFailed) throw std::runtime_error("cannot write " + FPattern + ": an earlier page failed");
+    // Beside the TIFF, never published: the spool goes with the page.
+    FSpool = std::make_unique<OutputFile>(FPattern + ".rows");
+    FSpoolHeader = header;
+    return;
+  }
   if (FOneFile && FPages > 0) {
     throw std::runtime_error(FPattern + " holds one page; use %d in the name for page " + std::to_string(page));
   }
   const std::string fileName = PageFileName(FPattern, page);
   FPageFile = std::make_unique<OutputFile>(fileName);  // throws naming the final name
   try {
-    switch (FFormat) {
-      case FileFormat::Png: FRows = Pictavo::Images::OpenPngRows(FPageFile->Stream(), fileName, header); break;
-      case FileFormat::Bmp: FRows = Pictavo::Images::OpenBmpRows(FPageFile->Stream(), fileName, header); break;
-      case FileFormat::Tiff:
-        FPageTiff = std::make_unique<TiffWriter>(FPageFile->Stream(), fileName, FCoding.tiff);
-        FPageTiff->BeginPage(header);
-        break;
-      case FileFormat::Jpeg:
-      case FileFormat::Pdf: throw std::runtime_error(FPattern + " takes whole pages");  // Streams() says so
-    }
+    OpenRowWriter(FPageFile->Stream(), fileName, header);
   } catch (const std::exception& e) {
     const std::string temporary = FPageFile->Temporary();
     AbandonPage();
@@ -254,7 +309,17 @@ void PageSink::BeginPage(const RasterImage& header) {
 }
 
 void PageSink::WriteRow(const std::uint8_t* row) {
-  if (!FPageFile) throw std::runtime_error("no page is being written");
+  if (FSpool) {
+    const std::size_t bytes = FSpoolHeader.RowBytes();
+    if (std::fwrite(row, 1, bytes, FSpool->Stream()) != bytes) {
+      const std::string why = std::generic_category().message(errno);
+      AbandonPage();
+      throw std::runtime_error("cannot write " + FPattern + ": " + why);
+    }
+    return;
+  }
+  if (!FPageFile && !FOutputPage) throw std::runtime_error("no page is being written");
+  const std::string temporary = FPageFile ? FPageFile->Temporary() : "", final = FPageFile ? FPageFile->Final() : "";
   try {
     if (FRows) {
       FRows->WriteRow(row);
@@ -262,15 +327,41 @@ void PageSink::WriteRow(const std::uint8_t* row) {
       FPageTiff->WriteRow(row);
     }
   } catch (const std::exception& e) {
-    const std::string temporary = FPageFile->Temporary(), final = FPageFile->Final();
     AbandonPage();
+    if (final.empty()) throw std::runtime_error(std::string("cannot write standard output: ") + e.what());
     throw Named(e, temporary, final);
   }
 }
 
+// The spooled page's rows go into the TIFF of every page, which opens with its first page.
+void PageSink::AddSpooledPage() {
+  const std::unique_ptr<OutputFile> spool = std::move(FSpool);
+  try {
+    if (std::fflush(spool->Stream()) != 0 || std::fseek(spool->Stream(), 0, SEEK_SET) != 0) {
+      throw std::runtime_error("cannot read back the page");
+    }
+    if (!FDocument) {
+      FDocumentFile = std::make_unique<OutputFile>(FPattern);
+      FDocument = OpenDocument(FDocumentFile->Stream());
+    }
+    FDocument->AddSpooledPage(FSpoolHeader, spool->Stream());
+  } catch (const std::exception& e) {
+    // The writer's state after a failure is unknown: the file is given up, not written on.
+    FDocumentFailed = true;
+    FDocument.reset();
+    FDocumentFile.reset();
+    throw Named(e, TemporaryName(FPattern), FPattern);
+  }
+}
+
 std::string PageSink::EndPage() {
-  if (!FPageFile) throw std::runtime_error("no page is being written");
-  const std::string temporary = FPageFile->Temporary(), final = FPageFile->Final();
+  if (FSpool) {
+    AddSpooledPage();  // throws naming the file
+    ++FPages;
+    return FPattern;
+  }
+  if (!FPageFile && !FOutputPage) throw std::runtime_error("no page is being written");
+  const std::string temporary = FPageFile ? FPageFile->Temporary() : "", final = FPageFile ? FPageFile->Final() : "";
   try {
     if (FRows) {
       FRows->Finish();
@@ -280,10 +371,17 @@ std::string PageSink::EndPage() {
     }
   } catch (const std::exception& e) {
     AbandonPage();
+    if (final.empty()) throw std::runtime_error(std::string("cannot write standard output: ") + e.what());
     throw Named(e, temporary, final);
   }
   FRows.reset();
   FPageTiff.reset();
+  if (FOutputPage) {
+    const std::unique_ptr<std::FILE, CloseFile> page = std::move(FOutputPage);
+    CopyToStandardOutput(page.get());
+    ++FPages;
+    return "standard output";
+  }
   const std::unique_ptr<OutputFile> file = std::move(FPageFile);
   file->Publish();  // throws naming the final name; nothing is left then
   ++FPages;
@@ -294,6 +392,8 @@ void PageSink::AbandonPage() {
   FRows.reset();
   FPageTiff.reset();
   FPageFile.reset();  // closed, and its temporary name removed
+  FOutputPage.reset();
+  FSpool.reset();
 }
 
 void PageSink::Adopt(const std::string& file, const std::string& final) {

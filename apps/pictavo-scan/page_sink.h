@@ -6,6 +6,7 @@
 // file under the name the user asked for, and a name that is no regular file (a FIFO, a
 // device) is never replaced.
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <span>
@@ -61,15 +62,13 @@ class PageSink {
   std::string Write(const RasterImage& image, std::span<const std::byte> rawDib = {});
   // A page written as its rows come, never held whole: BeginPage with its header (everything
   // but the pixels, see Images::RowWriter), WriteRow for every row from the top, then EndPage,
-  // which returns where it went; AbandonPage gives a page up (nothing of it is left). A file a
-  // page only (Streams()): standard output takes whole pages, and a multi-page TIFF could not
-  // take back a page that fails halfway without losing the pages before it. Each throws like
-  // Write.
-  // JPEG and PDF pages are coded whole.
-  bool Streams() const {
-    return FPattern != kStandardOutput && !(FOneFile && HoldsManyPages(FFormat)) && FFormat != FileFormat::Jpeg &&
-           FFormat != FileFormat::Pdf;
-  }
+  // which returns where it went; AbandonPage gives a page up (nothing of it is left). Each
+  // throws like Write. A file a page takes the rows as they come. Standard output gets the page
+  // only once it is whole: the rows are encoded into an unnamed temporary file, copied out at
+  // EndPage. A multi-page TIFF could not take back a page that fails halfway without losing
+  // the pages before it: the page's rows are spooled to a file beside it and go into the TIFF
+  // at EndPage. JPEG and PDF pages are coded whole.
+  bool Streams() const { return FFormat != FileFormat::Jpeg && FFormat != FileFormat::Pdf; }
   void BeginPage(const RasterImage& header);
   void WriteRow(const std::uint8_t* row);
   std::string EndPage();
@@ -98,8 +97,17 @@ class PageSink {
   std::unique_ptr<OutputFile> FDocumentFile;  // the one TIFF or PDF file of every page, while it is written
   std::unique_ptr<Document> FDocument;        // its writer
   bool FDocumentFailed = false;               // a writer that failed once is not trusted again
-  // The page being streamed: its file and the writer into it.
+  // The page being streamed: its file (or standard output's temporary file) and the writer
+  // into it; or, for the multi-page TIFF, the spool of its rows.
+  void OpenRowWriter(std::FILE* stream, const std::string& fileName, const RasterImage& header);
+  void AddSpooledPage();
+  struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
   std::unique_ptr<OutputFile> FPageFile;
+  std::unique_ptr<std::FILE, CloseFile> FOutputPage;  // standard output's
+  std::unique_ptr<OutputFile> FSpool;
+  RasterImage FSpoolHeader;
   std::unique_ptr<Pictavo::Images::RowWriter> FRows;
   std::unique_ptr<TiffWriter> FPageTiff;
   int FPages = 0;

@@ -130,6 +130,37 @@ TEST(StreamedPageGivenUpTest, APageNotFinishedLeavesNoFileAndOneOfUnknownHeightT
   EXPECT_EQ(writer.Header().height, 4);
 }
 
+// One TIFF of every page: a page given up halfway leaves the pages before and after it as the
+// whole pages give them, and nothing of its own.
+TEST(StreamedPageGivenUpTest, AMultiPageTiffKeepsItsWholePagesAroundOneGivenUp) {
+  ScratchDirectory dir("streamed-tiff");
+  const Page first(24, 7, 5), second(8, 6, 4);
+  PageSink whole((dir / "whole.tif").string(), Pictavo::Images::FileFormat::Tiff);
+  whole.Write(first.Whole());
+  whole.Write(second.Whole());
+  whole.Finish();
+  PageSink streamed((dir / "streamed.tif").string(), Pictavo::Images::FileFormat::Tiff);
+  // The page's first `rows` rows as one strip; finished when that is all of them.
+  const auto stream = [&](const Page& page, std::uint32_t rows) {
+    const auto width = static_cast<std::uint32_t>(page.info.ImageWidth);
+    const auto stride = static_cast<std::uint32_t>(page.rowBytes);
+    const auto data = page.Cut(0, 0, width, rows, stride);
+    StreamedPage writer(streamed, page.Strip(0, 0, width, rows, data, stride));
+    writer.Take(page.Strip(0, 0, width, rows, data, stride));
+    if (rows == static_cast<std::uint32_t>(page.info.ImageLength)) {
+      EXPECT_EQ(writer.Finish(), (dir / "streamed.tif").string());
+    }
+  };
+  stream(first, 5);
+  stream(second, 2);  // the transfer failed after two rows: given up
+  EXPECT_EQ(streamed.Pages(), 1);
+  stream(second, 4);
+  EXPECT_EQ(streamed.Pages(), 2);
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"streamed.tif.part", "whole.tif"})) << "only the TIFF being written";
+  streamed.Finish();
+  EXPECT_EQ(Bytes(dir / "streamed.tif"), Bytes(dir / "whole.tif"));
+}
+
 TEST(ProgressReportTest, LinesWithoutATerminalABarOnOneAndNothingUnasked) {
   using Pictavo::Scan::ProgressReport;
   EXPECT_EQ(ProgressReport::StyleFor(true, false), ProgressReport::Style::Lines);

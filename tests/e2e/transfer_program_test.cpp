@@ -36,6 +36,7 @@ const MechanismCase kMechanismCases[] = {
     {"BlackAndWhitePng", Changed([](ScanSettings& s) { s.pixelType = ptBW, s.count = 2; }), "png"},
     {"Grey4Bmp", Changed([](ScanSettings& s) { s.pixelType = ptGray, s.bitDepth = bd4, s.xres = 37; }), "bmp"},
     {"Palette8Tiff", Changed([](ScanSettings& s) { s.pixelType = ptPalette, s.bitDepth = bd8; }), "tif"},
+    {"GreyPagesTiff", Changed([](ScanSettings& s) { s.pixelType = ptGray, s.count = 2; }), "tif"},
     {"RgbTurnedPng", Changed([](ScanSettings& s) { s.pixelType = ptRGB, s.orientation = orRot90, s.yres = 41; }), "png"},
     {"RgbBmp", Changed([](ScanSettings& s) { s.pixelType = ptRGB, s.count = 2; }), "bmp"},
 };
@@ -59,6 +60,20 @@ TEST_P(MemoryTransferFileTest, WritesTheFilesOfTheNativeTransfer) {
     EXPECT_EQ(ReadFileBytes(work / ("memory-" + std::to_string(page) + "." + ext)), nativeBytes) << "written as the strips came";
     EXPECT_EQ(ReadFileBytes(work / ("assembled-" + std::to_string(page) + "." + ext)), nativeBytes) << "the assembled DIB";
   }
+  // Standard output takes the strips as they come too: the native page's bytes, once it is whole.
+  const ProgramRun out = Scan(args, {"--count", "1", "--out", "-", "--format", ext});
+  ASSERT_EQ(out.exitCode, 0) << out.err;
+  const auto first = ReadFileBytes(work / ("native-1." + ext));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(out.out, std::string(reinterpret_cast<const char*>(first->data()), first->size())) << "standard output";
+  if (ext != "tif") return;
+  // So does one TIFF of every page: each page's rows are spooled beside it, then added.
+  const ProgramRun oneNative = Scan(args, {"--transfer", "native", "--out", "native.tif"});
+  ASSERT_EQ(oneNative.exitCode, 0) << oneNative.err;
+  const ProgramRun oneMemory = Scan(args, {"--out", "memory.tif"});
+  ASSERT_EQ(oneMemory.exitCode, 0) << oneMemory.err;
+  EXPECT_EQ(ReadFileBytes(work / "memory.tif"), ReadFileBytes(work / "native.tif")) << "one TIFF of every page";
+  EXPECT_FALSE(std::filesystem::exists(work / "memory.tif.rows.part")) << "the spool is left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(E2e, MemoryTransferFileTest, ::testing::ValuesIn(kMechanismCases), kCaseName);
@@ -108,6 +123,23 @@ TEST_F(TransferProgramTest, AFileTransferLetsTheSourceWriteEachPage) {
   const ProgramRun png = Scan(args, {"--transfer", "file", "--out", "file-%d.png"});
   EXPECT_EQ(png.exitCode, 2);
   EXPECT_THAT(png.err, HasSubstr("--transfer file"));
+}
+
+// A mechanism asked for on the command line that the source refuses is told on standard error;
+// the page comes natively all the same.
+TEST_F(TransferProgramTest, AMechanismTheSourceRefusesIsTold) {
+  const ScopedEnvironment sources("PICTAVO_TWAIN_SOURCES", DSM_TEST_SOURCE_DIR);
+  const ScopedEnvironment nativeOnly("PICTAVO_TEST_SOURCE_NATIVE_ONLY", "1");
+  for (const char* mechanism : {"memory", "file"}) {
+    SCOPED_TRACE(mechanism);
+    const ProgramRun run = Scan({"-d", "Pictavo Test Source", "--transfer", mechanism}, {"--out", "page-%d.bmp"});
+    EXPECT_THAT(run.err, HasSubstr(std::string("the source refused --transfer ") + mechanism +
+                                   "; its pages come by native transfer"));
+  }
+  // pictavo-scan's own choice of memory transfers falls back silently.
+  const ProgramRun quiet = Scan({"-d", "Pictavo Test Source"}, {"--out", "quiet-%d.bmp"});
+  EXPECT_THAT(quiet.err, ::testing::Not(HasSubstr("refused"))) << quiet.err;
+  EXPECT_THAT(quiet.err, ::testing::Not(HasSubstr("--transfer"))) << quiet.err;
 }
 
 }  // namespace
