@@ -88,6 +88,17 @@ done
 [ $pages = 3 ] || fail "pages.tif holds $pages pages, not 3"
 passed=$((passed + 1))
 
+# File transfers: the scanner's .ds writes each page itself (under a temporary name, then
+# renamed), the very bytes of the native page written as received; an older file of the name
+# is replaced and nothing else is left.
+scan native --xres 100 --yres 100 --pixel-type gray --count 1 --transfer native --raw --out "Z:$work/native-%d.bmp"
+echo "an older page" > "$work/file-1.bmp"
+scan file --xres 100 --yres 100 --pixel-type gray --count 1 --transfer file --out "Z:$work/file-%d.bmp"
+grep -q "page 1 -> " "$work/file.err" || fail "the page did not come by file transfer: $(cat "$work/file.err")"
+cmp -s "$work/file-1.bmp" "$work/native-1.bmp" || fail "the file transfer's BMP differs from the native page's"
+ls "$work" | grep -q '\.part' && fail "a temporary file was left: $(ls "$work")"
+passed=$((passed + 1))
+
 # A resolution the scanner refuses: the component's box goes to standard error instead of
 # blocking the script, and the page comes at the scanner's own resolution.
 scan refused --xres 40 --out "Z:$work/refused-%d.bmp"
