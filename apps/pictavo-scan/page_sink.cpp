@@ -272,12 +272,34 @@ void PageSink::OpenRowWriter(std::FILE* stream, const std::string& fileName, con
   }
 }
 
+// The rows of a page spooled until it has come: beside its file, or unnamed for standard output.
+struct PageSink::Spool {
+  std::unique_ptr<OutputFile> file;
+  std::unique_ptr<std::FILE, CloseFile> unnamed;
+  RasterImage header;
+  int rows = 0;
+  std::FILE* Stream() const { return file ? file->Stream() : unnamed.get(); }
+};
+
+void PageSink::BeginSpool(const RasterImage& header, const std::string& besideName) {
+  auto spool = std::make_unique<Spool>();
+  if (besideName.empty()) {
+    spool->unnamed.reset(StandardOutputTemporary());
+  } else {
+    spool->file = std::make_unique<OutputFile>(besideName + ".rows");  // never published: it goes with the page
+  }
+  spool->header = header;
+  FSpool = std::move(spool);
+}
+
 void PageSink::BeginPage(const RasterImage& header) {
   if (!Streams()) throw std::runtime_error(FPattern + " takes whole pages");
   AbandonPage();
   const int page = FPages + 1;
+  const bool heightKnown = header.height > 0;
   if (FPattern == kStandardOutput) {
     if (FPages > 0) throw std::runtime_error("standard output takes one page; use a file name for page 2 and more");
+    if (!heightKnown) return BeginSpool(header, "");
     FOutputPage.reset(StandardOutputTemporary());
     try {
       OpenRowWriter(FOutputPage.get(), "standard output", header);
@@ -289,15 +311,13 @@ void PageSink::BeginPage(const RasterImage& header) {
   }
   if (FOneFile && HoldsManyPages(FFormat)) {
     if (FDocumentFailed) throw std::runtime_error("cannot write " + FPattern + ": an earlier page failed");
-    // Beside the TIFF, never published: the spool goes with the page.
-    FSpool = std::make_unique<OutputFile>(FPattern + ".rows");
-    FSpoolHeader = header;
-    return;
+    return BeginSpool(header, FPattern);
   }
   if (FOneFile && FPages > 0) {
     throw std::runtime_error(FPattern + " holds one page; use %d in the name for page " + std::to_string(page));
   }
   const std::string fileName = PageFileName(FPattern, page);
+  if (!heightKnown) return BeginSpool(header, fileName);
   FPageFile = std::make_unique<OutputFile>(fileName);  // throws naming the final name
   try {
     OpenRowWriter(FPageFile->Stream(), fileName, header);
@@ -310,12 +330,13 @@ void PageSink::BeginPage(const RasterImage& header) {
 
 void PageSink::WriteRow(const std::uint8_t* row) {
   if (FSpool) {
-    const std::size_t bytes = FSpoolHeader.RowBytes();
+    const std::size_t bytes = FSpool->header.RowBytes();
     if (std::fwrite(row, 1, bytes, FSpool->Stream()) != bytes) {
       const std::string why = std::generic_category().message(errno);
       AbandonPage();
-      throw std::runtime_error("cannot write " + FPattern + ": " + why);
+      throw std::runtime_error("cannot write " + (FPattern == kStandardOutput ? "standard output" : FPattern) + ": " + why);
     }
+    ++FSpool->rows;
     return;
   }
   if (!FPageFile && !FOutputPage) throw std::runtime_error("no page is being written");
@@ -334,17 +355,13 @@ void PageSink::WriteRow(const std::uint8_t* row) {
 }
 
 // The spooled page's rows go into the TIFF of every page, which opens with its first page.
-void PageSink::AddSpooledPage() {
-  const std::unique_ptr<OutputFile> spool = std::move(FSpool);
+void PageSink::AddSpooledPage(Spool& spool) {
   try {
-    if (std::fflush(spool->Stream()) != 0 || std::fseek(spool->Stream(), 0, SEEK_SET) != 0) {
-      throw std::runtime_error("cannot read back the page");
-    }
     if (!FDocument) {
       FDocumentFile = std::make_unique<OutputFile>(FPattern);
       FDocument = OpenDocument(FDocumentFile->Stream());
     }
-    FDocument->AddSpooledPage(FSpoolHeader, spool->Stream());
+    FDocument->AddSpooledPage(spool.header, spool.Stream());
   } catch (const std::exception& e) {
     // The writer's state after a failure is unknown: the file is given up, not written on.
     FDocumentFailed = true;
@@ -354,12 +371,33 @@ void PageSink::AddSpooledPage() {
   }
 }
 
-std::string PageSink::EndPage() {
-  if (FSpool) {
-    AddSpooledPage();  // throws naming the file
+std::string PageSink::EndSpooledPage() {
+  const std::unique_ptr<Spool> spool = std::move(FSpool);
+  if (spool->header.height <= 0) spool->header.height = spool->rows;  // counted now
+  if (spool->rows != spool->header.height || spool->rows == 0) throw std::runtime_error("the page's rows did not all come");
+  if (std::fflush(spool->Stream()) != 0 || std::fseek(spool->Stream(), 0, SEEK_SET) != 0) {
+    throw std::runtime_error("cannot write " + FPattern + ": cannot read back the page");
+  }
+  if (FOneFile && HoldsManyPages(FFormat) && FPattern != kStandardOutput) {
+    AddSpooledPage(*spool);  // throws naming the file
     ++FPages;
     return FPattern;
   }
+  // A page of unknown height: its height known, it goes the way of any page.
+  BeginPage(spool->header);
+  std::vector<std::uint8_t> row(spool->header.RowBytes());
+  for (int y = 0; y < spool->header.height; ++y) {
+    if (std::fread(row.data(), 1, row.size(), spool->Stream()) != row.size()) {
+      AbandonPage();
+      throw std::runtime_error("cannot write " + FPattern + ": cannot read back the page");
+    }
+    WriteRow(row.data());
+  }
+  return EndPage();
+}
+
+std::string PageSink::EndPage() {
+  if (FSpool) return EndSpooledPage();
   if (!FPageFile && !FOutputPage) throw std::runtime_error("no page is being written");
   const std::string temporary = FPageFile ? FPageFile->Temporary() : "", final = FPageFile ? FPageFile->Final() : "";
   try {

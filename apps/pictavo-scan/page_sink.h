@@ -67,7 +67,9 @@ class PageSink {
   // only once it is whole: the rows are encoded into an unnamed temporary file, copied out at
   // EndPage. A multi-page TIFF could not take back a page that fails halfway without losing
   // the pages before it: the page's rows are spooled to a file beside it and go into the TIFF
-  // at EndPage. JPEG and PDF pages are coded whole.
+  // at EndPage. A page whose height is not known yet (a header height of 0: hand scanners) is
+  // spooled likewise (beside its file, or unnamed for standard output) and written at EndPage,
+  // when its rows are counted. JPEG and PDF pages are coded whole.
   bool Streams() const { return FFormat != FileFormat::Jpeg && FFormat != FileFormat::Pdf; }
   void BeginPage(const RasterImage& header);
   void WriteRow(const std::uint8_t* row);
@@ -100,14 +102,16 @@ class PageSink {
   // The page being streamed: its file (or standard output's temporary file) and the writer
   // into it; or, for the multi-page TIFF, the spool of its rows.
   void OpenRowWriter(std::FILE* stream, const std::string& fileName, const RasterImage& header);
-  void AddSpooledPage();
+  struct Spool;
+  void BeginSpool(const RasterImage& header, const std::string& besideName);
+  std::string EndSpooledPage();
+  void AddSpooledPage(Spool& spool);
   struct CloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
   std::unique_ptr<OutputFile> FPageFile;
   std::unique_ptr<std::FILE, CloseFile> FOutputPage;  // standard output's
-  std::unique_ptr<OutputFile> FSpool;
-  RasterImage FSpoolHeader;
+  std::unique_ptr<Spool> FSpool;
   std::unique_ptr<Pictavo::Images::RowWriter> FRows;
   std::unique_ptr<TiffWriter> FPageTiff;
   int FPages = 0;

@@ -38,8 +38,9 @@ RasterImage HeaderOf(const Pictavo::TPctStrip& strip) {
 }  // namespace
 
 StreamedPage::StreamedPage(PageSink& sink, const Pictavo::TPctStrip& first) : FSink(sink), FHeader(HeaderOf(first)) {
+  // A height of 0: the sink spools the rows until the page has come, and counts them.
   FUnknownHeight = first.Info->ImageLength <= 0;
-  if (!FUnknownHeight) Begin(FHeader.height);
+  Begin(FUnknownHeight ? 0 : FHeader.height);
 }
 
 StreamedPage::~StreamedPage() {
@@ -85,8 +86,11 @@ void StreamedPage::Flush() {
 }
 
 std::string StreamedPage::Finish() {
-  if (!FBegun) Begin(static_cast<int>(FPending.size()));  // the height is known now
   Flush();
+  if (FUnknownHeight) {
+    if (!FPending.empty()) throw std::runtime_error("the page's rows did not all come");
+    FHeader.height = static_cast<int>(FNext);  // the height is known now
+  }
   if (FNext != static_cast<std::uint32_t>(FHeader.height)) throw std::runtime_error("the page's rows did not all come");
   FFinished = true;
   return FSink.EndPage();

@@ -2,8 +2,8 @@
 // A page of a memory transfer written as its strips come: each row goes to the page's file as
 // soon as it and every row above it are whole, so the program holds a strip (or a band of
 // tiles) of the page, not the page. Strips that come out of order wait until the rows above
-// them have come; a page whose height the source learns only at the end is held until then,
-// as no file format here can be begun without it.
+// them have come; a page whose height the source learns only at the end goes to the sink with
+// a height of 0, which spools its rows (on disk) until it has come.
 #include <cstdint>
 #include <map>
 #include <optional>

@@ -161,6 +161,41 @@ TEST(StreamedPageGivenUpTest, AMultiPageTiffKeepsItsWholePagesAroundOneGivenUp) 
   EXPECT_EQ(Bytes(dir / "streamed.tif"), Bytes(dir / "whole.tif"));
 }
 
+// A page whose height comes only at its end: spooled until then, it gives the files the whole
+// page gives, one a page and in one TIFF of every page; given up, it leaves nothing.
+TEST(StreamedPageGivenUpTest, APageOfUnknownHeightGivesTheWholePagesFiles) {
+  ScratchDirectory dir("streamed-unknown");
+  Page page(24, 7, 5);
+  for (const char* name : {"whole-%d.bmp", "whole.tif"}) {
+    PageSink whole((dir / name).string(), *Pictavo::Images::FormatOfFileName(name));
+    whole.Write(page.Whole());
+    whole.Finish();
+  }
+  page.info.ImageLength = -1;
+  const auto width = static_cast<std::uint32_t>(page.info.ImageWidth);
+  const auto stride = static_cast<std::uint32_t>(page.rowBytes);
+  const auto top = page.Cut(0, 0, width, 3, stride);
+  const auto bottom = page.Cut(0, 3, width, 2, stride);
+  for (const char* name : {"streamed-%d.bmp", "streamed.tif"}) {
+    SCOPED_TRACE(name);
+    PageSink streamed((dir / name).string(), *Pictavo::Images::FormatOfFileName(name));
+    {
+      StreamedPage given(streamed, page.Strip(0, 0, width, 3, top, stride));
+      given.Take(page.Strip(0, 0, width, 3, top, stride));
+    }  // the transfer failed: given up
+    StreamedPage writer(streamed, page.Strip(0, 0, width, 3, top, stride));
+    writer.Take(page.Strip(0, 0, width, 3, top, stride));
+    writer.Take(page.Strip(0, 3, width, 2, bottom, stride));
+    writer.Finish();
+    EXPECT_EQ(writer.Header().height, 5);
+    streamed.Finish();
+    EXPECT_EQ(streamed.Pages(), 1);
+  }
+  EXPECT_EQ(Bytes(dir / "streamed-1.bmp"), Bytes(dir / "whole-1.bmp"));
+  EXPECT_EQ(Bytes(dir / "streamed.tif"), Bytes(dir / "whole.tif"));
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"streamed-1.bmp", "streamed.tif", "whole-1.bmp", "whole.tif"}));
+}
+
 TEST(ProgressReportTest, LinesWithoutATerminalABarOnOneAndNothingUnasked) {
   using Pictavo::Scan::ProgressReport;
   EXPECT_EQ(ProgressReport::StyleFor(true, false), ProgressReport::Style::Lines);

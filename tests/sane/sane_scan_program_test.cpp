@@ -116,6 +116,26 @@ TEST_P(SaneScanProgramTest, ScanProgramLetsTheSourceWriteTheFile) {
   }
 }
 
+// A hand scanner's page of unknown height streams to standard output and into one TIFF of
+// every page as into a file of its own (its rows spooled until its height is known).
+TEST_F(SaneSourceTest, ScanProgramStreamsAPageOfUnknownHeightAnywhere) {
+  Configure({{"hand-scanner", "true"}, {"mode", "Color"}});
+  const std::string common = "--source test:0 --pixel-type rgb ";
+  ASSERT_EQ(RunScan(common + "--transfer native --out '" + (ConfigDir() / "native.png").string() + "'").exitCode, 0);
+  ASSERT_EQ(RunScan(common + "--transfer native --out '" + (ConfigDir() / "native.tif").string() + "'").exitCode, 0);
+  const ProgramResult out = RunScan(common + "--out - --format png");
+  ASSERT_EQ(out.exitCode, 0);
+  ASSERT_EQ(RunScan(common + "--out '" + (ConfigDir() / "memory.tif").string() + "'").exitCode, 0);
+  const auto bytes = [](const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  EXPECT_FALSE(out.output.empty());
+  EXPECT_EQ(out.output, bytes(ConfigDir() / "native.png"));
+  EXPECT_EQ(bytes(ConfigDir() / "memory.tif"), bytes(ConfigDir() / "native.tif"));
+  EXPECT_FALSE(std::filesystem::exists(ConfigDir() / "memory.tif.rows.part"));
+}
+
 INSTANTIATE_TEST_SUITE_P(PixelTypes, SaneScanProgramTest,
                          ::testing::Values(ProgramCase{"gray", "gray", {}}, ProgramCase{"rgb", "rgb", {{"mode", "Color"}}},
                                            ProgramCase{"bw", "bw", {{"depth", "1"}}},
