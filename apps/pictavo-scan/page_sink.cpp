@@ -140,6 +140,15 @@ class DocumentOf final : public PageSink::Document {
 
 }  // namespace
 
+// The rows of a page spooled until it has come: beside its file, or unnamed for standard output.
+struct PageSink::Spool {
+  std::unique_ptr<OutputFile> file;
+  std::unique_ptr<std::FILE, CloseFile> unnamed;
+  RasterImage header;
+  int rows = 0;
+  std::FILE* Stream() const { return file ? file->Stream() : unnamed.get(); }
+};
+
 std::unique_ptr<PageSink::Document> PageSink::OpenDocument(std::FILE* stream) const {
   if (FFormat == FileFormat::Pdf) return std::make_unique<DocumentOf<PdfWriter>>(stream, FPattern, FCoding.pdf);
   return std::make_unique<DocumentOf<TiffWriter>>(stream, FPattern, FCoding.tiff);
@@ -271,15 +280,6 @@ void PageSink::OpenRowWriter(std::FILE* stream, const std::string& fileName, con
     case FileFormat::Pdf: throw std::runtime_error(fileName + " takes whole pages");  // Streams() says so
   }
 }
-
-// The rows of a page spooled until it has come: beside its file, or unnamed for standard output.
-struct PageSink::Spool {
-  std::unique_ptr<OutputFile> file;
-  std::unique_ptr<std::FILE, CloseFile> unnamed;
-  RasterImage header;
-  int rows = 0;
-  std::FILE* Stream() const { return file ? file->Stream() : unnamed.get(); }
-};
 
 void PageSink::BeginSpool(const RasterImage& header, const std::string& besideName) {
   auto spool = std::make_unique<Spool>();
