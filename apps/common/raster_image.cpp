@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/dib_writer.h"
+#include "platform/pixel_runs.h"
 
 namespace Pictavo::Images {
 namespace {
@@ -71,11 +72,7 @@ const std::uint8_t* RasterImage::Row(int y, std::span<std::uint8_t> scratch) con
   if (kind == Kind::Indexed) return row;  // 1, 4 and 8 bits are stored as the files want them
   std::uint8_t* out = scratch.data();
   if (dibLayout.bitCount == 24) {
-    for (int x = 0; x < width; ++x) {  // BGR in the DIB, RGB in the files
-      out[x * 3] = row[x * 3 + 2];
-      out[x * 3 + 1] = row[x * 3 + 1];
-      out[x * 3 + 2] = row[x * 3];
-    }
+    Pictavo::Pixels::SwapRedAndBlue(out, row, static_cast<std::size_t>(width));  // BGR in the DIB, RGB in the files
     return out;
   }
   for (int x = 0; x < width; ++x) {
@@ -176,11 +173,7 @@ std::optional<RasterImage> ReadDeviceBitmap(HBITMAP bitmap) {
       std::memcpy(dst, src, rowBytes);
       continue;
     }
-    for (int x = 0; x < image.width; ++x) {  // BGR in the DIB, RGB in the files
-      dst[x * 3] = src[x * 3 + 2];
-      dst[x * 3 + 1] = src[x * 3 + 1];
-      dst[x * 3 + 2] = src[x * 3];
-    }
+    Pictavo::Pixels::SwapRedAndBlue(dst, src, static_cast<std::size_t>(image.width));  // BGR in the DIB, RGB in the files
   }
   return image;
 }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/pixel_runs.h"
+
 namespace Pictavo::Dsm::Sane {
 namespace {
 
@@ -18,7 +20,7 @@ void PutLineart(std::uint8_t* row, const SANE_Byte* line, std::size_t width, boo
   if (vanilla) {
     std::memcpy(row, line, bytes);
   } else {
-    for (std::size_t i = 0; i < bytes; ++i) row[i] = static_cast<std::uint8_t>(~line[i]);
+    Pixels::InvertBytes(row, line, bytes);
   }
   if (width % 8 != 0) row[bytes - 1] &= static_cast<std::uint8_t>(0xFF << (8 - width % 8));
 }
@@ -28,7 +30,7 @@ void PutGrey(std::uint8_t* row, const SANE_Byte* line, std::size_t width, int de
     if (!vanilla) {
       std::memcpy(row, line, width);
     } else {
-      for (std::size_t x = 0; x < width; ++x) row[x] = static_cast<std::uint8_t>(255 - line[x]);
+      Pixels::InvertBytes(row, line, width);  // 255 - x
     }
     return;
   }
@@ -38,13 +40,7 @@ void PutGrey(std::uint8_t* row, const SANE_Byte* line, std::size_t width, int de
 
 void PutColour(std::uint8_t* row, const SANE_Byte* line, std::size_t width, int depth) {
   if (depth == 8) {
-    for (std::size_t x = 0; x < width; ++x) {
-      const SANE_Byte* rgb = line + x * 3;
-      std::uint8_t* bgr = row + x * 3;
-      bgr[0] = rgb[2];
-      bgr[1] = rgb[1];
-      bgr[2] = rgb[0];
-    }
+    Pixels::SwapRedAndBlue(row, line, width);
     return;
   }
   for (std::size_t x = 0; x < width; ++x) {

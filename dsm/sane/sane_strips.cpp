@@ -7,6 +7,7 @@
 #include "dsm/sane/sane_lines.h"
 #include "dsm/sane/sane_options.h"
 #include "dsm/sane/sane_page.h"
+#include "platform/pixel_runs.h"
 
 namespace Pictavo::Dsm::Sane {
 namespace {
@@ -132,11 +133,7 @@ void SaneStrips::PutWholePageRow(std::span<std::uint8_t> row) const {
     std::memcpy(row.data(), dib, FRowBytes);
     return;
   }
-  for (std::size_t i = 0; i + 2 < FRowBytes; i += 3) {  // BGR to RGB
-    row[i] = dib[i + 2];
-    row[i + 1] = dib[i + 1];
-    row[i + 2] = dib[i];
-  }
+  Pixels::SwapRedAndBlue(row.data(), dib, FRowBytes / 3);  // BGR to RGB
 }
 
 StripRead SaneStrips::Next(TDCImageMemXfer& strip, std::span<std::uint8_t> buffer) {
