@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/dib_writer.h"
+#include "platform/pixel_runs.h"
 
 namespace Pictavo::Images {
 namespace {
@@ -174,8 +175,9 @@ void WriteDibAsBmp(const std::string& fileName, std::span<const std::byte> dib) 
 
 namespace {
 
-// A .bmp file stores its rows bottom up: the headers are written first, then each row at its
-// place in the stream, which starts the file.
+// A .bmp file stores its rows bottom up: the headers are written first, then the rows in bands
+// of about kBandBytes, each band put together bottom up and written at its place in the
+// stream, which starts the file: a few large writes a page, and never the page in memory.
 class BmpRows final : public RowWriter {
  public:
   BmpRows(std::FILE* stream, const std::string& fileName, const RasterImage& header)
@@ -199,7 +201,10 @@ class BmpRows final : public RowWriter {
     FLayout = *layout;
     const auto file = Pictavo::Dib::BmpFileHeader(dibSize, layout->infoSize);
     FBitsAt = static_cast<long>(file.size() + layout->infoSize);
-    FRow.assign(layout->stride, 0);
+    constexpr std::size_t kBandBytes = 1024 * 1024;
+    FBandRows = std::clamp<std::size_t>(kBandBytes / layout->stride, 1, static_cast<std::size_t>(std::max(header.height, 1)));
+    FBand.assign(FBandRows * layout->stride, 0);  // the rows' padding stays zero
+    StartBand();
     if (std::fwrite(file.data(), 1, file.size(), FStream) != file.size() ||
         std::fwrite(head.data(), 1, layout->infoSize, FStream) != layout->infoSize) {
       Fail();
@@ -208,19 +213,15 @@ class BmpRows final : public RowWriter {
 
   void WriteRow(const std::uint8_t* row) override {
     if (FNext >= FHeader.height) throw WriteError(FFileName, "more rows than the image has");
+    // The band's rows lie bottom up: the first row of the band is its last.
+    const std::size_t slot = FBandCount - 1 - static_cast<std::size_t>(FNext - FBandFirst);
+    std::uint8_t* out = FBand.data() + slot * FLayout.stride;
     if (FHeader.kind == RasterImage::Kind::Indexed) {
-      std::memcpy(FRow.data(), row, FHeader.RowBytes());
+      std::memcpy(out, row, FHeader.RowBytes());
     } else {
-      for (int x = 0; x < FHeader.width; ++x) {  // files hold RGB, DIBs BGR
-        FRow[static_cast<std::size_t>(x) * 3] = row[x * 3 + 2];
-        FRow[static_cast<std::size_t>(x) * 3 + 1] = row[x * 3 + 1];
-        FRow[static_cast<std::size_t>(x) * 3 + 2] = row[x * 3];
-      }
+      Pictavo::Pixels::SwapRedAndBlue(out, row, static_cast<std::size_t>(FHeader.width));  // files hold RGB, DIBs BGR
     }
-    const long at = FBitsAt + static_cast<long>(FLayout.RowOffset(FNext++));
-    if (std::fseek(FStream, at, SEEK_SET) != 0 || std::fwrite(FRow.data(), 1, FRow.size(), FStream) != FRow.size()) {
-      Fail();
-    }
+    if (static_cast<std::size_t>(++FNext - FBandFirst) == FBandCount) WriteBand();
   }
   void Finish() override {
     if (FNext != FHeader.height) throw WriteError(FFileName, "the image lacks rows");
@@ -230,13 +231,28 @@ class BmpRows final : public RowWriter {
  private:
   [[noreturn]] void Fail() const { throw WriteError(FFileName, std::strerror(errno)); }
 
+  void StartBand() {
+    FBandFirst = FNext;
+    FBandCount = std::min(FBandRows, static_cast<std::size_t>(std::max(FHeader.height - FBandFirst, 0)));
+  }
+  void WriteBand() {
+    // The band's last row is the lowest in the file, where the band begins.
+    const long at = FBitsAt + static_cast<long>(FLayout.RowOffset(FBandFirst + static_cast<int>(FBandCount) - 1));
+    const std::size_t bytes = FBandCount * FLayout.stride;
+    if (std::fseek(FStream, at, SEEK_SET) != 0 || std::fwrite(FBand.data(), 1, bytes, FStream) != bytes) Fail();
+    StartBand();
+  }
+
   std::FILE* FStream;
   std::string FFileName;
   RasterImage FHeader;
   Pictavo::Dib::Layout FLayout;
   long FBitsAt = 0;
   int FNext = 0;
-  std::vector<std::uint8_t> FRow;
+  std::vector<std::uint8_t> FBand;  // FBandRows rows of the file's stride
+  std::size_t FBandRows = 0;
+  int FBandFirst = 0;          // the band's first (top) row in the image
+  std::size_t FBandCount = 0;  // the rows the band takes: FBandRows, fewer for the last
 };
 
 }  // namespace

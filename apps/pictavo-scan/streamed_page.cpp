@@ -58,22 +58,43 @@ void StreamedPage::Take(const Pictavo::TPctStrip& strip) {
   const std::size_t rowBytes = FHeader.RowBytes();
   const unsigned bits = static_cast<unsigned>(strip.Info->BitsPerPixel);
   const std::size_t first = std::size_t{strip.XOffset} * bits / 8;
+  // Strips of whole rows in order, what nearly every source sends, go to the file straight from
+  // the strip: no row is copied or held.
+  const bool wholeRows = FBegun && strip.XOffset == 0 && strip.Columns == static_cast<std::uint32_t>(FHeader.width);
+  const unsigned tail = static_cast<unsigned>(std::size_t{strip.Columns} * bits % 8);
   for (std::uint32_t r = 0; r < strip.Rows; ++r) {
     const std::uint32_t y = strip.YOffset + r;
     if (y < FNext) continue;  // a row written already cannot change
+    const auto part = strip.Row(r);
+    if (wholeRows && y == FNext && FPending.empty()) {
+      WriteWholeRow(part, tail);
+      continue;
+    }
     PendingRow& row = FPending[y];
     if (row.bytes.empty()) row.bytes.assign(rowBytes, 0);
-    const auto part = strip.Row(r);
     const std::size_t whole = std::size_t{strip.Columns} * bits / 8;
     std::copy_n(part.begin(), std::min(whole, rowBytes - first), row.bytes.begin() + static_cast<std::ptrdiff_t>(first));
-    if (const unsigned rest = static_cast<unsigned>(std::size_t{strip.Columns} * bits % 8); rest != 0) {
-      const auto mask = static_cast<std::uint8_t>(0xFF00u >> rest);
+    if (tail != 0) {
+      const auto mask = static_cast<std::uint8_t>(0xFF00u >> tail);
       std::uint8_t& out = row.bytes[first + whole];
       out = static_cast<std::uint8_t>((out & ~mask) | (part[whole] & mask));
     }
     row.columns += strip.Columns;
   }
   if (FBegun) Flush();
+}
+
+void StreamedPage::WriteWholeRow(std::span<const std::uint8_t> row, unsigned tailBits) {
+  if (tailBits == 0) {
+    FSink.WriteRow(row.data());
+  } else {
+    // The bits past the last pixel are the source's: the file gets them cleared, as a row put
+    // together from parts has them.
+    FTailRow.assign(row.begin(), row.end());
+    FTailRow.back() &= static_cast<std::uint8_t>(0xFF00u >> tailBits);
+    FSink.WriteRow(FTailRow.data());
+  }
+  ++FNext;
 }
 
 void StreamedPage::Flush() {

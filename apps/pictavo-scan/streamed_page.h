@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ class StreamedPage {
  private:
   void Flush();
   void Begin(int height);
+  // Row FNext, whole in a strip; `tailBits`: the pixels' bits in its last byte, 0 when all 8.
+  void WriteWholeRow(std::span<const std::uint8_t> row, unsigned tailBits);
 
   PageSink& FSink;
   RasterImage FHeader;  // everything but the pixels
@@ -45,6 +48,7 @@ class StreamedPage {
     std::uint32_t columns = 0;  // how many of the row's pixels have come
   };
   std::map<std::uint32_t, PendingRow> FPending;
+  std::vector<std::uint8_t> FTailRow;  // a whole row whose last byte is cut to its pixels
 };
 
 }  // namespace Pictavo::Scan
