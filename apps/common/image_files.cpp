@@ -29,6 +29,13 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// A whole image through a row writer, from the top.
+void WriteEveryRow(RowWriter& rows, const RasterImage& image) {
+  std::vector<std::uint8_t> scratch(image.RowBytes());
+  for (int y = 0; y < image.height; ++y) rows.WriteRow(image.Row(y, scratch));
+  rows.Finish();
+}
+
 }  // namespace
 
 std::optional<FileFormat> FormatOfFileName(const std::string& fileName) {
@@ -41,6 +48,7 @@ std::optional<FileFormat> FormatOfFileName(const std::string& fileName) {
   if (ext == "tif" || ext == "tiff") return FileFormat::Tiff;
   if (ext == "jpg" || ext == "jpeg") return FileFormat::Jpeg;
   if (ext == "pdf") return FileFormat::Pdf;
+  if (ext == "pnm" || ext == "pbm" || ext == "pgm" || ext == "ppm") return FileFormat::Pnm;
   return std::nullopt;
 }
 
@@ -263,9 +271,7 @@ std::unique_ptr<RowWriter> OpenBmpRows(std::FILE* stream, const std::string& fil
 
 void WriteBmp(std::FILE* stream, const std::string& fileName, const RasterImage& image) {
   BmpRows bmp(stream, fileName, image);
-  std::vector<std::uint8_t> scratch(image.RowBytes());
-  for (int y = 0; y < image.height; ++y) bmp.WriteRow(image.Row(y, scratch));
-  bmp.Finish();
+  WriteEveryRow(bmp, image);
 }
 
 void WriteDibAsBmp(std::FILE* stream, const std::string& fileName, std::span<const std::byte> dib) {
@@ -274,6 +280,108 @@ void WriteDibAsBmp(std::FILE* stream, const std::string& fileName, std::span<con
   const std::size_t size = layout->infoSize + static_cast<std::size_t>(layout->imageSize);
   const auto header = Pictavo::Dib::BmpFileHeader(size, layout->infoSize);
   WriteBytes(stream, fileName, std::as_bytes(std::span(header)), dib.first(size));
+}
+
+// ---- PNM ---------------------------------------------------------------------------------
+namespace {
+
+// Rows gather in a band of about kBandBytes and go to the stream a band at a time.
+class PnmRows final : public RowWriter {
+ public:
+  enum class Coding { Copy, Invert, Nibbles, Palette };
+
+  PnmRows(std::FILE* stream, const std::string& fileName, const RasterImage& header)
+      : FStream(stream), FFileName(fileName), FHeader(header) {
+    char magic = '6';
+    int maxValue = 255;
+    std::size_t fileRowBytes = static_cast<std::size_t>(header.width) * 3;
+    if (header.kind == RasterImage::Kind::Rgb) {
+      FCoding = Coding::Copy;
+    } else if (header.bitsPerSample == 1 && (header.palette == kBlackWhite || header.palette == kWhiteBlack)) {
+      magic = '4';
+      FCoding = header.palette == kBlackWhite ? Coding::Invert : Coding::Copy;  // PBM: 1 is black
+      fileRowBytes = header.RowBytes();
+    } else if (header.GreyRamp() && (header.bitsPerSample == 8 || header.bitsPerSample == 4)) {
+      magic = '5';
+      maxValue = (1 << header.bitsPerSample) - 1;
+      FCoding = header.bitsPerSample == 8 ? Coding::Copy : Coding::Nibbles;
+      fileRowBytes = static_cast<std::size_t>(header.width);
+    } else {
+      FCoding = Coding::Palette;
+    }
+    FFileRowBytes = fileRowBytes;
+    const std::string head = magic == '4' ? "P4\n" + std::to_string(header.width) + " " + std::to_string(header.height) + "\n"
+                                          : std::string("P") + magic + "\n" + std::to_string(header.width) + " " +
+                                                std::to_string(header.height) + "\n" + std::to_string(maxValue) + "\n";
+    constexpr std::size_t kBandBytes = 256 * 1024;
+    FBand.resize(std::max(kBandBytes / std::max<std::size_t>(fileRowBytes, 1), std::size_t{1}) * fileRowBytes);
+    if (std::fwrite(head.data(), 1, head.size(), FStream) != head.size()) Fail();
+  }
+
+  void WriteRow(const std::uint8_t* row) override {
+    if (FNext >= FHeader.height) throw WriteError(FFileName, "more rows than the image has");
+    std::uint8_t* out = FBand.data() + FFilled;
+    const auto width = static_cast<std::size_t>(FHeader.width);
+    switch (FCoding) {
+      case Coding::Copy: std::memcpy(out, row, FFileRowBytes); break;
+      case Coding::Invert: Pictavo::Pixels::InvertBytes(out, row, FFileRowBytes); break;
+      case Coding::Nibbles:
+        for (std::size_t x = 0; x < width; ++x) out[x] = static_cast<std::uint8_t>(x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F);
+        break;
+      case Coding::Palette:
+        for (std::size_t x = 0; x < width; ++x) {
+          const std::size_t bits = static_cast<std::size_t>(FHeader.bitsPerSample);
+          const unsigned shift = static_cast<unsigned>(8 - bits - (x * bits) % 8);
+          const std::size_t index = (row[x * bits / 8] >> shift) & ((1u << bits) - 1);
+          const std::uint32_t colour = index < FHeader.palette.size() ? FHeader.palette[index] : 0;
+          out[x * 3] = static_cast<std::uint8_t>(colour >> 16);
+          out[x * 3 + 1] = static_cast<std::uint8_t>(colour >> 8);
+          out[x * 3 + 2] = static_cast<std::uint8_t>(colour);
+        }
+        break;
+    }
+    if (const unsigned tail = static_cast<unsigned>(width % 8); FCoding == Coding::Invert && tail != 0) {
+      out[FFileRowBytes - 1] &= static_cast<std::uint8_t>(0xFF00u >> tail);  // the bits past the last pixel stay 0
+    }
+    ++FNext;
+    FFilled += FFileRowBytes;
+    if (FFilled == FBand.size()) WriteBand();
+  }
+  void Finish() override {
+    if (FNext != FHeader.height) throw WriteError(FFileName, "the image lacks rows");
+    WriteBand();
+    if (std::fflush(FStream) != 0) Fail();
+  }
+
+ private:
+  static inline const std::vector<std::uint32_t> kBlackWhite{0x000000, 0xFFFFFF};
+  static inline const std::vector<std::uint32_t> kWhiteBlack{0xFFFFFF, 0x000000};
+
+  [[noreturn]] void Fail() const { throw WriteError(FFileName, std::strerror(errno)); }
+  void WriteBand() {
+    if (FFilled > 0 && std::fwrite(FBand.data(), 1, FFilled, FStream) != FFilled) Fail();
+    FFilled = 0;
+  }
+
+  std::FILE* FStream;
+  std::string FFileName;
+  RasterImage FHeader;
+  Coding FCoding = Coding::Copy;
+  std::size_t FFileRowBytes = 0;
+  std::vector<std::uint8_t> FBand;
+  std::size_t FFilled = 0;
+  int FNext = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<RowWriter> OpenPnmRows(std::FILE* stream, const std::string& fileName, const RasterImage& header) {
+  return std::make_unique<PnmRows>(stream, fileName, header);
+}
+
+void WritePnm(std::FILE* stream, const std::string& fileName, const RasterImage& image) {
+  PnmRows pnm(stream, fileName, image);
+  WriteEveryRow(pnm, image);
 }
 
 // ---- TIFF --------------------------------------------------------------------------------

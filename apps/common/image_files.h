@@ -1,6 +1,6 @@
 #pragma once
-// Writing images to files: PNG (libpng), BMP, TIFF (libtiff; several pages in one file); JPEG
-// and PDF have files of their own (jpeg_file.h, pdf_file.h).
+// Writing images to files: PNG (libpng), BMP, PNM (Netpbm's), TIFF (libtiff; several pages in
+// one file); JPEG and PDF have files of their own (jpeg_file.h, pdf_file.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,10 +14,10 @@
 
 namespace Pictavo::Images {
 
-enum class FileFormat { Png, Bmp, Tiff, Jpeg, Pdf };
+enum class FileFormat { Png, Bmp, Tiff, Jpeg, Pdf, Pnm };
 
 // The format an output name asks for by its extension (.png, .bmp, .tif, .tiff, .jpg, .jpeg,
-// .pdf; any case).
+// .pdf, and .pnm, .pbm, .pgm, .ppm for PNM; any case).
 std::optional<FileFormat> FormatOfFileName(const std::string& fileName);
 
 // Each writer throws std::runtime_error with a message naming the file when it fails. PNG and
@@ -46,6 +46,12 @@ class RowWriter {
 std::unique_ptr<RowWriter> OpenPngRows(std::FILE* stream, const std::string& fileName, const RasterImage& header);
 // A .bmp file stores its rows bottom up: each row is written in its place.
 std::unique_ptr<RowWriter> OpenBmpRows(std::FILE* stream, const std::string& fileName, const RasterImage& header);
+// A PNM file in the Netpbm format that holds the page as it is, whichever of the four
+// extensions names it (as netpbm's own tools read it, by its magic number): black and white as
+// PBM (P4, 1 is black), a grey ramp as PGM (P5; 4-bit grey keeps its 16 levels), colour and
+// any other palette as PPM (P6). PNM keeps no resolution.
+std::unique_ptr<RowWriter> OpenPnmRows(std::FILE* stream, const std::string& fileName, const RasterImage& header);
+void WritePnm(std::FILE* stream, const std::string& fileName, const RasterImage& image);
 
 // How TIFF pages are stored: compressed without loss (CCITT Group 4 for black and white,
 // Deflate otherwise), or as they are.

@@ -171,6 +171,7 @@ void PageSink::WriteOneFile(std::FILE* stream, const std::string& fileName, cons
         WriteDibAsBmp(stream, fileName, rawDib);
       }
       break;
+    case FileFormat::Pnm: WritePnm(stream, fileName, image); break;
     case FileFormat::Jpeg: WriteJpeg(stream, fileName, image, FCoding.jpegQuality); break;
     case FileFormat::Tiff: {
       TiffWriter tiff(stream, fileName, FCoding.tiff);
@@ -272,6 +273,7 @@ void PageSink::OpenRowWriter(std::FILE* stream, const std::string& fileName, con
   switch (FFormat) {
     case FileFormat::Png: FRows = Pictavo::Images::OpenPngRows(stream, fileName, header); break;
     case FileFormat::Bmp: FRows = Pictavo::Images::OpenBmpRows(stream, fileName, header); break;
+    case FileFormat::Pnm: FRows = Pictavo::Images::OpenPnmRows(stream, fileName, header); break;
     case FileFormat::Tiff:
       FPageTiff = std::make_unique<TiffWriter>(stream, fileName, FCoding.tiff);
       FPageTiff->BeginPage(header);

@@ -144,12 +144,14 @@ std::string UsageText() {
          "  --skip-blank           leave out blank pages: less than 0.1% ink (dots darker than\n"
          "                         mid-grey) inside a 5% margin; counted in the summary line\n"
          "  -o, --out PATTERN      output files (default " + std::string(kDefaultOut) + "); .png, .bmp, .tif,\n"
-         "                         .jpg or .pdf; %d is the page number (%03d: 001), %% a percent\n"
-         "                         sign; a .tif or .pdf without %d holds every page (a PDF\n"
-         "                         page the size of the scanned area); - writes one page to\n"
-         "                         standard output\n"
-         "  --format F             png, bmp, tiff, jpeg or pdf: the format for --out -; without\n"
-         "                         --out the default name takes its extension (scan-%d.tif)\n"
+         "                         .jpg, .pdf or .pnm (also .pbm, .pgm, .ppm: whichever is\n"
+         "                         named, the Netpbm format that fits the page); %d is the\n"
+         "                         page number (%03d: 001), %% a percent sign; a .tif or .pdf\n"
+         "                         without %d holds every page (a PDF page the size of the\n"
+         "                         scanned area); - writes one page to standard output\n"
+         "  --format F             png, bmp, tiff, jpeg, pdf or pnm: the format for --out -;\n"
+         "                         without --out the default name takes its extension\n"
+         "                         (scan-%d.tif)\n"
          "  --strict               a setting the source refuses is an error (exit code 5)\n"
          "  -h, --help             this text; -V, --version: the version\n" +
          WindowsOptions() +
@@ -172,6 +174,7 @@ std::string DefaultOutput(FileFormat format) {
     case FileFormat::Tiff: return "scan-%d.tif";
     case FileFormat::Jpeg: return "scan-%d.jpg";
     case FileFormat::Pdf: return "scan.pdf";  // the batch in one document: what a PDF is asked for
+    case FileFormat::Pnm: return "scan-%d.pnm";
     case FileFormat::Png: break;
   }
   return std::string(kDefaultOut);
@@ -184,7 +187,7 @@ std::string CheckOutput(const ScanOptions& o) {
   if (!toStandardOutput) {
     if (const auto error = PatternError(o.out)) return "--out: " + *error;
     const auto named = FormatOfFileName(o.out);
-    if (!named) return "--out: the file name must end in .png, .bmp, .tif, .tiff, .jpg, .jpeg or .pdf";
+    if (!named) return "--out: the file name must end in .png, .bmp, .tif, .tiff, .jpg, .jpeg, .pdf, .pnm, .pbm, .pgm or .ppm";
     if (o.format && *o.format != *named) return "--out: '" + o.out + "' does not end as --format asks";
   }
   if (o.OutputFormat() == FileFormat::Pdf && !Pictavo::Images::PdfAvailable()) {
@@ -204,7 +207,7 @@ std::string CheckOutput(const ScanOptions& o) {
   }
   if (o.Setting(TPictavoSettings::XFerMech.Option.Name) == xfFile) {
     // The source writes each page's file itself, a file a page, in a format sources write.
-    if (toStandardOutput || o.OutputFormat() == FileFormat::Png ||
+    if (toStandardOutput || o.OutputFormat() == FileFormat::Png || o.OutputFormat() == FileFormat::Pnm ||
         (!HasPageNumber(o.out) && o.OutputFormat() == FileFormat::Tiff)) {
       return "--transfer file: the source writes each page as a .bmp or .tif file; use %d in a .bmp or .tif --out";
     }
@@ -243,7 +246,7 @@ ParseResult ParseScanOptions(std::span<const std::string_view> args) {
       {"--format", [&o](std::string_view value) -> std::string {
          o.format = FormatOfFileName("." + std::string(value));
          return o.format ? std::string()
-                         : "--format: expected png, bmp, tiff, jpeg or pdf, got '" + std::string(value) + "'";
+                         : "--format: expected png, bmp, tiff, jpeg, pdf or pnm, got '" + std::string(value) + "'";
        }},
       {"--jpeg-quality", [&o](std::string_view value) -> std::string {
          int quality = 0;

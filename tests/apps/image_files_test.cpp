@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -166,6 +168,92 @@ TEST_P(ImageFilesTest, TiffHoldsThePageCompressedOrNotWithItsResolution) {
     EXPECT_FLOAT_EQ(x, 118.11f);
     EXPECT_FLOAT_EQ(y, 59.06f);
     TIFFClose(tiff);
+  }
+}
+
+// PNM files through the stream writer: PBM for black and white, PGM for grey, PPM for colour
+// and a palette, every pixel as the DIB has it.
+TEST_P(ImageFilesTest, PnmHoldsThePageInTheNetpbmFormatThatFitsIt) {
+  const PageCase& c = GetParam();
+  const std::vector<std::byte> dib = BuildDib(c.dib);
+  const std::optional<Images::RasterImage> image = Images::DecodePackedDib(dib);
+  ASSERT_TRUE(image.has_value());
+  const char expected = c.pngColorType != EndToEnd::kPngGrey ? '6' : c.bits == 1 ? '4' : '5';
+  {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(File("page.pgm").c_str(), "wb"), &std::fclose);
+    ASSERT_NE(file, nullptr);
+    Images::WritePnm(file.get(), "page.pgm", *image);
+  }
+  const std::optional<EndToEnd::PnmFile> pnm = EndToEnd::ReadPnm(File("page.pgm"));
+  ASSERT_TRUE(pnm.has_value());
+  EXPECT_EQ(pnm->kind, expected);
+  EXPECT_TRUE(EndToEnd::SamePicture(Expected(c.dib), pnm->picture));
+}
+
+// The palettes PNM has a format of its own for beside the 8-bit ramp: 16 greys keep their 16
+// levels, and black and white in either order is PBM.
+TEST(PnmFileTest, SixteenGreysAndAReversedBlackAndWhiteKeepTheirOwnFormats) {
+  ScratchDirectory dir{"pnm-files"};
+  constexpr int kWidth = 13, kHeight = 3;
+  DibDescription grey = MakeDibDescription(kWidth, kHeight, 4, Values(kWidth * kHeight, 16, 7));
+  grey.table = ColourRamp(16, 0x111111);
+  DibDescription reversed = MakeDibDescription(kWidth, kHeight, 1, Values(kWidth * kHeight, 2, 8));
+  reversed.table = {0xFFFFFF, 0x000000};
+  struct Case {
+    const char* name;
+    const DibDescription& dib;
+    char kind;
+    int maxValue;
+  };
+  for (const Case& c : {Case{"grey16.pgm", grey, '5', 15}, Case{"reversed.pbm", reversed, '4', 1}}) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::byte> dib = BuildDib(c.dib);
+    const std::optional<Images::RasterImage> image = Images::DecodePackedDib(dib);
+    ASSERT_TRUE(image.has_value());
+    const std::filesystem::path path = dir / c.name;
+    {
+      std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+      ASSERT_NE(file, nullptr);
+      Images::WritePnm(file.get(), c.name, *image);
+    }
+    const std::optional<EndToEnd::PnmFile> pnm = EndToEnd::ReadPnm(path);
+    ASSERT_TRUE(pnm.has_value());
+    EXPECT_EQ(pnm->kind, c.kind);
+    EXPECT_EQ(pnm->maxValue, c.maxValue);
+    EXPECT_TRUE(EndToEnd::SamePicture(Expected(c.dib), pnm->picture));
+  }
+}
+
+// A colour page of 2.5 MB, larger than the writers' strips and bands of about 1 MiB.
+struct LargePage {
+  static constexpr int kWidth = 701, kHeight = 1203;
+  DibDescription colour;
+  std::vector<std::byte> dib;
+  std::optional<Images::RasterImage> image;
+  LargePage(bool topDown, std::uint32_t salt)
+      : colour(MakeDibDescription(kWidth, kHeight, 24, Values(std::size_t{kWidth} * kHeight, 1u << 24, salt))) {
+    colour.topDown = topDown;
+    dib = BuildDib(colour);
+    image = Images::DecodePackedDib(dib);
+  }
+};
+
+// A .bmp page larger than the writer's band of rows: every band, the short last one included,
+// lies at its place bottom up, in both of the DIB's row orders.
+TEST(BmpBandsTest, APageOfManyBandsReadsBackWhole) {
+  ScratchDirectory dir{"bmp-bands"};
+  for (const bool topDown : {false, true}) {
+    SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+    const LargePage page(topDown, 9);  // three bands, the last short
+    ASSERT_TRUE(page.image.has_value());
+    const std::filesystem::path file = dir / "bands.bmp";
+    Images::WriteBmp(file.string(), *page.image);
+    const std::optional<std::vector<std::byte>> bytes = EndToEnd::ReadFileBytes(file);
+    ASSERT_TRUE(bytes.has_value());
+    ASSERT_GT(bytes->size(), 14u);
+    const std::optional<EndToEnd::Dib> read = EndToEnd::DecodeDib(std::span(*bytes).subspan(14));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(EndToEnd::SamePicture(Expected(page.colour), read->picture));
   }
 }
 

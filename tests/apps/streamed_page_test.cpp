@@ -106,7 +106,37 @@ TEST_P(StreamedPageTest, TilesOutOfOrderGiveTheFileOfTheWholePage) {
   EXPECT_EQ(streamed.Pages(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, StreamedPageTest, ::testing::Values("png", "bmp", "tif"));
+// Whole rows in order, as nearly every source sends them, go to the file from the strip: the
+// bits a lineart row has past its last pixel are the source's, and the file has them cleared
+// as the whole page's file has.
+TEST_P(StreamedPageTest, WholeRowsInOrderGiveTheFileOfTheWholePage) {
+  const std::string ext = GetParam();
+  for (const int bits : {1, 8, 24}) {
+    SCOPED_TRACE(bits);
+    Page page(bits, 13, 7);
+    if (bits == 1) {
+      for (std::size_t y = 0; y < 7; ++y) page.rows[y * page.rowBytes + 1] &= 0xF8;  // 13 pixels: 3 bits of the second byte
+    }
+    PageSink whole((dir / ("whole-" + std::to_string(bits) + "-%d." + ext)).string(), *Pictavo::Images::FormatOfFileName("x." + ext));
+    const std::string wholeFile = whole.Write(page.Whole());
+    PageSink streamed((dir / ("rows-" + std::to_string(bits) + "-%d." + ext)).string(), *Pictavo::Images::FormatOfFileName("x." + ext));
+    std::unique_ptr<StreamedPage> writer;
+    for (std::uint32_t y = 0; y < 7; y += 3) {
+      const std::uint32_t rows = std::min<std::uint32_t>(3, 7 - y);
+      std::vector<std::uint8_t> data = page.Cut(0, y, 13, rows, 48);
+      if (bits == 1) {
+        for (std::uint32_t r = 0; r < rows; ++r) data[r * 48 + 1] |= 0x07;  // the source's bits past the row
+      }
+      const TPctStrip strip = page.Strip(0, y, 13, rows, data, 48);
+      if (!writer) writer = std::make_unique<StreamedPage>(streamed, strip);
+      writer->Take(strip);
+    }
+    const std::string file = writer->Finish();
+    EXPECT_EQ(Bytes(file), Bytes(wholeFile));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, StreamedPageTest, ::testing::Values("png", "bmp", "tif", "pnm"));
 
 TEST(StreamedPageGivenUpTest, APageNotFinishedLeavesNoFileAndOneOfUnknownHeightTakesItsRows) {
   ScratchDirectory dir("streamed-given-up");

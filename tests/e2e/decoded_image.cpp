@@ -48,6 +48,62 @@ std::optional<Dib> DecodeDib(std::span<const std::byte> block) {
   return dib;
 }
 
+std::optional<PnmFile> ReadPnm(const std::filesystem::path& file) {
+  const std::optional<std::vector<std::byte>> bytes = ReadFileBytes(file);
+  if (!bytes || bytes->size() < 2 || ByteAt(*bytes, 0) != 'P') return std::nullopt;
+  PnmFile pnm;
+  pnm.kind = static_cast<char>(ByteAt(*bytes, 1));
+  if (pnm.kind != '4' && pnm.kind != '5' && pnm.kind != '6') return std::nullopt;
+  // The header's numbers, each after blanks or comments; one blank ends the last.
+  std::size_t at = 2;
+  const auto number = [&]() -> std::optional<long> {
+    while (at < bytes->size()) {
+      const unsigned c = ByteAt(*bytes, at);
+      if (c == '#') {
+        while (at < bytes->size() && ByteAt(*bytes, at) != '\n') ++at;
+      } else if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+        ++at;
+      } else {
+        break;
+      }
+    }
+    long value = 0;
+    const std::size_t start = at;
+    for (; at < bytes->size() && ByteAt(*bytes, at) >= '0' && ByteAt(*bytes, at) <= '9' && value < 1'000'000; ++at) {
+      value = value * 10 + static_cast<long>(ByteAt(*bytes, at) - '0');
+    }
+    if (at == start || at >= bytes->size()) return std::nullopt;
+    ++at;  // the single blank
+    return value;
+  };
+  const auto width = number(), height = number();
+  const auto maxValue = pnm.kind == '4' ? std::optional<long>(1) : number();
+  if (!width || !height || !maxValue || *width <= 0 || *height <= 0 || *maxValue < 1 || *maxValue > 255) return std::nullopt;
+  pnm.maxValue = static_cast<int>(*maxValue);
+  Picture& picture = pnm.picture;
+  picture.width = static_cast<int>(*width);
+  picture.height = static_cast<int>(*height);
+  const auto w = static_cast<std::size_t>(*width);
+  const std::size_t rowBytes = pnm.kind == '4' ? (w + 7) / 8 : pnm.kind == '5' ? w : w * 3;
+  if ((bytes->size() - at) / rowBytes < static_cast<std::size_t>(*height)) return std::nullopt;
+  const auto level = [&](unsigned sample) { return sample * 255 / static_cast<unsigned>(*maxValue); };
+  for (std::size_t y = 0; y < static_cast<std::size_t>(*height); ++y) {
+    const std::size_t row = at + y * rowBytes;
+    for (std::size_t x = 0; x < w; ++x) {
+      if (pnm.kind == '4') {
+        picture.pixels.push_back((ByteAt(*bytes, row + x / 8) >> (7 - x % 8) & 1) != 0 ? kBlack : kWhite);
+      } else if (pnm.kind == '5') {
+        const unsigned grey = level(ByteAt(*bytes, row + x));
+        picture.pixels.push_back(Rgb(grey, grey, grey));
+      } else {
+        picture.pixels.push_back(Rgb(level(ByteAt(*bytes, row + x * 3)), level(ByteAt(*bytes, row + x * 3 + 1)),
+                                     level(ByteAt(*bytes, row + x * 3 + 2))));
+      }
+    }
+  }
+  return pnm;
+}
+
 std::optional<std::vector<std::byte>> ReadFileBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;

@@ -78,6 +78,16 @@ struct JpegFile {
 
 std::optional<JpegFile> ReadJpeg(const std::filesystem::path& file);
 
+// A Netpbm file (P4, P5 or P6, a sample a byte): its magic number's digit, its largest sample
+// value (1 for P4), and its pixels with the samples scaled to 0..255 (P4: 1 is black).
+struct PnmFile {
+  char kind = 0;  // '4', '5' or '6'
+  int maxValue = 0;
+  Picture picture;
+};
+
+std::optional<PnmFile> ReadPnm(const std::filesystem::path& file);
+
 // How far a lossy copy is from the original: the mean of the absolute differences of every
 // red, green and blue sample, in levels of 255. Pictures of different sizes are infinitely far.
 double MeanSampleDifference(const Picture& expected, const Picture& actual);

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"Resolution", {"--xres", "0"}, {"--xres", "1 to 32767"}},
         UsageCase{"Count", {"--count", "0"}, {"--count", "1 to 32767, or -1"}},
         UsageCase{"OutputFormat", {"--out", "page.gif"}, {"--out", ".png, .bmp, .tif", ".jpg", ".pdf"}},
-        UsageCase{"FormatName", {"--format", "gif", "--out", "-"}, {"--format", "jpeg or pdf"}},
+        UsageCase{"FormatName", {"--format", "gif", "--out", "-"}, {"--format", "pdf or pnm"}},
         UsageCase{"JpegQuality", {"--jpeg-quality", "101", "--out", "page.jpg"}, {"--jpeg-quality", "1 to 100"}},
         UsageCase{"OnePageJpegForSeveral", {"--count", "2", "--out", "page.jpg"}, {"--out", "%d"}},
         UsageCase{"OnePageFileForSeveral", {"--count", "2", "--out", "page.png"}, {"--out", "%d"}},

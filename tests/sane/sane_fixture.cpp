@@ -61,6 +61,8 @@ std::string Token(std::istream& in) {
   return token;
 }
 
+}  // namespace
+
 std::optional<ReferenceImage> ReadPnm(const std::filesystem::path& file, std::size_t rowBytes) {
   std::ifstream in(file, std::ios::binary);
   const std::string magic = Token(in);
@@ -95,8 +97,6 @@ std::optional<ReferenceImage> ReadPnm(const std::filesystem::path& file, std::si
   }
   return image;
 }
-
-}  // namespace
 
 std::uint32_t ReferenceImage::Colour(int x, int y) const {
   const std::uint32_t p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];

@@ -40,6 +40,10 @@ struct ReferenceImage {
 std::optional<ReferenceImage> ScanWithScanimage(const std::filesystem::path& configDir,
                                                 const std::vector<std::string>& args, std::size_t rowBytes = 0);
 
+// A PNM file as ReferenceImage holds it (scanimage's, or one of ours); nothing when it does not
+// read. `rowBytes` as for ScanWithScanimage.
+std::optional<ReferenceImage> ReadPnm(const std::filesystem::path& file, std::size_t rowBytes = 0);
+
 struct TransferResult {
   Pictavo::TW_UINT16 rc = 0;
   Pictavo::TW_UINT16 condition = 0;  // after a failure

@@ -136,6 +136,24 @@ TEST_F(SaneSourceTest, ScanProgramStreamsAPageOfUnknownHeightAnywhere) {
   EXPECT_FALSE(std::filesystem::exists(ConfigDir() / "memory.tif.rows.part"));
 }
 
+// A .pnm file is what scanimage writes with --format=pnm, pixel for pixel, in the same format
+// (PBM for lineart, PGM for grey, PPM for colour).
+TEST_P(SaneScanProgramTest, ScanProgramWritesThePnmScanimageWrites) {
+  Configure(GetParam().conf);
+  const auto out = ConfigDir() / "netpbm-%d.pnm";
+  const ProgramResult run = RunScan(std::string("--source test:0 --pixel-type ") + GetParam().pixelType + " --out '" + out.string() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const auto page = ReadPnm(ConfigDir() / "netpbm-1.pnm");
+  ASSERT_TRUE(page.has_value()) << run.output;
+  const auto reference = ScanWithScanimage(ConfigDir(), {});
+  ASSERT_TRUE(reference.has_value());
+  EXPECT_EQ(page->channels, reference->channels);
+  EXPECT_EQ(page->lineart, reference->lineart);
+  ASSERT_EQ(page->width, reference->width);
+  ASSERT_EQ(page->height, reference->height);
+  EXPECT_TRUE(page->pixels == reference->pixels) << "the pixels differ from scanimage's";
+}
+
 INSTANTIATE_TEST_SUITE_P(PixelTypes, SaneScanProgramTest,
                          ::testing::Values(ProgramCase{"gray", "gray", {}}, ProgramCase{"rgb", "rgb", {{"mode", "Color"}}},
                                            ProgramCase{"bw", "bw", {{"depth", "1"}}},
