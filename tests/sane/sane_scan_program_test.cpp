@@ -154,6 +154,26 @@ TEST_P(SaneScanProgramTest, ScanProgramWritesThePnmScanimageWrites) {
   EXPECT_TRUE(page->pixels == reference->pixels) << "the pixels differ from scanimage's";
 }
 
+// --feeder scans the backend's document feeder until it is empty: its ten sheets, each the page
+// scanimage scans from the glass.
+TEST_P(SaneScanProgramTest, ScanProgramScansTheWholeFeeder) {
+  Configure(GetParam().conf);
+  const auto out = ConfigDir() / "sheet-%d.pnm";
+  const ProgramResult run = RunScan(std::string("--source test:0 --feeder --pixel-type ") + GetParam().pixelType + " --out '" + out.string() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const auto reference = ScanWithScanimage(ConfigDir(), {});
+  ASSERT_TRUE(reference.has_value());
+  for (int sheet = 1; sheet <= 10; ++sheet) {
+    SCOPED_TRACE(sheet);
+    const auto page = ReadPnm(ConfigDir() / ("sheet-" + std::to_string(sheet) + ".pnm"));
+    ASSERT_TRUE(page.has_value());
+    ASSERT_EQ(page->width, reference->width);
+    ASSERT_EQ(page->height, reference->height);
+    EXPECT_TRUE(page->pixels == reference->pixels) << "the pixels differ from scanimage's";
+  }
+  EXPECT_FALSE(std::filesystem::exists(ConfigDir() / "sheet-11.pnm")) << "the feeder holds ten sheets";
+}
+
 INSTANTIATE_TEST_SUITE_P(PixelTypes, SaneScanProgramTest,
                          ::testing::Values(ProgramCase{"gray", "gray", {}}, ProgramCase{"rgb", "rgb", {{"mode", "Color"}}},
                                            ProgramCase{"bw", "bw", {{"depth", "1"}}},
