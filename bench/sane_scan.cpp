@@ -1,8 +1,10 @@
 // pictavo-scan against scanimage on the same job: SANE's test backend, a 200 x 200 mm page in
-// grey, colour and lineart at 300 and 600 dpi. Each pair writes the same work: PNG against PNG,
-// an uncompressed TIFF (--uncompressed) against scanimage's TIFF, which it never compresses, and
-// our raw BMP against its PNM. Our default TIFF is compressed, a different job: it is shown
-// beside scanimage's TIFF but not judged. Each program runs as a child process, several times,
+// grey, colour and lineart at 300 and 600 dpi, one page from the glass and a batch of the ten
+// sheets the backend's document feeder holds (--feeder against --source 'Automatic Document
+// Feeder' --batch). Each pair writes the same work: PNG against PNG, an uncompressed TIFF
+// (--uncompressed) against scanimage's TIFF, which it never compresses, and PNM against PNM.
+// Two jobs are shown beside scanimage's but not judged, being different work: our default TIFF,
+// which is compressed, and our BMP (rows bottom up, colour blue first) against its PNM. Each program runs as a child process, several times,
 // the two alternating; the table gives the medians of wall time, CPU time (user + system) and
 // peak resident memory, pictavo-scan's ratio to scanimage, and the goal beside it: within 1.1x
 // of scanimage's wall and CPU time and peak memory no more than one page's DIB above its, 1.2x
@@ -36,7 +38,8 @@ struct Run {
 };
 
 // Runs the program with its arguments and the environment given; measured by wait4.
-Run Measure(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+Run Measure(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+            std::chrono::seconds limit) {
   std::fflush(nullptr);  // the child must not write out the parent's buffered table again
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
@@ -55,10 +58,9 @@ Run Measure(const std::vector<std::string>& argv, const std::vector<std::string>
   struct rusage usage {};
   // scanimage may hang in sane_exit once it has written its image (the test backend's reader
   // thread, cancelled, can leave the loader's lock held): such a run is killed and not counted.
-  constexpr auto kLimit = std::chrono::seconds(30);
   pid_t done = 0;
   while ((done = wait4(pid, &status, WNOHANG, &usage)) == 0) {
-    if (std::chrono::steady_clock::now() - start > kLimit) {
+    if (std::chrono::steady_clock::now() - start > limit) {
       kill(pid, SIGKILL);
       wait4(pid, &status, 0, &usage);
       run.hung = true;
@@ -98,6 +100,7 @@ fs::path ProgramBeside(const char* self, const char* name) {
 
 struct Pair {
   std::vector<std::string> scanimage, ours;
+  std::chrono::seconds limit{30};  // a run that takes longer is taken for hung
 };
 
 struct Goal {
@@ -111,15 +114,15 @@ bool Compare(const std::string& label, const Pair& pair, const std::vector<std::
              const Goal& goal, bool referenceMayFail = false) {
   std::vector<Run> reference, ours;
   for (int i = 0; i < runs; ++i) {  // interleaved, so that the machine's load falls on both
-    reference.push_back(Measure(pair.scanimage, environment));
-    ours.push_back(Measure(pair.ours, environment));
+    reference.push_back(Measure(pair.scanimage, environment, pair.limit));
+    ours.push_back(Measure(pair.ours, environment, pair.limit));
   }
   const Run a = Median(reference);
   const Run b = Median(ours);
   const double wall = b.wallSeconds / a.wallSeconds;
   const double cpu = b.cpuSeconds / a.cpuSeconds;
   const double overMb = (b.peakKb - a.peakKb) / 1024.0;
-  std::printf("%-26s %-10s %9.3f %9.3f %9.1f%s\n", label.c_str(), "scanimage", a.wallSeconds, a.cpuSeconds,
+  std::printf("%-34s %-10s %9.3f %9.3f %9.1f%s\n", label.c_str(), "scanimage", a.wallSeconds, a.cpuSeconds,
               a.peakKb / 1024.0, a.ok || referenceMayFail ? "" : "   FAILED");
   std::string judged = "not judged: a different job";
   if (goal.time > 0) {
@@ -133,7 +136,7 @@ bool Compare(const std::string& label, const Pair& pair, const std::vector<std::
     }
     judged = text;
   }
-  std::printf("%-26s %-10s %9.3f %9.3f %9.1f   %.2fx, %.2fx, %+.1f MB   (%s)%s\n", label.c_str(), "pictavo",
+  std::printf("%-34s %-10s %9.3f %9.3f %9.1f   %.2fx, %.2fx, %+.1f MB   (%s)%s\n", label.c_str(), "pictavo",
               b.wallSeconds, b.cpuSeconds, b.peakKb / 1024.0, wall, cpu, overMb, judged.c_str(), b.ok ? "" : "   FAILED");
   return b.ok && (a.ok || referenceMayFail);
 }
@@ -179,33 +182,51 @@ int main(int, char** argv) {
   };
   const Format formats[] = {{"png", "png", "png", false, true},
                             {"tiff stored", "tiff", "tif", true, true},
-                            {"raw (bmp/pnm)", "pnm", "bmp", false, true},
+                            {"pnm", "pnm", "pnm", false, true},
+                            {"bmp (vs pnm)", "pnm", "bmp", false, false},
                             {"tiff ours packed", "tiff", "tif", false, false}};
-  const auto pair = [&](const Mode& mode, const Format& format, int dpi) {
+  // One page from the glass, or (batch) every sheet of the feeder, each into a file of its own.
+  const auto pair = [&](const Mode& mode, const Format& format, int dpi, bool batch) {
     Pair p;
     p.scanimage = {scanimage, "-d", "test:0", "--mode", mode.mode, "--depth", mode.depth, "--resolution", std::to_string(dpi),
-                   std::string("--format=") + format.theirs, "-o", (dir / (std::string("scanimage.") + format.theirs)).string()};
+                   std::string("--format=") + format.theirs};
+    const std::string theirs = (dir / (std::string("scanimage-%d.") + format.theirs)).string();
+    if (batch) {
+      p.scanimage.insert(p.scanimage.end(), {"--source", "Automatic Document Feeder", "--batch=" + theirs});
+    } else {
+      p.scanimage.insert(p.scanimage.end(), {"-o", (dir / (std::string("scanimage.") + format.theirs)).string()});
+    }
     p.ours = {pictavoScan.string(), "--source", "test:0", "--pixel-type", mode.pixelType, "--xres", std::to_string(dpi),
               "--yres", std::to_string(dpi), "--out", (dir / (std::string("pictavo-%d.") + format.ours)).string()};
     if (format.uncompressed) p.ours.push_back("--uncompressed");
+    if (batch) {
+      p.ours.push_back("--feeder");
+      p.limit = std::chrono::seconds(300);
+    }
     return p;
   };
 
-  std::printf("%-26s %-10s %9s %9s %9s   %s\n", "job", "program", "wall s", "cpu s", "peak MB", "ratio (wall, cpu, peak-MB over)");
+  std::printf("%-34s %-10s %9s %9s %9s   %s\n", "job", "program", "wall s", "cpu s", "peak MB", "ratio (wall, cpu, peak-MB over)");
   bool allOk = true;
-  for (const int dpi : {300, 600}) {
-    const int dots = dpi * 200 * 10 / 254;  // 200 mm
-    for (const Mode& mode : modes) {
-      const double pageDibMb = static_cast<double>((dots * mode.bitsPerDot + 31) / 32 * 4) * dots / (1024.0 * 1024.0);
-      for (const Format& format : formats) {
-        const std::string label = std::string(mode.name) + " " + std::to_string(dpi) + " " + format.name;
-        const Goal goal = format.judged ? Goal{kTimeGoal, pageDibMb} : Goal{0, -1};
-        allOk = Compare(label, pair(mode, format, dpi), environment, dpi > 300 ? 3 : kRuns, goal) && allOk;
+  for (const bool batch : {false, true}) {
+    for (const int dpi : {300, 600}) {
+      const int dots = dpi * 200 * 10 / 254;  // 200 mm
+      for (const Mode& mode : modes) {
+        const double pageDibMb = static_cast<double>((dots * mode.bitsPerDot + 31) / 32 * 4) * dots / (1024.0 * 1024.0);
+        for (const Format& format : formats) {
+          // The batch repeats the page's judged jobs ten times: the others are left out there.
+          if (batch && !format.judged) continue;
+          const std::string label =
+              std::string(mode.name) + " " + std::to_string(dpi) + " " + format.name + (batch ? " x10 feeder" : "");
+          const Goal goal = format.judged ? Goal{kTimeGoal, pageDibMb} : Goal{0, -1};
+          const int runs = batch ? 3 : dpi > 300 ? 3 : kRuns;
+          allOk = Compare(label, pair(mode, format, dpi, batch), environment, runs, goal) && allOk;
+        }
       }
     }
   }
   // Almost all fixed cost: start-up, opening the device, the end of the run.
-  allOk = Compare("grey 10 png", pair(modes[0], formats[0], 10), environment, kRuns * 2, Goal{kSmallJobGoal, -1}) && allOk;
+  allOk = Compare("grey 10 png", pair(modes[0], formats[0], 10, false), environment, kRuns * 2, Goal{kSmallJobGoal, -1}) && allOk;
   // Listing the test backend's one device. scanimage -L fails when it finds nothing; only its
   // time counts.
   allOk = Compare("list test backend", Pair{{scanimage, "-L"}, {pictavoScan.string(), "--list"}}, environment, kRuns * 2,
