@@ -29,6 +29,12 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// The rows the stream writers put together for one write: about what a source hands over at a
+// time (a SANE backend's pipe holds 64 KiB). A writer that gathers much more leaves the device
+// waiting while it writes, and then waits itself while the device catches up; much less costs
+// write calls.
+constexpr std::size_t kWriteBytes = 64 * 1024;
+
 // A whole image through a row writer, from the top.
 void WriteEveryRow(RowWriter& rows, const RasterImage& image) {
   std::vector<std::uint8_t> scratch(image.RowBytes());
@@ -184,7 +190,7 @@ void WriteDibAsBmp(const std::string& fileName, std::span<const std::byte> dib) 
 namespace {
 
 // A .bmp file stores its rows bottom up: the headers are written first, then the rows in bands
-// of about kBandBytes, each band put together bottom up and written at its place in the
+// of about kWriteBytes, each band put together bottom up and written at its place in the
 // stream, which starts the file: a few large writes a page, and never the page in memory.
 class BmpRows final : public RowWriter {
  public:
@@ -209,8 +215,7 @@ class BmpRows final : public RowWriter {
     FLayout = *layout;
     const auto file = Pictavo::Dib::BmpFileHeader(dibSize, layout->infoSize);
     FBitsAt = static_cast<long>(file.size() + layout->infoSize);
-    constexpr std::size_t kBandBytes = 1024 * 1024;
-    FBandRows = std::clamp<std::size_t>(kBandBytes / layout->stride, 1, static_cast<std::size_t>(std::max(header.height, 1)));
+    FBandRows = std::clamp<std::size_t>(kWriteBytes / layout->stride, 1, static_cast<std::size_t>(std::max(header.height, 1)));
     FBand.assign(FBandRows * layout->stride, 0);  // the rows' padding stays zero
     StartBand();
     if (std::fwrite(file.data(), 1, file.size(), FStream) != file.size() ||
@@ -285,7 +290,7 @@ void WriteDibAsBmp(std::FILE* stream, const std::string& fileName, std::span<con
 // ---- PNM ---------------------------------------------------------------------------------
 namespace {
 
-// Rows gather in a band of about kBandBytes and go to the stream a band at a time.
+// Rows gather in a band of about kWriteBytes and go to the stream a band at a time.
 class PnmRows final : public RowWriter {
  public:
   enum class Coding { Copy, Invert, Nibbles, Palette };
@@ -313,8 +318,7 @@ class PnmRows final : public RowWriter {
     const std::string head = magic == '4' ? "P4\n" + std::to_string(header.width) + " " + std::to_string(header.height) + "\n"
                                           : std::string("P") + magic + "\n" + std::to_string(header.width) + " " +
                                                 std::to_string(header.height) + "\n" + std::to_string(maxValue) + "\n";
-    constexpr std::size_t kBandBytes = 256 * 1024;
-    FBand.resize(std::max(kBandBytes / std::max<std::size_t>(fileRowBytes, 1), std::size_t{1}) * fileRowBytes);
+    FBand.resize(std::max(kWriteBytes / std::max<std::size_t>(fileRowBytes, 1), std::size_t{1}) * fileRowBytes);
     if (std::fwrite(head.data(), 1, head.size(), FStream) != head.size()) Fail();
   }
 
@@ -487,12 +491,11 @@ void TiffWriter::BeginPage(const RasterImage& image) {
   FRow = 0;
   FImpl->stored = compression == COMPRESSION_NONE;
   if (FImpl->stored) {
-    // Stored rows are put together in strips of about kStoredStripBytes and handed to libtiff
-    // whole: a few large writes a page instead of one a row through its encoder.
-    constexpr std::size_t kStoredStripBytes = 1024 * 1024;
+    // Stored rows are put together in strips of about kWriteBytes and handed to libtiff
+    // whole: a write for many rows instead of one a row through its encoder.
     const std::size_t rowBytes = std::max<std::size_t>(image.RowBytes(), 1);
     const auto height = static_cast<std::size_t>(std::max(image.height, 1));
-    const std::size_t rowsPerStrip = std::clamp<std::size_t>(kStoredStripBytes / rowBytes, 1, height);
+    const std::size_t rowsPerStrip = std::clamp<std::size_t>(kWriteBytes / rowBytes, 1, height);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(rowsPerStrip));
     FImpl->strip.assign(rowsPerStrip * image.RowBytes(), 0);
     FImpl->rowBytes = image.RowBytes();

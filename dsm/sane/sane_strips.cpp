@@ -12,7 +12,9 @@
 namespace Pictavo::Dsm::Sane {
 namespace {
 
-constexpr std::uint32_t kPreferredBuffer = 256 * 1024;
+// The size of a backend's pipe: the backend fills it while the application writes the strip
+// before, where a strip of many pipes' worth would keep the two waiting for each other.
+constexpr std::uint32_t kPreferredBuffer = 64 * 1024;
 constexpr std::uint32_t kLargestBuffer = 16 * 1024 * 1024;
 // The device's lines are read in chunks of about this many bytes (at least one line).
 constexpr std::size_t kReadChunk = 64 * 1024;

@@ -25,7 +25,7 @@
 
 namespace Pictavo::Dsm::Sane {
 
-// DAT_SETUPMEMXFER for a page of these parameters: at least one row, 256 KiB preferred, at
+// DAT_SETUPMEMXFER for a page of these parameters: at least one row, 64 KiB preferred, at
 // most 16 MiB; nothing when the parameters are unusable.
 std::optional<TDCSetupMemXfer> StripBufferSizes(const SANE_Parameters& parameters);
 

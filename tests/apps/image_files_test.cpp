@@ -224,7 +224,7 @@ TEST(PnmFileTest, SixteenGreysAndAReversedBlackAndWhiteKeepTheirOwnFormats) {
   }
 }
 
-// A colour page of 2.5 MB, larger than the writers' strips and bands of about 1 MiB.
+// A colour page of 2.5 MB, many times the writers' strips and bands of about 64 KiB.
 struct LargePage {
   static constexpr int kWidth = 701, kHeight = 1203;
   DibDescription colour;
@@ -244,7 +244,7 @@ TEST(BmpBandsTest, APageOfManyBandsReadsBackWhole) {
   ScratchDirectory dir{"bmp-bands"};
   for (const bool topDown : {false, true}) {
     SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
-    const LargePage page(topDown, 9);  // three bands, the last short
+    const LargePage page(topDown, 9);  // 39 bands, the last short
     ASSERT_TRUE(page.image.has_value());
     const std::filesystem::path file = dir / "bands.bmp";
     Images::WriteBmp(file.string(), *page.image);
@@ -261,7 +261,7 @@ TEST(BmpBandsTest, APageOfManyBandsReadsBackWhole) {
 // in order, in both of the DIB's row orders.
 TEST(StoredTiffTest, APageOfManyStripsReadsBackWhole) {
   ScratchDirectory dir{"stored-tiff"};
-  constexpr int kWidth = 701, kHeight = 1203;  // 2.5 MB of colour: three strips, the last short
+  constexpr int kWidth = 701, kHeight = 1203;  // 2.5 MB of colour: 39 strips, the last short
   for (const bool topDown : {false, true}) {
     SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
     DibDescription colour = MakeDibDescription(kWidth, kHeight, 24, Values(std::size_t{kWidth} * kHeight, 1u << 24, 6));
