@@ -162,6 +162,15 @@ TripletResult SetFeeder(CapabilityContext& c, const IncomingValue& value) {
   return SetSourceKind(c.device, kind) ? kSucceeded : kDeviceRefused;
 }
 
+// Whether paper waits in the feeder: SANE's well-known "page-loaded" sensor, where the device
+// has one and a feeder.
+Answer DescribeFeederLoaded(CapabilityContext& c) {
+  if (!OffersFeeder(c)) return std::nullopt;
+  const std::optional<bool> loaded = c.device.Flag(SANE_NAME_PAGE_LOADED);
+  if (!loaded) return std::nullopt;
+  return OneValue(TWTY_BOOL, *loaded ? 1 : 0, *loaded ? 1 : 0);
+}
+
 // ---- Duplex: a "source" choice that names it ---------------------------------------------
 // SANE tells nothing of how a duplex feeder works; one pass is what document scanners do.
 Answer DescribeDuplex(CapabilityContext& c) {
@@ -316,6 +325,7 @@ constexpr Rule kRules[] = {
     {CAP_SUPPORTEDCAPS, DescribeSupportedCaps, nullptr, nullptr},
     SwitchRule<C, &S::indicators, kDefaults>(CAP_INDICATORS),
     {CAP_FEEDERENABLED, DescribeFeeder, SetFeeder, ResetSource},
+    {CAP_FEEDERLOADED, DescribeFeederLoaded, nullptr, nullptr},
     {CAP_DUPLEX, DescribeDuplex, nullptr, nullptr},
     {CAP_DUPLEXENABLED, DescribeDuplexEnabled, SetDuplexEnabled, ResetSource},
     {CAP_DEVICEONLINE, DescribeDeviceOnline, nullptr, nullptr},

@@ -5,8 +5,9 @@
 // A capability the device has no option for is refused with TWCC_CAPUNSUPPORTED: the light
 // path without a transparency unit, the feeder without one, duplex without a "source" choice
 // naming it, the paper size without a scan area, brightness, contrast and threshold without
-// those options (their TWAIN ranges laid onto the options' own). CAP_AUTOFEED,
-// CAP_FEEDERLOADED and ICAP_ROTATION have no well-known SANE option and are refused always. ICAP_ORIENTATION and
+// those options (their TWAIN ranges laid onto the options' own), CAP_FEEDERLOADED without a
+// feeder and a "page-loaded" sensor. CAP_AUTOFEED and ICAP_ROTATION have no well-known SANE
+// option and are refused always. ICAP_ORIENTATION and
 // ICAP_BITDEPTHREDUCTION are refused on every device: SANE delivers pages as they lie and
 // thresholds lineart in the backend, and turning or halftoning pages here would only pretend
 // to be the scanner's.

@@ -153,6 +153,16 @@ OptionWrite SaneDevice::SetValue(const NumericOption& option, double value) {
   return result;
 }
 
+std::optional<bool> SaneDevice::Flag(std::string_view name) const {
+  const auto index = Find(name);
+  if (!index) return std::nullopt;
+  const SANE_Option_Descriptor* d = Describe(*index);
+  if (d == nullptr || d->type != SANE_TYPE_BOOL || d->size != sizeof(SANE_Word)) return std::nullopt;
+  SANE_Word word = 0;
+  if (Get(*index, &word, sizeof(word)) != SANE_STATUS_GOOD) return std::nullopt;
+  return word != SANE_FALSE;
+}
+
 std::optional<std::vector<std::string>> SaneDevice::Choices(std::string_view name) const {
   const auto index = Find(name);
   if (!index) return std::nullopt;

@@ -47,6 +47,9 @@ class SaneDevice {
   std::optional<double> Value(const NumericOption& option) const;
   OptionWrite SetValue(const NumericOption& option, double value);
 
+  // An active boolean option of one word (a sensor such as "page-loaded"): its value.
+  std::optional<bool> Flag(std::string_view name) const;
+
   // An active string option: its choices (SANE_CONSTRAINT_STRING_LIST) and value.
   std::optional<std::vector<std::string>> Choices(std::string_view name) const;
   std::optional<std::string> Text(std::string_view name) const;

@@ -150,6 +150,24 @@ TEST_F(SaneDocumentTest, APaperSizeIsTheScanAreaFromTheBedsCorner) {
   EXPECT_THAT(TakeLog(), IsSupersetOf({"br-x=215.90", "br-y=355.60"})) << "no size: the whole bed";
 }
 
+// CAP_FEEDERLOADED reads the device's "page-loaded" sensor: paper waits until the batch has
+// taken the last sheet. No application can set it.
+TEST_F(SaneDocumentTest, FeederLoadedIsThePageLoadedSensor) {
+  ASSERT_EQ(OpenSource("pictavotest:0"), TWRC_SUCCESS);
+  ASSERT_EQ(SetCapability(CAP_FEEDERENABLED, TWTY_BOOL, 1), TWRC_SUCCESS);
+  const auto before = GetCapability(CAP_FEEDERLOADED);
+  ASSERT_EQ(before.rc, TWRC_SUCCESS);
+  EXPECT_EQ(U16At(before.bytes, 0), TWTY_BOOL);
+  EXPECT_EQ(U32At(before.bytes, 2), 1u) << "two sheets wait";
+  EXPECT_EQ(SetCapability(CAP_FEEDERLOADED, TWTY_BOOL, 0), TWRC_FAILURE) << "read only";
+  ASSERT_EQ(SetFix32(ICAP_XRESOLUTION, 50), TWRC_SUCCESS);
+  ASSERT_EQ(Enable(), TWRC_SUCCESS);
+  ASSERT_EQ(TransferAll().size(), 2u);
+  const auto after = GetCapability(CAP_FEEDERLOADED);
+  ASSERT_EQ(after.rc, TWRC_SUCCESS);
+  EXPECT_EQ(U32At(after.bytes, 2), 0u) << "the feeder is empty";
+}
+
 // Both sides of two sheets, in order, until the feeder is empty; A4 at 50 dpi.
 TEST_F(SaneDocumentTest, ADuplexBatchGivesBothSidesOfEverySheet) {
   ASSERT_EQ(OpenSource("pictavotest:0"), TWRC_SUCCESS);

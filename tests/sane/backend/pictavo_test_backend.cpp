@@ -1,6 +1,7 @@
 // "pictavotest": a small SANE backend of the tests' own, for the options SANE's `test` backend
 // lacks: a "source" with a duplex feeder, "brightness" (an integer, -100 to 100 %), "contrast"
-// (fixed, -50 to 50 %), "threshold" (fixed, 0 to 100 %), and a legal-long scan area. Each
+// (fixed, -50 to 50 %), "threshold" (fixed, 0 to 100 %), a legal-long scan area, and the
+// "page-loaded" sensor (true while sheets are left in the feeder). Each
 // option a frontend sets is written to the file PICTAVO_SANE_TEST_LOG names ("name=value", a
 // line each), so that a test sees what reached the device. It scans grey pages of the scan
 // area's size at the resolution set, each filled with its number in the batch (1, 2, ...);
@@ -16,7 +17,9 @@
 
 namespace {
 
-enum Option { kCount, kMode, kResolution, kSource, kBrightness, kContrast, kThreshold, kTlX, kTlY, kBrX, kBrY, kOptions };
+enum Option {
+  kCount, kMode, kResolution, kSource, kBrightness, kContrast, kThreshold, kTlX, kTlY, kBrX, kBrY, kPageLoaded, kOptions
+};
 
 const SANE_String_Const kModes[] = {SANE_VALUE_SCAN_MODE_GRAY, nullptr};
 const SANE_String_Const kSources[] = {"Flatbed", "ADF", "ADF Duplex", nullptr};
@@ -143,6 +146,8 @@ SANE_Status sane_pictavotest_open(SANE_String_Const name, SANE_Handle* handle) {
   number(kTlY, SANE_NAME_SCAN_TL_Y, SANE_TYPE_FIXED, SANE_UNIT_MM, &kLengthRange, SANE_FIX(0.0));
   number(kBrX, SANE_NAME_SCAN_BR_X, SANE_TYPE_FIXED, SANE_UNIT_MM, &kWidthRange, SANE_FIX(215.9));
   number(kBrY, SANE_NAME_SCAN_BR_Y, SANE_TYPE_FIXED, SANE_UNIT_MM, &kLengthRange, SANE_FIX(355.6));
+  d.options[kPageLoaded] = Describe(SANE_NAME_PAGE_LOADED, SANE_TYPE_BOOL, SANE_UNIT_NONE, sizeof(SANE_Word));
+  d.options[kPageLoaded].cap = SANE_CAP_HARD_SELECT | SANE_CAP_SOFT_DETECT;  // a sensor: read only
   d.sheetsLeft = Sheets();
   *handle = gDevice;
   return SANE_STATUS_GOOD;
@@ -169,12 +174,14 @@ SANE_Status sane_pictavotest_control_option(SANE_Handle, SANE_Int option, SANE_A
     if (option == kMode || option == kSource) {
       const std::string& text = option == kMode ? d.mode : d.source;
       std::snprintf(static_cast<char*>(value), static_cast<std::size_t>(o.size), "%s", text.c_str());
+    } else if (option == kPageLoaded) {
+      *static_cast<SANE_Word*>(value) = d.sheetsLeft > 0 ? SANE_TRUE : SANE_FALSE;
     } else {
       *static_cast<SANE_Word*>(value) = d.words[option];
     }
     return SANE_STATUS_GOOD;
   }
-  if (action != SANE_ACTION_SET_VALUE || option == kCount) return SANE_STATUS_INVAL;
+  if (action != SANE_ACTION_SET_VALUE || option == kCount || option == kPageLoaded) return SANE_STATUS_INVAL;
   if (option == kMode || option == kSource) {
     const std::string text(static_cast<const char*>(value));
     bool listed = false;
