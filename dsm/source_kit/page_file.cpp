@@ -7,6 +7,7 @@
 #include "dsm/source_kit/page_file_os.h"
 #include "platform/dib_layout.h"
 #include "platform/dib_writer.h"
+#include "platform/pixel_runs.h"
 
 namespace Pictavo::Dsm {
 namespace {
@@ -112,11 +113,7 @@ TW_UINT16 PageFile::WriteRow(std::span<const std::uint8_t> row) {
   // BMP: blue first, padded; bottom-up, so a known height places each row where it belongs, an
   // unknown one writes them top-down and turns them over at the end.
   if (FShape.bitCount == 24) {
-    for (std::size_t i = 0; i + 2 < FRowBytes; i += 3) {
-      FRow[i] = row[i + 2];
-      FRow[i + 1] = row[i + 1];
-      FRow[i + 2] = row[i];
-    }
+    Pixels::SwapRedAndBlue(FRow.data(), row.data(), FRowBytes / 3);
   } else {
     std::copy_n(row.begin(), FRowBytes, FRow.begin());
   }
