@@ -1,117 +1,42 @@
 #include "apps/common/pdf_file.h"
 
-#include <cstring>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
-#if PICTAVO_PDF
-#include <qpdf/Buffer.hh>
-#include <qpdf/Pl_Buffer.hh>
-#include <qpdf/Pl_Flate.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
-
-#include "apps/common/fax_g4.h"
-#include "apps/common/jpeg_file.h"
-#endif
+#include "apps/common/pdf_document.h"
+#include "platform/win32.h"
 
 namespace Pictavo::Images {
 
 #if PICTAVO_PDF
 namespace {
 
-using Object = QPDFObjectHandle;
-
-// PDF's own unit: a point, 1/72 inch. A page that does not tell its resolution is taken at
-// one pixel a point.
-constexpr double kPointsPerInch = 72.0;
-
-double PageLength(int pixels, double dpi) { return pixels * kPointsPerInch / (dpi > 0 ? dpi : kPointsPerInch); }
-
-std::shared_ptr<Buffer> BufferOf(const std::vector<std::uint8_t>& bytes) {
-  auto buffer = std::make_shared<Buffer>(bytes.size());
-  if (!bytes.empty()) std::memcpy(buffer->getBuffer(), bytes.data(), bytes.size());
-  return buffer;
-}
-
-// The rows as the image has them (1, 4 or 8 bits an index, or RGB), Flate-coded.
-std::shared_ptr<Buffer> FlateRows(const RasterImage& image) {
-  Pl_Buffer coded("pdf page");
-  Pl_Flate flate("pdf page flate", &coded, Pl_Flate::a_deflate);
-  std::vector<std::uint8_t> scratch(image.RowBytes());
-  for (int y = 0; y < image.height; ++y) {
-    const std::uint8_t* row = image.Row(y, scratch);
-    flate.write(row, image.RowBytes());
+// The coding module, loaded with the first PDF file and kept for the rest of the run (its
+// documents' code must stay while any of them lives).
+NewPdfDocumentProc PdfModuleEntry(const std::string& fileName) {
+  static const NewPdfDocumentProc entry = [] {
+    // A module that cannot be loaded is a handle below 32, as Win16's were.
+    const HMODULE module = LoadLibraryA(kPdfModule);
+    return module < 32 ? nullptr : reinterpret_cast<NewPdfDocumentProc>(GetProcAddress(module, kNewPdfDocumentExport));
+  }();
+  if (entry == nullptr) {
+    throw std::runtime_error("cannot write " + fileName + ": the PDF module (" + kPdfModule + ") is not installed");
   }
-  flate.finish();
-  return coded.getBufferSharedPointer();
-}
-
-// /Indexed /DeviceRGB with the palette as its lookup string.
-Object IndexedColourSpace(const RasterImage& image) {
-  std::string lookup;
-  for (std::uint32_t colour : image.palette) {
-    lookup += static_cast<char>((colour >> 16) & 0xFF);
-    lookup += static_cast<char>((colour >> 8) & 0xFF);
-    lookup += static_cast<char>(colour & 0xFF);
-  }
-  return Object::newArray({Object::newName("/Indexed"), Object::newName("/DeviceRGB"),
-                           Object::newInteger(static_cast<long long>(image.palette.size()) - 1),
-                           Object::newString(lookup)});
-}
-
-// The image XObject of a page, coded as the page's kind asks.
-Object PageImage(QPDF& pdf, const RasterImage& image, const PdfPageCoding& coding) {
-  Object stream = pdf.newStream();
-  Object dict = stream.getDict();
-  dict.replaceKey("/Type", Object::newName("/XObject"));
-  dict.replaceKey("/Subtype", Object::newName("/Image"));
-  dict.replaceKey("/Width", Object::newInteger(image.width));
-  dict.replaceKey("/Height", Object::newInteger(image.height));
-  const bool indexed = image.kind == RasterImage::Kind::Indexed;
-  const bool grey = indexed && image.GreyRamp();
-  if (indexed && image.bitsPerSample == 1) {
-    // Black and white: CCITT Group 4. The coding keeps the bits as they are (BlackIs1), and
-    // the colour space says what they stand for.
-    Object parameters = Object::newDictionary();
-    parameters.replaceKey("/K", Object::newInteger(-1));
-    parameters.replaceKey("/Columns", Object::newInteger(image.width));
-    parameters.replaceKey("/Rows", Object::newInteger(image.height));
-    parameters.replaceKey("/BlackIs1", Object::newBool(true));
-    stream.replaceStreamData(BufferOf(EncodeFaxG4(image)), Object::newName("/CCITTFaxDecode"), parameters);
-    dict.replaceKey("/BitsPerComponent", Object::newInteger(1));
-    dict.replaceKey("/ColorSpace", grey ? Object::newName("/DeviceGray") : IndexedColourSpace(image));
-    return stream;
-  }
-  if (coding.jpeg && (grey || !indexed)) {
-    stream.replaceStreamData(BufferOf(EncodeJpeg(image, coding.jpegQuality)), Object::newName("/DCTDecode"),
-                             Object::newNull());
-    dict.replaceKey("/BitsPerComponent", Object::newInteger(8));
-    dict.replaceKey("/ColorSpace", Object::newName(grey ? "/DeviceGray" : "/DeviceRGB"));
-    return stream;
-  }
-  stream.replaceStreamData(FlateRows(image), Object::newName("/FlateDecode"), Object::newNull());
-  dict.replaceKey("/BitsPerComponent", Object::newInteger(indexed ? image.bitsPerSample : 8));
-  dict.replaceKey("/ColorSpace", !indexed ? Object::newName("/DeviceRGB")
-                                 : grey   ? Object::newName("/DeviceGray")
-                                          : IndexedColourSpace(image));
-  return stream;
+  return entry;
 }
 
 }  // namespace
 
 struct PdfWriter::Impl {
-  QPDF pdf;
+  std::unique_ptr<PdfDocument> document;
 };
 
 bool PdfAvailable() { return true; }
 
 PdfWriter::PdfWriter(std::FILE* stream, std::string fileName, PdfPageCoding coding)
     : FImpl(std::make_unique<Impl>()), FStream(stream), FFileName(std::move(fileName)), FCoding(coding) {
-  FImpl->pdf.emptyPDF();
+  FImpl->document.reset(PdfModuleEntry(FFileName)());
+  if (!FImpl->document) throw std::runtime_error("cannot write " + FFileName + ": libqpdf made no document");
 }
 
 PdfWriter::~PdfWriter() = default;
@@ -120,22 +45,7 @@ void PdfWriter::AddPage(const RasterImage& image) {
   if (!FImpl) throw std::runtime_error("cannot write " + FFileName + ": the file is closed");
   if (image.width <= 0 || image.height <= 0) throw std::runtime_error("cannot write " + FFileName + ": an empty page");
   try {
-    QPDF& pdf = FImpl->pdf;
-    const double width = PageLength(image.width, image.XDpi());
-    const double height = PageLength(image.height, image.YDpi());
-    Object xobjects = Object::newDictionary();
-    xobjects.replaceKey("/Im0", PageImage(pdf, image, FCoding));
-    Object resources = Object::newDictionary();
-    resources.replaceKey("/XObject", xobjects);
-    // The image's unit square stretched over the whole page.
-    const std::string drawing = "q " + Object::newReal(width, 4).unparse() + " 0 0 " +
-                                Object::newReal(height, 4).unparse() + " 0 0 cm /Im0 Do Q\n";
-    Object page = pdf.makeIndirectObject(Object::newDictionary());
-    page.replaceKey("/Type", Object::newName("/Page"));
-    page.replaceKey("/MediaBox", Object::newArray(Object::Rectangle(0, 0, width, height)));
-    page.replaceKey("/Resources", resources);
-    page.replaceKey("/Contents", pdf.newStream(drawing));
-    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+    FImpl->document->AddPage(image, FCoding);
   } catch (const std::exception& e) {
     throw std::runtime_error("cannot write " + FFileName + ": " + e.what());
   }
@@ -146,12 +56,7 @@ void PdfWriter::Close() {
   if (!FImpl) return;
   const std::unique_ptr<Impl> impl = std::move(FImpl);
   try {
-    QPDFWriter writer(impl->pdf);
-    writer.setOutputFile(FFileName.c_str(), FStream, false);  // the caller closes the stream
-    // The pages' streams are written as they were coded: nothing decoded, nothing coded again.
-    writer.setDecodeLevel(qpdf_dl_none);
-    writer.setDeterministicID(true);
-    writer.write();
+    impl->document->Write(FStream, FFileName);
   } catch (const std::exception& e) {
     throw std::runtime_error("cannot write " + FFileName + ": " + e.what());
   }
