@@ -9,7 +9,7 @@
 #include "protocol/global_memory.h"
 
 #if !defined(_WIN32)
-#include <tiffio.h>
+#include "platform/tiff_library/tiff_library.h"
 #endif
 
 namespace Pictavo {
@@ -124,15 +124,15 @@ void Quiet(const char*, const char*, va_list) {}
 struct TTiffCloser {
   TIFF* tiff;
   ~TTiffCloser() {
-    if (tiff) TIFFClose(tiff);
+    if (tiff) TiffLibrary().Close(tiff);
   }
 };
 
 std::int32_t PelsPerMeter(TIFF* tiff, ttag_t tag) {
   float resolution = 0;
   std::uint16_t unit = RESUNIT_INCH;
-  if (!TIFFGetField(tiff, tag, &resolution) || !(resolution > 0) || resolution > 1e6f) return 0;
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+  if (!TiffLibrary().GetField(tiff, tag, &resolution) || !(resolution > 0) || resolution > 1e6f) return 0;
+  TiffLibrary().GetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
   const double perMeter = unit == RESUNIT_CENTIMETER ? resolution * 100.0 : unit == RESUNIT_INCH ? resolution / 0.0254 : 0;
   return static_cast<std::int32_t>(perMeter + 0.5);
 }
@@ -162,20 +162,20 @@ HGLOBAL MakeDib(const Dib::InfoHeader& header, std::span<const std::uint32_t> ta
 
 HGLOBAL TiffToDib(std::span<const std::uint8_t> bytes) {
   if (!LooksLikeTiff(bytes)) return HGLOBAL{};
-  TIFFSetErrorHandler(Quiet);
-  TIFFSetWarningHandler(Quiet);
+  TiffLibrary().SetErrorHandler(Quiet);
+  TiffLibrary().SetWarningHandler(Quiet);
   TMemoryFile file{bytes};
-  const TTiffCloser closer{TIFFClientOpen("native transfer", "rm", &file, Read, Write, Seek, Close, Size, Map, Unmap)};
+  const TTiffCloser closer{TiffLibrary().ClientOpen("native transfer", "rm", &file, Read, Write, Seek, Close, Size, Map, Unmap)};
   TIFF* tiff = closer.tiff;
   if (!tiff) return HGLOBAL{};
   std::uint32_t width = 0, height = 0;
   std::uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG;
-  if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height)) return HGLOBAL{};
+  if (!TiffLibrary().GetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TiffLibrary().GetField(tiff, TIFFTAG_IMAGELENGTH, &height)) return HGLOBAL{};
   if (width == 0 || height == 0 || width > (1u << 20) || height > (1u << 20)) return HGLOBAL{};
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-  TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+  TiffLibrary().GetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+  TiffLibrary().GetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TiffLibrary().GetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+  TiffLibrary().GetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
 
   Dib::InfoHeader header;
   header.width = static_cast<std::int32_t>(width);
@@ -184,10 +184,10 @@ HGLOBAL TiffToDib(std::span<const std::uint8_t> bytes) {
   header.yPelsPerMeter = PelsPerMeter(tiff, TIFFTAG_YRESOLUTION);
 
   const bool grey = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK;
-  const bool stripRows = planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tiff);
-  std::vector<std::uint8_t> scanline(static_cast<std::size_t>(std::max<tmsize_t>(TIFFScanlineSize(tiff), 0)));
+  const bool stripRows = planar == PLANARCONFIG_CONTIG && !TiffLibrary().IsTiled(tiff);
+  std::vector<std::uint8_t> scanline(static_cast<std::size_t>(std::max<tmsize_t>(TiffLibrary().ScanlineSize(tiff), 0)));
   const auto readRow = [&](std::uint32_t y) {
-    return !scanline.empty() && TIFFReadScanline(tiff, scanline.data(), y, 0) == 1;
+    return !scanline.empty() && TiffLibrary().ReadScanline(tiff, scanline.data(), y, 0) == 1;
   };
 
   if (stripRows && samples == 1 && (bits == 1 || bits == 8) && (grey || photometric == PHOTOMETRIC_PALETTE)) {
@@ -196,7 +196,7 @@ HGLOBAL TiffToDib(std::span<const std::uint8_t> bytes) {
     std::array<std::uint32_t, 256> table{};
     if (photometric == PHOTOMETRIC_PALETTE) {
       std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-      if (!TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue)) return HGLOBAL{};
+      if (!TiffLibrary().GetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue)) return HGLOBAL{};
       for (std::uint32_t i = 0; i < entries; ++i) {
         table[i] = (std::uint32_t{red[i]} >> 8) << 16 | (std::uint32_t{green[i]} >> 8) << 8 | (std::uint32_t{blue[i]} >> 8);
       }
@@ -234,7 +234,7 @@ HGLOBAL TiffToDib(std::span<const std::uint8_t> bytes) {
   // anyway gets no RGBA buffer of four bytes a pixel first.
   if (Dib::PackedSize(header) > kMostTiffBytes) return HGLOBAL{};
   std::vector<std::uint32_t> rgba(std::size_t{width} * height);
-  if (!TIFFReadRGBAImageOriented(tiff, width, height, rgba.data(), ORIENTATION_TOPLEFT, 0)) return HGLOBAL{};
+  if (!TiffLibrary().ReadRGBAImageOriented(tiff, width, height, rgba.data(), ORIENTATION_TOPLEFT, 0)) return HGLOBAL{};
   return MakeDib(header, {}, [&](std::uint32_t y, std::uint8_t* out) {
     for (std::uint32_t x = 0; x < width; ++x) {
       const std::uint32_t pixel = rgba[std::size_t{y} * width + x];

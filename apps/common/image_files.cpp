@@ -1,7 +1,6 @@
 #include "apps/common/image_files.h"
 
 #include <png.h>
-#include <tiffio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 
 #include "platform/dib_writer.h"
 #include "platform/pixel_runs.h"
+#include "platform/tiff_library/tiff_library.h"
 
 namespace Pictavo::Images {
 namespace {
@@ -401,7 +401,7 @@ struct TiffWriter::Impl {
 
 TiffWriter::TiffWriter(const std::string& fileName, TiffCompression compression)
     : FImpl(std::make_unique<Impl>()), FFileName(fileName), FCompression(compression) {
-  FImpl->tiff = TIFFOpen(fileName.c_str(), "w");
+  FImpl->tiff = TiffLibrary().Open(fileName.c_str(), "w");
   if (FImpl->tiff == nullptr) throw WriteError(fileName, "libtiff cannot create it");
 }
 
@@ -410,7 +410,7 @@ TiffWriter::TiffWriter(std::FILE* stream, const std::string& fileName, TiffCompr
   // libtiff closes the descriptor it is given: a copy of the stream's.
   const int descriptor = dup(fileno(stream));
   if (descriptor < 0) throw WriteError(fileName, std::strerror(errno));
-  FImpl->tiff = TIFFFdOpen(descriptor, fileName.c_str(), "w");
+  FImpl->tiff = TiffLibrary().FdOpen(descriptor, fileName.c_str(), "w");
   if (FImpl->tiff == nullptr) {
     close(descriptor);
     throw WriteError(fileName, "libtiff cannot create it");
@@ -418,15 +418,15 @@ TiffWriter::TiffWriter(std::FILE* stream, const std::string& fileName, TiffCompr
 }
 
 TiffWriter::~TiffWriter() {
-  if (FImpl->tiff != nullptr) TIFFClose(FImpl->tiff);
+  if (FImpl->tiff != nullptr) TiffLibrary().Close(FImpl->tiff);
 }
 
 void TiffWriter::Close() {
   TIFF* tiff = std::exchange(FImpl->tiff, nullptr);
   if (tiff == nullptr) return;
   // TIFFClose reports nothing: a flush that fails must not pass for a complete file.
-  const bool flushed = TIFFFlush(tiff) != 0;
-  TIFFClose(tiff);
+  const bool flushed = TiffLibrary().Flush(tiff) != 0;
+  TiffLibrary().Close(tiff);
   if (!flushed) throw WriteError(FFileName, "libtiff failed");
 }
 
@@ -438,11 +438,11 @@ namespace {
 std::uint16_t CompressionOf(const RasterImage& image, TiffCompression wanted) {
   if (wanted == TiffCompression::None) return COMPRESSION_NONE;
   if (image.kind == RasterImage::Kind::Indexed && image.bitsPerSample == 1 && image.GreyRamp() &&
-      TIFFIsCODECConfigured(COMPRESSION_CCITTFAX4)) {
+      TiffLibrary().IsCODECConfigured(COMPRESSION_CCITTFAX4)) {
     return COMPRESSION_CCITTFAX4;
   }
-  if (TIFFIsCODECConfigured(COMPRESSION_ADOBE_DEFLATE)) return COMPRESSION_ADOBE_DEFLATE;
-  if (TIFFIsCODECConfigured(COMPRESSION_LZW)) return COMPRESSION_LZW;
+  if (TiffLibrary().IsCODECConfigured(COMPRESSION_ADOBE_DEFLATE)) return COMPRESSION_ADOBE_DEFLATE;
+  if (TiffLibrary().IsCODECConfigured(COMPRESSION_LZW)) return COMPRESSION_LZW;
   return COMPRESSION_NONE;
 }
 
@@ -452,24 +452,24 @@ void TiffWriter::BeginPage(const RasterImage& image) {
   TIFF* tiff = FImpl->tiff;
   if (tiff == nullptr) throw WriteError(FFileName, "the file is closed");
   const bool indexed = image.kind == RasterImage::Kind::Indexed;
-  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(image.width));
-  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(image.height));
-  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-  TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-  TIFFSetField(tiff, TIFFTAG_PAGENUMBER, static_cast<std::uint16_t>(FPages), static_cast<std::uint16_t>(0));
+  TiffLibrary().SetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(image.width));
+  TiffLibrary().SetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(image.height));
+  TiffLibrary().SetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TiffLibrary().SetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  TiffLibrary().SetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+  TiffLibrary().SetField(tiff, TIFFTAG_PAGENUMBER, static_cast<std::uint16_t>(FPages), static_cast<std::uint16_t>(0));
   if (image.xPelsPerMeter > 0 && image.yPelsPerMeter > 0) {  // as the DIB says it: per centimetre
-    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
-    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(image.xPelsPerMeter / 100.0));
-    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(image.yPelsPerMeter / 100.0));
+    TiffLibrary().SetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
+    TiffLibrary().SetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(image.xPelsPerMeter / 100.0));
+    TiffLibrary().SetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(image.yPelsPerMeter / 100.0));
   }
   if (indexed) {
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(1));
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(image.bitsPerSample));
+    TiffLibrary().SetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(1));
+    TiffLibrary().SetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(image.bitsPerSample));
     if (image.GreyRamp()) {
-      TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+      TiffLibrary().SetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     } else {
-      TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+      TiffLibrary().SetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
       // TIFF colour maps hold 16-bit samples, 2^bits of each (libtiff copies them).
       const std::size_t entries = std::size_t{1} << image.bitsPerSample;
       std::vector<std::uint16_t> red(entries), green(entries), blue(entries);
@@ -479,15 +479,15 @@ void TiffWriter::BeginPage(const RasterImage& image) {
         green[i] = static_cast<std::uint16_t>(((c >> 8) & 0xFF) * 257);
         blue[i] = static_cast<std::uint16_t>((c & 0xFF) * 257);
       }
-      TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+      TiffLibrary().SetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
     }
   } else {
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(3));
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(8));
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TiffLibrary().SetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(3));
+    TiffLibrary().SetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(8));
+    TiffLibrary().SetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
   }
   const std::uint16_t compression = CompressionOf(image, FCompression);
-  TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+  TiffLibrary().SetField(tiff, TIFFTAG_COMPRESSION, compression);
   FRow = 0;
   FImpl->stored = compression == COMPRESSION_NONE;
   if (FImpl->stored) {
@@ -496,21 +496,21 @@ void TiffWriter::BeginPage(const RasterImage& image) {
     const std::size_t rowBytes = std::max<std::size_t>(image.RowBytes(), 1);
     const auto height = static_cast<std::size_t>(std::max(image.height, 1));
     const std::size_t rowsPerStrip = std::clamp<std::size_t>(kWriteBytes / rowBytes, 1, height);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(rowsPerStrip));
+    TiffLibrary().SetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(rowsPerStrip));
     FImpl->strip.assign(rowsPerStrip * image.RowBytes(), 0);
     FImpl->rowBytes = image.RowBytes();
     FImpl->rowsInStrip = 0;
     FImpl->stripIndex = 0;
     return;
   }
-  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+  TiffLibrary().SetField(tiff, TIFFTAG_ROWSPERSTRIP, TiffLibrary().DefaultStripSize(tiff, 0));
   FRowCopy.assign(image.RowBytes(), 0);
 }
 
 void TiffWriter::FlushStrip() {
   if (FImpl->rowsInStrip == 0) return;
   const auto bytes = static_cast<tmsize_t>(FImpl->rowsInStrip * FImpl->rowBytes);
-  if (TIFFWriteRawStrip(FImpl->tiff, FImpl->stripIndex, FImpl->strip.data(), bytes) != bytes) {
+  if (TiffLibrary().WriteRawStrip(FImpl->tiff, FImpl->stripIndex, FImpl->strip.data(), bytes) != bytes) {
     throw WriteError(FFileName, "libtiff failed");
   }
   ++FImpl->stripIndex;
@@ -528,7 +528,7 @@ void TiffWriter::WriteRow(const std::uint8_t* row) {
   }
   // Each row goes through a row of its own: libtiff's encoders may work in the buffer they get.
   std::memcpy(FRowCopy.data(), row, FRowCopy.size());
-  if (TIFFWriteScanline(tiff, FRowCopy.data(), static_cast<std::uint32_t>(FRow++), 0) < 0) {
+  if (TiffLibrary().WriteScanline(tiff, FRowCopy.data(), static_cast<std::uint32_t>(FRow++), 0) < 0) {
     throw WriteError(FFileName, "libtiff failed");
   }
 }
@@ -536,7 +536,7 @@ void TiffWriter::WriteRow(const std::uint8_t* row) {
 void TiffWriter::EndPage() {
   TIFF* tiff = FImpl->tiff;
   if (tiff != nullptr && FImpl->stored) FlushStrip();  // the short last strip
-  if (tiff == nullptr || !TIFFWriteDirectory(tiff)) throw WriteError(FFileName, "libtiff failed");
+  if (tiff == nullptr || !TiffLibrary().WriteDirectory(tiff)) throw WriteError(FFileName, "libtiff failed");
   ++FPages;
 }
 
