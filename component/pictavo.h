@@ -79,6 +79,13 @@ class TPictavo : public TComponent {
   // TheSource: the product name of the source to open; empty for the manager's default.
   std::string GetTheSource() const;
   void SetTheSource(std::string_view value);
+  // Public, not published. TheSourceOnly: an acquisition whose TheSource no installed source
+  // carries opens nothing and ends failed (aeFailed, without a box) instead of scanning from
+  // the manager's default source; SourceNotInstalled() then says so, until the next acquire().
+  // The name is checked in the acquisition's own manager session. False by default.
+  bool TheSourceOnly() const { return FTheSourceOnly; }
+  void SetTheSourceOnly(bool value);
+  bool SourceNotInstalled() const { return FTwain ? FTwain->SourceNotInstalled() : FSourceNotInstalled; }
 
   // The application's message hook while an engine exists (a TMessageEvent).
   void ProcessAppMsgs(MSG& Msg, bool& Handled);
@@ -273,6 +280,8 @@ class TPictavo : public TComponent {
   TPctLayoutEvent FOnLayout;
   TPctRawDataEvent FOnRawData;
   char FSourceName[34] = {};
+  bool FTheSourceOnly = false;
+  bool FSourceNotInstalled = false;  // the last engine's, once it is gone
   std::int16_t FXferCount;
   TOwned<TTwain> FTwain;
   TMessageEvent FOldOnMessage;

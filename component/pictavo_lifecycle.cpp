@@ -110,6 +110,7 @@ void TPictavo::OpenTwain() {
   engine.FOwner = this;
   engine.FOnLayout = FOnLayout;
   std::memcpy(engine.FSourceName, FSourceName, sizeof FSourceName);
+  engine.FNamedSourceOnly = FTheSourceOnly;
 }
 
 void TPictavo::CloseTwain() {
@@ -130,6 +131,7 @@ void TPictavo::CloseTwain() {
     FAcquisitionEnd = FTwain->AcquisitionEnd();
     FPagesTransferred = FTwain->PagesTransferred();
     FRefusedSettings = FTwain->RefusedSettings();
+    FSourceNotInstalled = FTwain->SourceNotInstalled();
   }
   FTwain.reset();
 }

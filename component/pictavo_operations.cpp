@@ -14,6 +14,7 @@ void TPictavo::acquire(bool ShowUI) {
   FAcquisitionEnd = aeNone;
   FPagesTransferred = 0;
   FRefusedSettings.clear();
+  FSourceNotInstalled = false;
   OpenTwain();
   // With no manager the engine exists and the hook is chained, but nothing is sent.
   if (IsTwainPresent()) FTwain->DCAcquire(ShowUI, HandleValue(FWindow.Handle()));
@@ -74,6 +75,11 @@ int TPictavo::CountDSs() {
 std::string TPictavo::GetSource(int index) const {
   if (index < 0 || index >= FSources->Count()) return {};
   return FSources->Strings(index);
+}
+
+void TPictavo::SetTheSourceOnly(bool value) {
+  FTheSourceOnly = value;
+  if (FTwain) FTwain->FNamedSourceOnly = value;
 }
 
 std::string TPictavo::GetTheSource() const { return std::string(RecordString(FSourceName)); }

@@ -158,7 +158,10 @@ bool TTwain::DCOpenDS() {
     if (!SameTextAscii(name, wanted)) return;
     if (!listed || name == wanted) listed = std::string(name);
   });
-  // A name that no installed source carries asks, like an empty one, for the default source.
+  // A name that no installed source carries asks, like an empty one, for the default source,
+  // unless the application wants that one source only: it tells its user itself.
+  FSourceNotInstalled = FNamedSourceOnly && !wanted.empty() && !listed;
+  if (FSourceNotInstalled) return false;
   StoreRecordString(SourceID.ProductName, listed ? std::string_view(*listed) : std::string_view());
   if (CallManager(DAT_IDENTITY, MSG_OPENDS, &SourceID) == TWRC_SUCCESS) {
     DSOpen = true;
@@ -272,6 +275,7 @@ void TTwain::DCAcquire(bool ShowUI, THandle NotifyWnd) {
   FNotifyWnd = NotifyWnd;
   FLastCondition = TWCC_SUCCESS;
   FRefusedSettings.clear();
+  FSourceNotInstalled = false;
   FAcquisitionEnd = aeNone;
   FPagesTransferred = 0;
   FAcquisitionRuns = true;

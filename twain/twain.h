@@ -127,6 +127,10 @@ class TTwain : public TObject {
     bool operator==(const TRefusedSetting&) const = default;
   };
   const std::vector<TRefusedSetting>& RefusedSettings() const { return FRefusedSettings; }
+  // With FNamedSourceOnly: the last acquisition opened nothing because no installed source
+  // carries the name FSourceName holds (the manager's list was walked in the acquisition's own
+  // session, so the application needs no session of its own to check the name first).
+  bool SourceNotInstalled() const { return FSourceNotInstalled; }
   // The product name of the manager's default source, opening the manager for the question
   // when it is not open; nothing when the manager cannot tell.
   std::optional<std::string> DefaultSourceName();
@@ -196,6 +200,10 @@ class TTwain : public TObject {
   TComponent* FOwner = nullptr;
   TPctLayoutEvent FOnLayout;
   char FSourceName[34] = {};
+  // Set: a name in FSourceName that no installed source carries fails DCOpenDS, without a box
+  // (SourceNotInstalled() tells it), instead of opening the manager's default source. For an
+  // application that must not scan from another device than the one its user named.
+  bool FNamedSourceOnly = false;
 
  protected:
   ~TTwain() override = default;  // declares nothing of its own: freeing closes nothing
@@ -252,6 +260,7 @@ class TTwain : public TObject {
   TW_UINT16 FLastCondition = TWCC_SUCCESS;
   std::vector<TRefusedSetting> FRefusedSettings;
   TPctAcquisitionEnd FAcquisitionEnd = aeNone;
+  bool FSourceNotInstalled = false;
   int FPagesTransferred = 0;
   bool FAcquisitionRuns = false;  // from DCAcquire until the acquisition has ended
   bool FStepRefused = false;      // a disable or close was refused since the last DCTerminate began

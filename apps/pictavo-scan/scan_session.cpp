@@ -9,7 +9,6 @@
 #include "apps/pictavo-scan/scanner_form_text.h"
 #include "apps/pictavo-scan/whole_file.h"
 #include "component/pictavo_settings.h"
-#include "platform/ascii_text.h"
 #include "platform/framework/form_stream.h"
 #include "protocol/global_memory.h"
 #include "protocol/record_string.h"
@@ -80,7 +79,11 @@ bool TScanForm::ApplySettings() {
     }
   }
   const ScanOptions& o = FOptions;
-  if (o.source) FScanner->SetTheSource(*o.source);
+  if (o.source) {
+    FScanner->SetTheSource(*o.source);
+    // A name that is not installed would silently scan from the default source.
+    FScanner->SetTheSourceOnly(true);
+  }
   for (const GivenSetting& setting : o.settings) setting.option->apply(*FScanner, setting.value);
   // --feeder without --count scans every sheet the feeder holds.
   if (!o.Setting(TPictavoSettings::XFerCount.Option.Name) && o.Count()) {
@@ -179,16 +182,12 @@ int TScanForm::ListSources() {
   return kExitOk;
 }
 
-bool TScanForm::SourceInstalled(const std::string& name) {
+void TScanForm::ReportSourceNotInstalled(const std::string& name) {
+  // Only on this error does the list need a manager session of its own.
   FScanner->OpenTwain();
   const int count = FScanner->CountDSs();
-  // The engine finds a source by its name in any letter case.
-  for (int i = 0; i < count; ++i) {
-    if (Pictavo::SameTextAscii(FScanner->GetSource(i), name)) return true;
-  }
   std::fprintf(stderr, "pictavo-scan: no source named '%s' is installed; the installed sources are:\n", name.c_str());
   for (int i = 0; i < count; ++i) std::fprintf(stderr, "  %s\n", FScanner->GetSource(i).c_str());
-  return false;
 }
 
 int TScanForm::SelectSource() {
@@ -208,8 +207,6 @@ void TScanForm::StopIfAsked() {
 
 int TScanForm::Scan(const TInterruptWatch* interrupt) {
   if (!ManagerPresent()) return kExitFailed;
-  // A name that is not installed would silently scan from the default source.
-  if (FOptions.source && !SourceInstalled(*FOptions.source)) return kExitFailed;
   try {
     FSink.CheckFirstName();  // before a page is scanned in vain
   } catch (const std::exception& e) {
@@ -219,6 +216,13 @@ int TScanForm::Scan(const TInterruptWatch* interrupt) {
   FInterrupt = interrupt;
   ChooseTransfer();
   FScanner->acquire(FOptions.showUI);
+  // The source named is looked for (in any letter case) as the acquisition opens it.
+  if (FScanner->SourceNotInstalled()) {
+    FScanner->CloseTwain();
+    FInterrupt = nullptr;
+    ReportSourceNotInstalled(FOptions.source.value_or(FScanner->GetTheSource()));
+    return kExitFailed;
+  }
   // The settings went to the source before it was enabled: a refusal is known before any page.
   ReportRefusedTransfer();
   if (!ReportRefusedSettings() && FOptions.strict) {

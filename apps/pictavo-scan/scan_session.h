@@ -57,7 +57,7 @@ class TScanForm : public TForm {
   void Written(const RasterImage& image, const std::string& file);
   void WriteFailed(const std::exception& e);
   bool ManagerPresent() const;  // tells the user when there is none
-  bool SourceInstalled(const std::string& name);  // tells the user which are when it is not
+  void ReportSourceNotInstalled(const std::string& name);  // and which sources are
   bool Stopping() const;
   // Names each setting the source refused, with the value asked and the one it uses; true
   // when none was.
