@@ -4,6 +4,7 @@
 // of installed sources and at most one engine (TTwain) at a time, which it chains into the
 // application's message loop while it exists.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,9 @@ class TPictavo : public TComponent {
   std::string DefaultSourceName();
   bool SelectSource();
   int CountDSs();
+  // The same, and the default source's name (as DefaultSourceName gives it) in the same manager
+  // session: a program that shows both opens the manager once.
+  int CountDSs(std::string& DefaultSource);
   std::string GetSource(int index) const;
   TPctBoolean DeviceOnLine();
 
@@ -241,6 +245,8 @@ class TPictavo : public TComponent {
   void DeliverTransferReport(UINT message, LPARAM lParam);
   void DeliverPicture(THandle hDIB);
   HWND ParentWindow() const;
+  // CountDSs, and the default source's name when asked for.
+  int ListSources(std::optional<std::string>* DefaultSource);
   TMessageEvent AppMessageHook() { return TMessageEvent::Of<&TPictavo::ProcessAppMsgs>(this); }
 
   TOwned<TStringList> FSources;

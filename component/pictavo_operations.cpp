@@ -60,7 +60,16 @@ bool TPictavo::SelectSource() {
   return result == TWRC_SUCCESS;
 }
 
-int TPictavo::CountDSs() {
+int TPictavo::CountDSs() { return ListSources(nullptr); }
+
+int TPictavo::CountDSs(std::string& DefaultSource) {
+  std::optional<std::string> fallback;
+  const int count = ListSources(&fallback);
+  DefaultSource = fallback.value_or("");
+  return count;
+}
+
+int TPictavo::ListSources(std::optional<std::string>* DefaultSource) {
   if (!FTwain || !IsTwainPresent()) {
     // Counting opens no engine of its own (an engine would chain the application's hook for
     // good), and an unbound manager cannot be asked: no sources known, as the engine itself
@@ -69,7 +78,7 @@ int TPictavo::CountDSs() {
     return 0;
   }
   TKeepAlive keep(*this);
-  return FTwain->CountDSs(*FSources);
+  return FTwain->CountDSs(*FSources, DefaultSource);
 }
 
 std::string TPictavo::GetSource(int index) const {

@@ -131,6 +131,11 @@ bool TTwain::WalkSources(const std::function<void(const TDCIdentity&)>& visit) {
 }
 
 int TTwain::CountDSs(TStringList& List) {
+  return CountDSs(List, nullptr);
+}
+
+int TTwain::CountDSs(TStringList& List, std::optional<std::string>* DefaultSource) {
+  if (DefaultSource != nullptr) DefaultSource->reset();
   List.Clear();
   FOpenedDSM = false;
   FSourcesListed = false;
@@ -138,6 +143,7 @@ int TTwain::CountDSs(TStringList& List) {
   if (DSMOpen) {
     FSourcesListed =
         WalkSources([&List](const TDCIdentity& identity) { List.Add(RecordString(identity.ProductName)); });
+    if (DefaultSource != nullptr) *DefaultSource = AskDefaultSource();
     if (FOpenedDSM) DCCloseDSM();
     FOpenedDSM = false;
   }
@@ -261,14 +267,18 @@ void TTwain::DoUnOpenDS() {
   FOpenedDSM = false;
 }
 
+std::optional<std::string> TTwain::AskDefaultSource() {
+  TDCIdentity identity{};
+  if (CallManager(DAT_IDENTITY, MSG_GETDEFAULT, &identity) != TWRC_SUCCESS) return std::nullopt;
+  return std::string(RecordString(identity.ProductName));
+}
+
 std::optional<std::string> TTwain::DefaultSourceName() {
   const bool opened = !DSMOpen && DCOpenDSM();
   if (!DSMOpen) return std::nullopt;
-  TDCIdentity identity{};
-  const bool known = CallManager(DAT_IDENTITY, MSG_GETDEFAULT, &identity) == TWRC_SUCCESS;
+  std::optional<std::string> name = AskDefaultSource();
   if (opened) DCCloseDSM();
-  if (!known) return std::nullopt;
-  return std::string(RecordString(identity.ProductName));
+  return name;
 }
 
 void TTwain::DCAcquire(bool ShowUI, THandle NotifyWnd) {

@@ -64,6 +64,10 @@ class TTwain : public TObject {
 
   // Listing and the short-lived opening of capability queries.
   int CountDSs(TStringList& List);
+  // The same, and the product name of the manager's default source asked in the same manager
+  // session (nothing when the manager cannot tell): a program that shows both opens the manager,
+  // which lists its devices afresh at each opening, once.
+  int CountDSs(TStringList& List, std::optional<std::string>* DefaultSource);
   // Whether the last CountDSs had the manager's whole list: the manager opened, and its walk
   // ended as the list does (TWRC_ENDOFLIST, or the most sources listed). Otherwise the list
   // is what came before a refusal, or empty.
@@ -217,6 +221,8 @@ class TTwain : public TObject {
   // Walks the installed sources (MSG_GETFIRST, then MSG_GETNEXT while they succeed); true when
   // the walk reached the end of the list.
   bool WalkSources(const std::function<void(const TDCIdentity&)>& visit);
+  // MSG_GETDEFAULT of the open manager.
+  std::optional<std::string> AskDefaultSource();
   // One capability query, opening and closing what it needs; the container is freed.
   std::optional<TCapabilityReading> QueryCapability(TW_UINT16 Cap);
   void Notify(UINT Msg, THandle WParam, LPARAM LParam = 0);

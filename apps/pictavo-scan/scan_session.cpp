@@ -166,7 +166,8 @@ bool TScanForm::ManagerPresent() const {
 int TScanForm::ListSources() {
   if (!ManagerPresent()) return kExitFailed;
   FScanner->OpenTwain();  // the list comes through the engine
-  const int count = FScanner->CountDSs();
+  std::string fallback;
+  const int count = FScanner->CountDSs(fallback);  // one manager session for both
   if (FScanner->Twain() == nullptr || !FScanner->Twain()->SourcesListed()) {
     // The manager did not open (its box has said why) or refused the walk: no list to print.
     std::fprintf(stderr, "pictavo-scan: the manager could not list its sources\n");
@@ -174,7 +175,6 @@ int TScanForm::ListSources() {
   }
   // The default source is marked as git marks the current branch: "* " before it, two
   // spaces before the others, so that the names still line up.
-  const std::string fallback = FScanner->DefaultSourceName();
   for (int i = 0; i < count; ++i) {
     const std::string name = FScanner->GetSource(i);
     std::printf("%s%s\n", !fallback.empty() && fallback == name ? "* " : "  ", name.c_str());

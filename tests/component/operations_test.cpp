@@ -8,6 +8,7 @@ namespace Pictavo::Test {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 class OperationsTest : public ComponentTest {
  protected:
@@ -72,6 +73,20 @@ TEST_F(OperationsTest, CountDSsListsThroughTheEngineOnly) {
   EXPECT_EQ(pictavo->GetSource(0), "") << "the list is emptied with the count";
 }
 
+TEST_F(OperationsTest, CountDSsWithTheDefaultSourceOpensTheManagerOnce) {
+  fake.SetDefaultSource("Camera");
+  std::string fallback = "stale";
+  EXPECT_EQ(pictavo->CountDSs(fallback), 0) << "no engine: nothing is counted";
+  EXPECT_EQ(fallback, "");
+  pictavo->OpenTwain();
+  EXPECT_EQ(pictavo->CountDSs(fallback), 2);
+  EXPECT_EQ(fallback, "Camera");
+  EXPECT_EQ(pictavo->GetSource(1), "Camera");
+  EXPECT_EQ(fake.Count(DG_CONTROL, DAT_PARENT, MSG_OPENDSM), 1) << "one session for both";
+  EXPECT_EQ(fake.TwainState(), 2);
+  EXPECT_EQ(fallback, pictavo->DefaultSourceName()) << "the same name DefaultSourceName gives";
+}
+
 TEST_F(OperationsTest, GetSourceOutsideTheListIsEmpty) {
   pictavo->OpenTwain();
   ASSERT_EQ(pictavo->CountDSs(), 2);
@@ -84,6 +99,27 @@ TEST_F(OperationsTest, TheSourceNamesTheSourceToOpen) {
   EXPECT_THAT(OpenedSources(), ElementsAre("Camera")) << "the name goes out as the manager listed it";
   EXPECT_EQ(fake.OpenSourceName(), "Camera");
   EXPECT_EQ(pictavo->GetTheSource(), "camera") << "the application's own setting is kept";
+}
+
+// TheSourceOnly: a name no source carries ends the acquisition before any source is opened,
+// without a box, and SourceNotInstalled() tells it until the next acquire().
+TEST_F(OperationsTest, TheSourceOnlyOpensNoOtherSource) {
+  pictavo->SetTheSource("Nobody");
+  pictavo->SetTheSourceOnly(true);
+  pictavo->acquire(false);
+  EXPECT_THAT(OpenedSources(), IsEmpty());
+  EXPECT_TRUE(pictavo->SourceNotInstalled());
+  EXPECT_EQ(pictavo->AcquisitionEnd(), aeFailed);
+  EXPECT_FALSE(pictavo->Acquiring());
+  EXPECT_EQ(boxes.Count(), 0u);
+  pictavo->CloseTwain();
+  EXPECT_TRUE(pictavo->SourceNotInstalled()) << "kept once the engine is gone";
+  EXPECT_EQ(fake.TwainState(), 2);
+
+  pictavo->SetTheSource("camera");
+  pictavo->acquire(false);
+  EXPECT_THAT(OpenedSources(), ElementsAre("Camera")) << "an installed name in any letter case";
+  EXPECT_FALSE(pictavo->SourceNotInstalled());
 }
 
 TEST_F(OperationsTest, TheSourceSetWhileTheEngineExistsReachesItAtOnce) {

@@ -1,5 +1,6 @@
 // The manager and source state machine: TWAIN states 2 to 5, as seen by the manager.
 #include <cstring>
+#include <optional>
 
 #include "tests/twain/engine_fixture.h"
 
@@ -157,6 +158,26 @@ TEST_F(SourceManagerTest, CountListsEverySourceInOrderAndClosesWhatItOpened) {
   EXPECT_EQ(fake.TwainState(), 2);
 }
 
+TEST_F(SourceManagerTest, CountCanAskTheDefaultSourceInTheSameSession) {
+  fake.SetDefaultSource("Camera");
+  TStringList list;
+  std::optional<std::string> fallback = "stale";
+  EXPECT_EQ(engine->CountDSs(list, &fallback), 2);
+  EXPECT_EQ(fallback, "Camera");
+  EXPECT_TRUE(engine->SourcesListed());
+  EXPECT_EQ(fake.Count(DG_CONTROL, DAT_PARENT, MSG_OPENDSM), 1) << "one session for both";
+  EXPECT_EQ(fake.Count(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT), 1);
+  EXPECT_EQ(fake.TwainState(), 2);
+  // A manager that cannot tell leaves the name unknown; the list is still whole.
+  fake.On(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT).Return(TWRC_FAILURE);
+  EXPECT_EQ(engine->CountDSs(list, &fallback), 2);
+  EXPECT_EQ(fallback, std::nullopt);
+  // Without the question nothing more is sent.
+  EXPECT_EQ(engine->CountDSs(list), 2);
+  EXPECT_EQ(fake.Count(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT), 2);
+  boxes.ExpectNone();
+}
+
 TEST_F(SourceManagerTest, CountLeavesAnOpenManagerOpen) {
   ReachState(3);
   TStringList list;
@@ -256,6 +277,30 @@ INSTANTIATE_TEST_SUITE_P(Names, OpenDsByName,
                                            OpenByName{"scanner x", "SCANNER X", "SCANNER X"},
                                            OpenByName{"", "", "Camera"},
                                            OpenByName{"Nobody", "", "Camera"}));
+
+// FNamedSourceOnly: a name no source carries opens nothing, without a box, and says so; a name
+// a source carries, in any letter case, opens that source as before.
+struct NamedOnly {
+  const char* wanted;
+  bool opens;
+};
+
+class OpenNamedSourceOnly : public SourceManagerTest, public ::testing::WithParamInterface<NamedOnly> {};
+
+TEST_P(OpenNamedSourceOnly, OpensNoOtherSource) {
+  fake.SetDefaultSource("Camera");
+  std::strcpy(engine->FSourceName, GetParam().wanted);
+  engine->FNamedSourceOnly = true;
+  ReachState(3);
+  EXPECT_EQ(engine->DCOpenDS(), GetParam().opens);
+  EXPECT_EQ(engine->SourceNotInstalled(), !GetParam().opens);
+  EXPECT_EQ(fake.Count(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS), GetParam().opens ? 1 : 0);
+  EXPECT_EQ(fake.TwainState(), GetParam().opens ? 4 : 3);
+  boxes.ExpectNone();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, OpenNamedSourceOnly,
+                         ::testing::Values(NamedOnly{"flatbed", true}, NamedOnly{"", true}, NamedOnly{"Nobody", false}));
 
 TEST_F(SourceManagerTest, OpenDSAsksAgainWithIdZero) {
   fake.SelectOnUserSelect("Camera");
