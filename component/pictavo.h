@@ -141,6 +141,16 @@ class TPictavo : public TComponent {
   // A page of a file transfer, written by the source to the file named.
   TPctFileEvent OnFile() const { return FOnFile; }
   void SetOnFile(TPctFileEvent value) { FOnFile = value; }
+  // Compression (published) asks for JPEG or Group 4 memory pages; CompressionUsed() tells
+  // what the current or the last acquisition's pages came in (cpNone where the source refused,
+  // and for native and file transfers). While OnCompressedPage is set, each compressed page
+  // arrives there whole, as its file's bytes (a .jpg, or a Group 4 .tif), and OnRawData and
+  // OnCapture do not fire for it; without a handler the page is decoded into a DIB, which
+  // reaches OnRawData or `picture` as any page does (where this build cannot decode the
+  // compression, it is not asked for, and the pages come uncompressed).
+  TPctCompression CompressionUsed() const { return FTwain ? FTwain->CompressionUsed() : cpNone; }
+  TPctCompressedPageEvent OnCompressedPage() const { return FOnCompressedPage; }
+  void SetOnCompressedPage(TPctCompressedPageEvent value);
 
   TBDReduction GetBDReduction();
   void SetBDReduction(TBDReduction value);
@@ -168,6 +178,8 @@ class TPictavo : public TComponent {
   void SetYRes(std::int32_t value);
   TPctTransfer GetXFerMech();
   void SetXFerMech(TPctTransfer value);
+  TPctCompression GetCompression();
+  void SetCompression(TPctCompression value);
   // The document settings: the feeder, both sides of the sheet, the paper size (whose frame the
   // source then scans; an explicit size wins over the layout OnLayout gives), and the image
   // controls, kImageControlNotSet leaving the source's own value.
@@ -272,6 +284,8 @@ class TPictavo : public TComponent {
   TPctStripEvent FOnStrip;
   TPctProgressEvent FOnProgress;
   TPctFileEvent FOnFile;
+  TPctCompressedPageEvent FOnCompressedPage;
+  TPctCompression FCompression;
   TPctBoolean FFeederEnabled;
   TPctBoolean FAutoFeed;
   TPctBoolean FDuplexEnabled;

@@ -45,6 +45,7 @@ void TPictavo::WndProc(TMessage& Message) {
     case WM_TWAIN_STRIP:
     case WM_TWAIN_PROGRESS:
     case WM_TWAIN_FILE:
+    case WM_TWAIN_COMPRESSED:
       DeliverTransferReport(Message.Msg, Message.LParam);
       break;
     case kSourceEventMessage: {
@@ -97,6 +98,9 @@ void TPictavo::DeliverTransferReport(UINT message, LPARAM lParam) {
     if (message == WM_TWAIN_STRIP && FOnStrip) FOnStrip(this, *reinterpret_cast<const TPctStrip*>(lParam));
     if (message == WM_TWAIN_PROGRESS && FOnProgress) FOnProgress(this, *reinterpret_cast<const TPctProgress*>(lParam));
     if (message == WM_TWAIN_FILE && FOnFile) FOnFile(this, reinterpret_cast<const char*>(lParam));
+    if (message == WM_TWAIN_COMPRESSED && FOnCompressedPage) {
+      FOnCompressedPage(this, *reinterpret_cast<const TPctCompressedPage*>(lParam));
+    }
   } catch (...) {
     Application->HandleException(this);
   }

@@ -107,6 +107,7 @@ void TPictavo::OpenTwain() {
   TTwain& engine = *FTwain;
   TPictavoSettings::CopyToEngine(*this, engine);
   engine.FTransferOptions = FTransferOptions;
+  engine.FCompressedPagesTaken = static_cast<bool>(FOnCompressedPage);
   engine.FOwner = this;
   engine.FOnLayout = FOnLayout;
   std::memcpy(engine.FSourceName, FSourceName, sizeof FSourceName);

@@ -59,6 +59,14 @@ void TPictavo::SetYRes(std::int32_t value) { WriteSetting(S::YRes, value); }
 TPctTransfer TPictavo::GetXFerMech() { return ReadSetting(S::XFerMech); }
 void TPictavo::SetXFerMech(TPctTransfer value) { WriteSetting(S::XFerMech, value); }
 
+TPctCompression TPictavo::GetCompression() { return ReadSetting(S::Compression); }
+void TPictavo::SetCompression(TPctCompression value) { WriteSetting(S::Compression, value); }
+void TPictavo::SetOnCompressedPage(TPctCompressedPageEvent value) {
+  FOnCompressedPage = value;
+  // The engine asks for a compression it cannot decode only for an owner that takes the bytes.
+  if (FTwain) FTwain->FCompressedPagesTaken = static_cast<bool>(value);
+}
+
 void TPictavo::SetTransferOptions(const TTransferOptions& value) {
   FTransferOptions = value;
   // Like the settings: the engine uses its copy from the next acquisition on.

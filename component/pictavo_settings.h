@@ -257,11 +257,21 @@ struct TPictavoSettings {
       .Default = kImageControlNotSet,
       .Option = {"rotation", "N", "degrees the source turns the page by, where it offers it", kRotations}};
 
+  // The compression of memory transfers' pages (ICAP_COMPRESSION), published last so that
+  // form files of earlier versions read as they were; cpDefault asks for none. Not an option:
+  // pictavo-scan asks for JPEG itself where it writes JPEG files.
+  static constexpr TSetting<TPctCompression, &TPictavo::GetCompression, &TPictavo::SetCompression> Compression{
+      .Name = "Compression",
+      .Field = &TPictavo::FCompression,
+      .Engine = &TTwainSettings::Compression,
+      .Default = cpDefault,
+      .Option = {}};
+
   // Every setting, in the published properties' declared order.
   static constexpr auto All() {
     return std::tie(BDReduction, BitDepth, FastUI, Indicators, LightPath, Orientation, PixelFlavor, PixelType,
                     Units, XFerCount, XFerMech, XRes, YRes, FeederEnabled, AutoFeed, DuplexEnabled, PaperSize,
-                    Brightness, Contrast, Threshold, Rotation);
+                    Brightness, Contrast, Threshold, Rotation, Compression);
   }
 
   // Calls visit(setting) for each setting, in order.

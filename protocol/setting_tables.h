@@ -21,6 +21,7 @@
 
 #include "protocol/fix32.h"
 #include "protocol/setting_types.h"
+#include "protocol/transfer_records.h"
 #include "protocol/twain_records.h"
 
 namespace Pictavo {
@@ -95,6 +96,8 @@ inline constexpr std::string_view kBDReductionNames[] = {"bdrNotSupported", "bdr
                                                          "bdrCustHalftone", "bdrDiffusion"};
 inline constexpr std::string_view kTransferNames[] = {"xfNotSupported", "xfDefault", "xfUnknown",
                                                       "xfNative",       "xfFile",    "xfMemory"};
+inline constexpr std::string_view kCompressionNames[] = {"cpNotSupported", "cpDefault", "cpUnknown",
+                                                         "cpNone",         "cpJpeg",    "cpGroup4"};
 
 inline constexpr std::string_view kDuplexNames[] = {"dxNotSupported", "dxDefault", "dxUnknown",
                                                     "dxNone",         "dxOnePass", "dxTwoPass"};
@@ -113,6 +116,7 @@ static_assert(std::size(kUnitsNames) == pctuPixels + 1);
 static_assert(std::size(kBitDepthNames) == bd15 + 1);
 static_assert(std::size(kBDReductionNames) == bdrDiffusion + 1);
 static_assert(std::size(kTransferNames) == xfMemory + 1);
+static_assert(std::size(kCompressionNames) == cpGroup4 + 1);
 
 // ---- TWAIN values --------------------------------------------------------------------------
 // A Boolean has no out-of-table member: zero reads as false and every other value as true.
@@ -155,6 +159,8 @@ inline constexpr TValueMap<TBDReduction> kBDReductionValues[] = {{TWBR_THRESHOLD
 
 inline constexpr TValueMap<TPctTransfer> kTransferValues[] = {
     {TWSX_NATIVE, xfNative}, {TWSX_FILE, xfFile}, {TWSX_MEMORY, xfMemory}};
+inline constexpr TValueMap<TPctCompression> kCompressionValues[] = {
+    {TWCP_NONE, cpNone}, {TWCP_JPEG, cpJpeg}, {TWCP_GROUP4, cpGroup4}};
 // CAP_DUPLEX is read only: nothing is ever sent.
 inline constexpr TValueMap<TPctDuplex> kDuplexReads[] = {
     {TWDX_NONE, dxNone}, {TWDX_1PASSDUPLEX, dxOnePass}, {TWDX_2PASSDUPLEX, dxTwoPass}};
@@ -173,6 +179,7 @@ inline constexpr TPctUnits kUnitsRefused[] = {pctuNotSupported, pctuUnknown};
 inline constexpr TBitDepth kBitDepthRefused[] = {bdNotSupported, bdUnknown};
 inline constexpr TBDReduction kBDReductionRefused[] = {bdrNotSupported, bdrUnknown};
 inline constexpr TPctTransfer kTransferRefused[] = {xfNotSupported, xfUnknown};
+inline constexpr TPctCompression kCompressionRefused[] = {cpNotSupported, cpUnknown};
 inline constexpr TPctDuplex kDuplexRefused[] = {dxNotSupported, dxDefault, dxUnknown, dxNone, dxOnePass, dxTwoPass};
 inline constexpr TPctPaperSize kPaperSizeRefused[] = {psNotSupported, psUnknown};
 
@@ -210,6 +217,12 @@ inline constexpr TSettingTable<TBDReduction> kBDReductionTable{
 inline constexpr TSettingTable<TPctTransfer> kTransferTable{
     ICAP_XFERMECH, TWTY_UINT16, xfNotSupported, xfUnknown, SettingTables::kTransferNames, SettingTables::kTransferValues,
     SettingTables::kTransferValues, SettingTables::kTransferRefused, "Invalid transfer mechanism."};
+// The compression goes with the memory transfer, sent without a box as the mechanism is: a
+// source that refuses sends its strips uncompressed (TTwain::NegotiateTransfer).
+inline constexpr TSettingTable<TPctCompression> kCompressionTable{
+    ICAP_COMPRESSION, TWTY_UINT16, cpNotSupported, cpUnknown, SettingTables::kCompressionNames,
+    SettingTables::kCompressionValues, SettingTables::kCompressionValues, SettingTables::kCompressionRefused,
+    "Invalid compression."};
 
 // The document feeder and both sides of the sheet: Booleans as Indicators is. CAP_AUTOFEED is
 // meaningful only with the feeder enabled, so it is sent after CAP_FEEDERENABLED.

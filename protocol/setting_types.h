@@ -31,6 +31,9 @@ enum TBDReduction : std::uint8_t {
 // The transfer mechanism (ICAP_XFERMECH): the Default member leaves the source at its own,
 // which TWAIN makes the native transfer.
 enum TPctTransfer : std::uint8_t { xfNotSupported, xfDefault, xfUnknown, xfNative, xfFile, xfMemory };
+// The compression of a memory transfer's strips (ICAP_COMPRESSION): none, JPEG (grey and
+// colour), or CCITT Group 4 (black and white). Native transfers are never compressed.
+enum TPctCompression : std::uint8_t { cpNotSupported, cpDefault, cpUnknown, cpNone, cpJpeg, cpGroup4 };
 // CAP_DUPLEX, read only: whether the source scans both sides, and how.
 enum TPctDuplex : std::uint8_t { dxNotSupported, dxDefault, dxUnknown, dxNone, dxOnePass, dxTwoPass };
 // ICAP_SUPPORTEDSIZES: psNone asks for no paper size (the frame decides); B5 is ISO B5.

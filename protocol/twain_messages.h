@@ -12,5 +12,6 @@ constexpr UINT WM_TWAIN_FAILURE = WM_USER + 2;  // one native transfer attempt f
 constexpr UINT WM_TWAIN_STRIP = WM_USER + 3;     // a TPctStrip of a memory transfer
 constexpr UINT WM_TWAIN_PROGRESS = WM_USER + 4;  // a TPctProgress
 constexpr UINT WM_TWAIN_FILE = WM_USER + 5;      // the zero-terminated name of the file a page went to
+constexpr UINT WM_TWAIN_COMPRESSED = WM_USER + 6;  // a TPctCompressedPage of a memory transfer
 
 }  // namespace Pictavo

@@ -58,6 +58,7 @@ TBDReduction TTwain::BDReduction() { return ReadSetting(*this, kBDReductionTable
 std::int32_t TTwain::XRes() { return ReadResolution(*this, ICAP_XRESOLUTION); }
 std::int32_t TTwain::YRes() { return ReadResolution(*this, ICAP_YRESOLUTION); }
 TPctTransfer TTwain::XFerMech() { return ReadSetting(*this, kTransferTable); }
+TPctCompression TTwain::Compression() { return ReadSetting(*this, kCompressionTable); }
 
 TPctBoolean TTwain::FeederEnabled() { return GetCapaBoolean(kFeederEnabledTable.Cap); }
 TPctBoolean TTwain::AutoFeed() { return GetCapaBoolean(kAutoFeedTable.Cap); }

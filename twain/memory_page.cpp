@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <utility>
 
 #include "platform/dib_writer.h"
 
@@ -14,6 +16,9 @@ namespace {
 // a strip buffer is a few hundred rows, never a page.
 constexpr std::uint32_t kDefaultStripBuffer = 256 * 1024;
 constexpr std::uint32_t kLargestStripBuffer = 64 * 1024 * 1024;
+// The most a compressed page may hold, whatever its size: a TIFF's offsets reach 4 GiB, and a
+// page compressed to a gigabyte is a source gone wrong.
+constexpr std::uint64_t kMostCompressedPage = std::uint64_t{1} << 30;
 
 bool Compressed(std::uint16_t compression) { return compression != TWCP_NONE; }
 
@@ -39,6 +44,11 @@ bool Assemblable(const TDCImageInfo& info) {
 }
 
 }  // namespace
+
+std::int32_t PelsPerMetre(TTWFix32 dpi) {
+  const double value = dpi.Whole + dpi.Frac / 65536.0;
+  return value > 0 ? static_cast<std::int32_t>(value / 0.0254 + 0.5) : 0;
+}
 
 std::optional<std::uint32_t> ChooseStripBufferSize(const TDCSetupMemXfer& setup) {
   // TWON_DONTCARE32 (and 0) say "any": within our own bounds then.
@@ -74,11 +84,13 @@ TMemoryPage::TMemoryPage(const TDCImageInfo& info, const TMemoryPageColours& col
   }
   if (info.PixelType != TWPT_PALETTE || FColours.Palette) FColourTable = ColourTable();
   if (Compressed(FCompression)) {
-    if (!PassesThrough(FCompression)) {
-      FRefusal = "the strips are compressed in a way this system does not read";
-    } else if (FAssemble) {
-      FRefusal = "a compressed page is taken strip by strip only";
-    }
+    if (!PassesThrough(FCompression)) FRefusal = "the strips are compressed in a way this system does not read";
+    // However a source compresses, its page is never more than twice its pixels' bytes, and a
+    // megabyte for the headers and tables of a small one: beyond that it is not a page.
+    const std::uint64_t rowBytes = RowBytes(FWidth, FBitsPerPixel), rows = FHeight.value_or(kMaxUnknownRows);
+    FMostCompressedBytes = rowBytes > kMostCompressedPage / rows
+                               ? kMostCompressedPage
+                               : std::min<std::uint64_t>(rowBytes * rows * 2 + (1u << 20), kMostCompressedPage);
     return;
   }
   if (!FAssemble) return;
@@ -129,12 +141,8 @@ bool TMemoryPage::AllocateDib(std::uint32_t height) {
   const std::vector<std::uint32_t>& table = FColourTable;
   header.colorsUsed = static_cast<std::uint32_t>(table.size());
   // The resolution the source scanned at, as the native page's header has it.
-  const auto perMetre = [](TTWFix32 dpi) {
-    const double value = dpi.Whole + dpi.Frac / 65536.0;
-    return value > 0 ? static_cast<std::int32_t>(value / 0.0254 + 0.5) : 0;
-  };
-  header.xPelsPerMeter = perMetre(FInfo.XResolution);
-  header.yPelsPerMeter = perMetre(FInfo.YResolution);
+  header.xPelsPerMeter = PelsPerMetre(FInfo.XResolution);
+  header.yPelsPerMeter = PelsPerMetre(FInfo.YResolution);
   if (FWidth > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()) ||
       height > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
     return false;
@@ -154,7 +162,14 @@ bool TMemoryPage::AllocateDib(std::uint32_t height) {
 std::string_view TMemoryPage::Check(const TDCImageMemXfer& strip, std::uint32_t bufferLength) const {
   if (strip.BytesWritten > bufferLength) return "the source wrote more bytes than its buffer holds";
   if (strip.Compression != FCompression) return "the strip's compression is not the page's";
-  if (Compressed(FCompression)) return {};  // a run of the compressed page: its bytes are all we can check
+  if (Compressed(FCompression)) {
+    // A run of the compressed page: its bytes are all there is to check, until the page is whole.
+    if (FOutOfMemory) return "the page does not fit in memory";
+    if (FDoneBytes + std::uint64_t{strip.BytesWritten} > FMostCompressedBytes) {
+      return "the compressed page grows beyond any page of its size";
+    }
+    return {};
+  }
   if (strip.Columns == 0 || strip.Rows == 0) {
     // A strip with nothing in it moves nothing; it must not claim bytes either.
     return strip.BytesWritten == 0 ? std::string_view() : "an empty strip carries bytes";
@@ -210,6 +225,14 @@ void TMemoryPage::CopyRow(std::span<const std::uint8_t> source, std::uint32_t xO
 void TMemoryPage::Accept(const TDCImageMemXfer& strip, std::span<const std::uint8_t> data) {
   if (Compressed(FCompression)) {
     FDoneBytes += strip.BytesWritten;
+    if (!FAssemble || FOutOfMemory) return;
+    try {
+      FCompressedBytes.insert(FCompressedBytes.end(), data.begin(), data.end());
+    } catch (const std::bad_alloc&) {
+      // The page is lost, not the application: its next strip is refused.
+      FOutOfMemory = true;
+      FCompressedBytes = {};
+    }
     return;
   }
   if (strip.Columns == 0 || strip.Rows == 0) return;
@@ -236,8 +259,18 @@ void TMemoryPage::Accept(const TDCImageMemXfer& strip, std::span<const std::uint
   }
 }
 
+bool TMemoryPage::Empty(const TDCImageMemXfer& strip) const {
+  if (Compressed(FCompression)) return strip.BytesWritten == 0;
+  return strip.Rows == 0 || strip.Columns == 0;
+}
+
+std::vector<std::uint8_t> TMemoryPage::TakeCompressed() {
+  if (!FAssemble || !Compressed(FCompression) || !Complete() || !FRefusal.empty()) return {};
+  return std::move(FCompressedBytes);
+}
+
 bool TMemoryPage::Complete() const {
-  if (Compressed(FCompression)) return FDoneBytes > 0;
+  if (Compressed(FCompression)) return FDoneBytes > 0 && !FOutOfMemory;
   if (!FHeight) return FRowsSoFar > 0;
   return FPixelsCovered == std::uint64_t{FWidth} * *FHeight;
 }

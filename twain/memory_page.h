@@ -5,8 +5,9 @@
 // complete only when its strips have covered every pixel once.
 //
 // With Assemble the page becomes a packed DIB (bottom-up, rows padded to 4 bytes, the colour
-// table of its pixel type) like a native transfer's; without it nothing of the page is held, and
-// the strips are all there is.
+// table of its pixel type) like a native transfer's, or for a JPEG or Group 4 page the bytes of
+// its strips one after the other (bounded by what a page of its size can hold); without it
+// nothing of the page is held, and the strips are all there is.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -46,8 +47,13 @@ class TMemoryPage {
   std::string_view Check(const TDCImageMemXfer& strip, std::uint32_t bufferLength) const;
   // Takes a strip Check() passed; `data` holds its BytesWritten bytes.
   void Accept(const TDCImageMemXfer& strip, std::span<const std::uint8_t> data);
-  // Every pixel has come (for a page of unknown height: at least one row).
+  // Whether a strip moves nothing (a stall, if it repeats).
+  bool Empty(const TDCImageMemXfer& strip) const;
+  // Every pixel has come (for a page of unknown height: at least one row; for a compressed
+  // page: at least a byte).
   bool Complete() const;
+  // A compressed page's bytes once complete (with Assemble), handed over; empty otherwise.
+  std::vector<std::uint8_t> TakeCompressed();
   // The bytes the page holds once complete, -1 while unknown.
   std::int64_t TotalBytes() const;
   std::int64_t DoneBytes() const { return FDoneBytes; }
@@ -81,11 +87,18 @@ class TMemoryPage {
   HGLOBAL FDib{};  // ours until TakeDib() hands it over
   Dib::Layout FLayout;
   std::vector<std::uint8_t> FRows;
+  std::uint64_t FMostCompressedBytes = 0;
+  std::vector<std::uint8_t> FCompressedBytes;
+  bool FOutOfMemory = false;  // the compressed page's bytes found no room
 };
 
 // The buffer size to lend the source for its strips: its preferred size within its minimum and
 // maximum, a sound default where it prefers none; nothing when its minimum is beyond what an
 // application lends.
 std::optional<std::uint32_t> ChooseStripBufferSize(const TDCSetupMemXfer& setup);
+
+// A page's resolution (dots per inch, as IMAGEINFO gives it) as a DIB header's pixels per
+// metre; 0 for none.
+std::int32_t PelsPerMetre(TTWFix32 dpi);
 
 }  // namespace Pictavo

@@ -7,6 +7,7 @@
 
 #include "platform/dib_writer.h"
 #include "protocol/global_memory.h"
+#include "twain/dib_block.h"
 
 #if !defined(_WIN32)
 #include "platform/tiff_library/tiff_library.h"
@@ -137,27 +138,6 @@ std::int32_t PelsPerMeter(TIFF* tiff, ttag_t tag) {
   return static_cast<std::int32_t>(perMeter + 0.5);
 }
 
-// A new global block with a DIB of this header and table, its rows to be filled by `row`
-// (y from the top, into a row of the DIB's stride).
-template <class FillRow>
-HGLOBAL MakeDib(const Dib::InfoHeader& header, std::span<const std::uint32_t> table, FillRow&& row) {
-  const std::uint64_t size = Dib::PackedSize(header);
-  if (size == 0 || size > kMostTiffBytes) return HGLOBAL{};
-  TGlobalBlock block(GlobalAlloc(GHND, static_cast<SIZE_T>(size)));
-  {
-    const TGlobalLock lock(block.Handle());
-    if (!lock) return HGLOBAL{};
-    const auto bytes = std::as_writable_bytes(lock.Bytes());
-    const std::optional<Dib::Layout> layout = Dib::WriteInfo(bytes, header, table);
-    if (!layout) return HGLOBAL{};
-    for (std::int32_t y = 0; y < header.height; ++y) {
-      std::byte* out = bytes.data() + layout->infoSize + layout->RowOffset(y);
-      if (!row(static_cast<std::uint32_t>(y), reinterpret_cast<std::uint8_t*>(out))) return HGLOBAL{};
-    }
-  }
-  return block.Release();
-}
-
 }  // namespace
 
 HGLOBAL TiffToDib(std::span<const std::uint8_t> bytes) {
@@ -209,7 +189,7 @@ HGLOBAL TiffToDib(std::span<const std::uint8_t> bytes) {
     }
     const std::size_t rowBytes = (std::size_t{width} * bits + 7) / 8;
     if (scanline.size() < rowBytes) return HGLOBAL{};
-    return MakeDib(header, std::span(table).first(entries), [&](std::uint32_t y, std::uint8_t* out) {
+    return MakeDibBlock(header, kMostTiffBytes, std::span(table).first(entries), [&](std::uint32_t y, std::uint8_t* out) {
       if (!readRow(y)) return false;
       std::memcpy(out, scanline.data(), rowBytes);
       return true;
@@ -218,7 +198,7 @@ HGLOBAL TiffToDib(std::span<const std::uint8_t> bytes) {
   if (stripRows && samples == 3 && bits == 8 && photometric == PHOTOMETRIC_RGB) {
     header.bitCount = 24;
     if (scanline.size() < std::size_t{width} * 3) return HGLOBAL{};
-    return MakeDib(header, {}, [&](std::uint32_t y, std::uint8_t* out) {
+    return MakeDibBlock(header, kMostTiffBytes, {}, [&](std::uint32_t y, std::uint8_t* out) {
       if (!readRow(y)) return false;
       for (std::uint32_t x = 0; x < width; ++x) {  // RGB to the DIB's BGR
         out[3 * x] = scanline[3 * x + 2];
@@ -235,7 +215,7 @@ HGLOBAL TiffToDib(std::span<const std::uint8_t> bytes) {
   if (Dib::PackedSize(header) > kMostTiffBytes) return HGLOBAL{};
   std::vector<std::uint32_t> rgba(std::size_t{width} * height);
   if (!TiffLibrary().ReadRGBAImageOriented(tiff, width, height, rgba.data(), ORIENTATION_TOPLEFT, 0)) return HGLOBAL{};
-  return MakeDib(header, {}, [&](std::uint32_t y, std::uint8_t* out) {
+  return MakeDibBlock(header, kMostTiffBytes, {}, [&](std::uint32_t y, std::uint8_t* out) {
     for (std::uint32_t x = 0; x < width; ++x) {
       const std::uint32_t pixel = rgba[std::size_t{y} * width + x];
       out[3 * x] = static_cast<std::uint8_t>(TIFFGetB(pixel));

@@ -2,7 +2,8 @@
 // buffers the engine lends, and the file transfer, in which the source writes the page to a
 // file the application named. Each page is announced as a native one is (WM_TWAIN_IMAGE,
 // WM_TWAIN_CANCEL, WM_TWAIN_FAILURE), with WM_TWAIN_STRIP, WM_TWAIN_FILE and
-// WM_TWAIN_PROGRESS besides.
+// WM_TWAIN_PROGRESS besides; a compressed memory page comes as WM_TWAIN_COMPRESSED where the
+// owner takes it so.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,7 +13,9 @@
 #include "protocol/record_string.h"
 #include "protocol/setting_tables.h"
 #include "protocol/twain_messages.h"
+#include "twain/compressed_page.h"
 #include "twain/memory_page.h"
+#include "twain/tiff_to_dib.h"
 #include "twain/twain.h"
 
 namespace Pictavo {
@@ -85,6 +88,7 @@ void TTwain::PageFailed(bool sourceRefused) {
 
 void TTwain::NegotiateTransfer() {
   FTransferUsed = xfNative;
+  FCompressionUsed = cpNone;
   const auto wanted = kTransferTable.ToTwain(FXferMech);
   if (!wanted || *wanted == TWSX_NATIVE) return;  // TWAIN's default: nothing to ask
   // A source that cannot is scanned natively; the application learns it from TransferUsed().
@@ -92,6 +96,29 @@ void TTwain::NegotiateTransfer() {
   FTransferUsed = FXferMech;
   // Strips unless tiles were asked for; a source without tiles gives strips all the same.
   if (FTransferUsed == xfMemory && FTransferOptions.Tiles) SetCapaSilently(ICAP_TILES, TWTY_BOOL, 1);
+  NegotiateCompression();
+}
+
+void TTwain::NegotiateCompression() {
+  FChocolate = true;
+  // Only a memory transfer's strips are compressed here: a file's format says how its file is
+  // made, and a native page is a DIB.
+  if (FTransferUsed != xfMemory) return;
+  std::optional<TW_UINT32> wanted = kCompressionTable.ToTwain(FCompression);
+  if (!wanted) return;  // the source's own, which TWAIN makes none
+  // A page must have somewhere to go: an owner that takes pages only as DIBs asks for no
+  // compression this build cannot decode, and gets the page uncompressed instead.
+  if (*wanted != TWCP_NONE && FTransferOptions.AssemblePages && !FCompressedPagesTaken &&
+      !CompressedPageDecodable(FCompression)) {
+    wanted = TWCP_NONE;
+  }
+  // A source that refuses sends its strips uncompressed; the application learns it from
+  // CompressionUsed().
+  if (!SetCapaSilently(ICAP_COMPRESSION, TWTY_UINT16, *wanted) || *wanted == TWCP_NONE) return;
+  FCompressionUsed = FCompression;
+  // A Group 4 page's TIFF says which of its two colours 0 is: the source's pixel flavour
+  // (TWAIN's default, chocolate, where it has none).
+  if (FCompressionUsed == cpGroup4) FChocolate = PixelFlavor() != pfVanilla;
 }
 
 bool TTwain::PageImageInfo(TDCImageInfo& info) {
@@ -119,6 +146,9 @@ void TTwain::GetMemoryImage() {
     TDCPalette8 palette{};
     if (CallSource(DG_IMAGE, DAT_PALETTE8, MSG_GET, &palette) == TWRC_SUCCESS) colours.Palette = palette;
   }
+  // Each page says how its strips come, whatever was asked.
+  const TPctCompression compression = info.Compression == TWCP_NONE ? cpNone : DeliveredCompression(info.Compression);
+  FCompressionUsed = compression;
   TMemoryPage page(info, colours, FTransferOptions.AssemblePages);
   if (!bufferSize || !page.Refusal().empty()) {
     PageFailed(false);
@@ -144,7 +174,7 @@ void TTwain::GetMemoryImage() {
     }
     // The strip is held against the page before a byte of it is read (source fault SF-10).
     if (!page.Check(strip, *bufferSize).empty()) break;
-    empty = strip.Rows == 0 || strip.Columns == 0 ? empty + 1 : 0;
+    empty = page.Empty(strip) ? empty + 1 : 0;
     buffer.Read(strip.BytesWritten, [&](std::span<const std::uint8_t> bytes) {
       const TPctStrip report{FPageNumber,   &info,      strip.Compression, strip.XOffset, strip.YOffset,
                              strip.Columns, strip.Rows, strip.BytesPerRow, bytes,         page.Colours()};
@@ -157,7 +187,14 @@ void TTwain::GetMemoryImage() {
       // The last strip came before every row had (source fault SF-10): the page is not whole.
       if (!page.Complete()) break;
       HGLOBAL dib{};
-      if (FTransferOptions.AssemblePages) {
+      std::vector<std::uint8_t> file;
+      if (FTransferOptions.AssemblePages && compression != cpNone) {
+        // The compressed page's file; one that does not make one, or that does not decode
+        // for an owner that takes DIBs only, is a failed page (source fault SF-10).
+        file = page.TakeCompressed();
+        if (!MakeCompressedPageFile(compression, info, FChocolate, file).empty()) break;
+        if (!FCompressedPagesTaken && !(dib = DecodeCompressedPage(compression, file, info, kMostTiffBytes))) break;
+      } else if (FTransferOptions.AssemblePages) {
         dib = page.TakeDib();
         if (!dib) break;
       }
@@ -165,7 +202,12 @@ void TTwain::GetMemoryImage() {
       NotifyProgress(page.DoneBytes(), page.TotalBytes() < 0 ? page.DoneBytes() : page.TotalBytes(), true);
       ++FPagesTransferred;
       // Without assembly the strips were the page.
-      if (dib) Notify(WM_TWAIN_IMAGE, HandleValue(dib));
+      if (dib) {
+        Notify(WM_TWAIN_IMAGE, HandleValue(dib));
+      } else if (!file.empty()) {
+        const TPctCompressedPage report{FPageNumber, &info, compression, file};
+        Notify(WM_TWAIN_COMPRESSED, 0, reinterpret_cast<LPARAM>(&report));
+      }
       return;
     }
   }

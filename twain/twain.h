@@ -93,6 +93,7 @@ class TTwain : public TObject {
   std::int32_t XRes();
   std::int32_t YRes();
   TPctTransfer XFerMech();  // ICAP_XFERMECH as the source has it now
+  TPctCompression Compression();  // ICAP_COMPRESSION as the source has it now
   // The document settings: the feeder, both sides, the paper size, the image controls
   // (kImageControlNotSet when the source does not answer).
   TPctBoolean FeederEnabled();
@@ -141,6 +142,10 @@ class TTwain : public TObject {
   // The mechanism the current (or the last) acquisition transfers its pages with: the one
   // FXferMech asked for where the source took it, else xfNative.
   TPctTransfer TransferUsed() const { return FTransferUsed; }
+  // The compression the current (or the last) acquisition's memory pages come in: the one
+  // FCompression asked for where the source took it, else cpNone (always for the other
+  // mechanisms).
+  TPctCompression CompressionUsed() const { return FCompressionUsed; }
 
   // Where the conversation is, as the manager and the source have accepted it (see
   // twain/twain_state.h): 2 once it has ended.
@@ -190,6 +195,12 @@ class TTwain : public TObject {
   std::int32_t FYRes = 0;
   TPctTransfer FXferMech = xfDefault;
   TTransferOptions FTransferOptions;
+  // Memory transfers only: the strips' compression asked for (cpDefault: none asked).
+  TPctCompression FCompression = cpDefault;
+  // Whether the owner takes a compressed page as its file's bytes (WM_TWAIN_COMPRESSED);
+  // otherwise the page is decoded into a DIB for WM_TWAIN_IMAGE, and a compression this
+  // build cannot decode is not asked for.
+  bool FCompressedPagesTaken = false;
   // The document settings; sent after the settings above (source_configuration.cpp).
   TPctBoolean FFeederEnabled = pctbDefault;
   TPctBoolean FAutoFeed = pctbDefault;
@@ -227,9 +238,11 @@ class TTwain : public TObject {
   std::optional<TCapabilityReading> QueryCapability(TW_UINT16 Cap);
   void Notify(UINT Msg, THandle WParam, LPARAM LParam = 0);
   void NotifyProgress(std::int64_t done, std::int64_t total, bool finished = false);
-  // ICAP_XFERMECH (and ICAP_TILES) as the application asked, each sent without a box: a source
-  // that refuses scans natively (FTransferUsed says which).
+  // ICAP_XFERMECH (and ICAP_TILES, ICAP_COMPRESSION) as the application asked, each sent
+  // without a box: a source that refuses scans natively, or uncompressed (FTransferUsed and
+  // FCompressionUsed say which).
   void NegotiateTransfer();
+  void NegotiateCompression();
   bool SetCapaSilently(TW_UINT16 Cap, TW_UINT16 ItemType, TW_UINT32 Value);
   // One MSG_SET of a one-value container; kNotSent when its block could not be made.
   static constexpr TW_UINT16 kNotSent = 0xFFFF;
@@ -274,6 +287,8 @@ class TTwain : public TObject {
   bool FPageCancelled = false;    // a transfer of the running loop was cancelled
   bool FGoingDown = false;        // inside DCTerminate: a refusal there keeps the condition that led to it
   TPctTransfer FTransferUsed = xfNative;
+  TPctCompression FCompressionUsed = cpNone;
+  bool FChocolate = true;  // ICAP_PIXELFLAVOR of a compressed acquisition: 0 is black
   std::uint32_t FPageNumber = 0;    // the page being transferred, 1 for the first
   TDCImageInfo FFirstPageInfo{};    // asked once before the loop
   std::int32_t FPagesToCome = -1;

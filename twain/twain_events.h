@@ -6,6 +6,7 @@
 
 #include "platform/framework/classes.h"
 #include "platform/framework/closure.h"
+#include "protocol/setting_types.h"
 #include "protocol/twain_records.h"
 
 namespace Pictavo {
@@ -47,6 +48,19 @@ struct TPctProgress {
   bool Finished;       // the last report of a page that arrived whole
 };
 using TPctProgressEvent = TClosure<TObject*, const TPctProgress&>;
+
+// A whole page of a compressed memory transfer, as the bytes of a file in its format: for
+// cpJpeg the JPEG (JFIF) stream the source sent, for cpGroup4 a TIFF holding the source's
+// CCITT Group 4 data with the page's width, height, resolution and photometric (from the
+// pixel flavour). Written to disk as they are, they are a .jpg or a .tif file. Valid only
+// during the event.
+struct TPctCompressedPage {
+  std::uint32_t PageNumber;  // 1 for the acquisition's first page
+  const TDCImageInfo* Info;  // the page's, as the source described it
+  TPctCompression Compression;
+  std::span<const std::uint8_t> Bytes;
+};
+using TPctCompressedPageEvent = TClosure<TObject*, const TPctCompressedPage&>;
 
 // A page a file transfer delivered: the file the source wrote.
 using TPctFileEvent = TClosure<TObject*, const char*>;

@@ -55,6 +55,8 @@ struct TTwainSettings {
   static constexpr TEngineSetting<TPctUnits> Units{&TTwain::FUnits, &TTwain::units, &kUnitsTable};
   static constexpr TEngineSetting<std::int16_t> XferCount{&TTwain::FXferCount};
   static constexpr TEngineSetting<TPctTransfer> XFerMech{&TTwain::FXferMech, &TTwain::XFerMech, &kTransferTable};
+  static constexpr TEngineSetting<TPctCompression> Compression{&TTwain::FCompression, &TTwain::Compression,
+                                                               &kCompressionTable};
   static constexpr TEngineSetting<std::int32_t> XRes{&TTwain::FXRes, &TTwain::XRes};
   static constexpr TEngineSetting<std::int32_t> YRes{&TTwain::FYRes, &TTwain::YRes};
 };

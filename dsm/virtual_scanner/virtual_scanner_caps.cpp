@@ -6,6 +6,7 @@
 #include <span>
 
 #include "dsm/source_kit/capability_rules.h"
+#include "dsm/virtual_scanner/virtual_scanner_compression.h"
 #include "protocol/paper_sizes.h"
 
 namespace Pictavo::Dsm::VirtualScanner {
@@ -190,7 +191,8 @@ TripletResult SetRotation(ScannerContext& context, const IncomingValue& value) {
 
 CapabilityAnswer DescribeSupportedCaps(ScannerContext&);
 
-// Native, file (BMP and TIFF) and memory transfers (strips, or tiles on ICAP_TILES).
+// Native, file (BMP and TIFF) and memory transfers (strips, or tiles on ICAP_TILES; JPEG or
+// Group 4 where the page fits, StripCompression).
 constexpr std::array<TW_UINT16, 3> kXferMechs{TWSX_NATIVE, TWSX_FILE, TWSX_MEMORY};
 constexpr std::array<TW_UINT16, 2> kFileFormats{TWFF_TIFF, TWFF_BMP};
 
@@ -206,7 +208,7 @@ constexpr Rule kRules[] = {
     AlwaysTrueRule<C>(CAP_DEVICEONLINE),  // the scanner is always there, ready, and able to go without its dialog
     AlwaysTrueRule<C>(CAP_PAPERDETECTABLE),
     AlwaysTrueRule<C>(CAP_UICONTROLLABLE),
-    OnlyChoiceRule<C, kUncompressedOnly>(ICAP_COMPRESSION),
+    ChoiceRule<C, &S::compression, kOfferedCompressions, kDefaults>(ICAP_COMPRESSION),
     ChoiceRule<C, &S::xferMech, kXferMechs, kDefaults>(ICAP_XFERMECH),
     SwitchRule<C, &S::tiles, kDefaults>(ICAP_TILES),
     ChoiceRule<C, &S::fileFormat, kFileFormats, kDefaults>(ICAP_IMAGEFILEFORMAT),

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "dsm/virtual_scanner/virtual_scanner_chart.h"
+#include "dsm/virtual_scanner/virtual_scanner_compression.h"
 #include "dsm/virtual_scanner/virtual_scanner_dib.h"
 #include "dsm/virtual_scanner/virtual_scanner_progress.h"
 #include "dsm/virtual_scanner/virtual_scanner_session.h"
@@ -76,7 +77,7 @@ TripletResult ScannerSession::DescribeImage(TDCImageInfo& info) {
   info.BitsPerPixel = static_cast<TW_INT16>(bitsPerPixel);
   info.Planar = 0;  // samples are interleaved
   info.PixelType = static_cast<TW_INT16>(FSettings.pixelType);
-  info.Compression = TWCP_NONE;
+  info.Compression = StripCompression(FSettings);
   return kSucceeded;
 }
 

@@ -51,6 +51,7 @@ struct ScannerSettings {
   TW_INT16 xferCount = -1;  // -1: as many pages as the feeder holds
   TW_UINT16 xferMech = TWSX_NATIVE;
   bool tiles = false;                 // memory transfers in tiles rather than strips
+  TW_UINT16 compression = TWCP_NONE;  // memory transfers (virtual_scanner_compression.h)
   TW_UINT16 fileFormat = TWFF_BMP;    // file transfers: BMP or TIFF
   bool indicators = true;
   bool feederEnabled = true;  // false: one sheet from the glass per acquisition

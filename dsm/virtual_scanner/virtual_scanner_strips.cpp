@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dsm/virtual_scanner/virtual_scanner_compression.h"
+
 namespace Pictavo::Dsm::VirtualScanner {
 namespace {
 
@@ -37,7 +39,8 @@ void StripSource::MakeRow(std::span<std::uint8_t> row) { FRows.Make(static_cast<
 TripletResult StripSource::Next(TDCImageMemXfer& strip, std::span<std::uint8_t> buffer) {
   const auto width = static_cast<std::uint32_t>(FImage.width);
   const auto length = static_cast<std::uint32_t>(FImage.length);
-  strip.Compression = TWCP_NONE;
+  strip.Compression = StripCompression(FSettings);
+  if (strip.Compression != TWCP_NONE) return NextCoded(strip, buffer);
   if (!FSettings.tiles) {
     const std::size_t stride = PaddedRow(FRowBytes);
     const std::size_t fit = buffer.size() / stride;
@@ -78,6 +81,26 @@ TripletResult StripSource::Next(TDCImageMemXfer& strip, std::span<std::uint8_t> 
   if (FNextTileX >= width) FNextTileX = 0;
   const bool last = FNextTileX == 0 && FRowsMade >= length;
   return TripletResult{last ? TWRC_XFERDONE : TWRC_SUCCESS, TWCC_SUCCESS};
+}
+
+TripletResult StripSource::NextCoded(TDCImageMemXfer& strip, std::span<std::uint8_t> buffer) {
+  if (!FCodedReady) {
+    FCoded = CodePage(strip.Compression, FSettings, FRows);
+    FCodedReady = true;
+  }
+  if (FCoded.empty()) return Refused(TWCC_LOWMEMORY);
+  if (buffer.empty()) return Refused(TWCC_BADVALUE);
+  // A run of the coded page; the strip's place is the whole page's, as the data decides it.
+  const std::size_t bytes = std::min(buffer.size(), FCoded.size() - FCodedSent);
+  std::memcpy(buffer.data(), FCoded.data() + FCodedSent, bytes);
+  FCodedSent += bytes;
+  strip.BytesPerRow = 0;
+  strip.Columns = static_cast<TW_UINT32>(FImage.width);
+  strip.Rows = static_cast<TW_UINT32>(FImage.length);
+  strip.XOffset = 0;
+  strip.YOffset = 0;
+  strip.BytesWritten = static_cast<TW_UINT32>(bytes);
+  return TripletResult{FCodedSent >= FCoded.size() ? TWRC_XFERDONE : TWRC_SUCCESS, TWCC_SUCCESS};
 }
 
 }  // namespace Pictavo::Dsm::VirtualScanner

@@ -5,7 +5,8 @@
 //
 // Strips are whole rows, each padded to 4 bytes, as many as fit the buffer; tiles (ICAP_TILES)
 // are kTileSize pixels square, the right and bottom ones smaller, a band at a time. Samples go
-// as TWAIN sends them: red first, the leftmost pixel in the high bits.
+// as TWAIN sends them: red first, the leftmost pixel in the high bits. A compressed page goes
+// as runs of its coded bytes (virtual_scanner_compression.h).
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -34,6 +35,8 @@ class StripSource {
 
  private:
   void MakeRow(std::span<std::uint8_t> row);  // the next row of the page, red first
+  // A compressed page: the next run of its coded bytes.
+  TripletResult NextCoded(TDCImageMemXfer& strip, std::span<std::uint8_t> buffer);
 
   Canvas FChart;
   PageRows FRows;
@@ -47,6 +50,10 @@ class StripSource {
   std::uint32_t FBandTop = 0;
   std::uint32_t FBandRows = 0;
   std::uint32_t FNextTileX = 0;
+  // A compressed page, coded whole at its first strip, and how much of it has gone.
+  bool FCodedReady = false;
+  std::vector<std::uint8_t> FCoded;
+  std::size_t FCodedSent = 0;
 };
 
 }  // namespace Pictavo::Dsm::VirtualScanner

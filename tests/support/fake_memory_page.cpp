@@ -93,4 +93,23 @@ FakeMemoryPage FakeMemoryPage::Tiled(const TDCImageInfo& info, const std::vector
   return page;
 }
 
+FakeMemoryPage FakeMemoryPage::Compressed(const TDCImageInfo& info, const std::vector<std::uint8_t>& coded,
+                                          std::size_t perStrip) {
+  FakeMemoryPage page;
+  page.Info = info;
+  for (std::size_t at = 0; at < coded.size(); at += perStrip) {
+    FakeStrip strip;
+    strip.Header.Compression = info.Compression;
+    // The place of a compressed run is the page's: its data decide where its rows go.
+    strip.Header.Columns = static_cast<TW_UINT32>(info.ImageWidth);
+    strip.Header.Rows = static_cast<TW_UINT32>(info.ImageLength);
+    const std::size_t end = std::min(coded.size(), at + perStrip);
+    strip.Bytes.assign(coded.begin() + static_cast<std::ptrdiff_t>(at), coded.begin() + static_cast<std::ptrdiff_t>(end));
+    strip.Header.BytesWritten = static_cast<TW_UINT32>(strip.Bytes.size());
+    page.Strips.push_back(std::move(strip));
+  }
+  if (!page.Strips.empty()) page.Strips.back().Code = TWRC_XFERDONE;
+  return page;
+}
+
 }  // namespace Pictavo::Test

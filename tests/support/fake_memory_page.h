@@ -34,6 +34,9 @@ struct FakeMemoryPage {
   // smaller), row of tiles by row of tiles.
   static FakeMemoryPage Tiled(const Pictavo::TDCImageInfo& info, const std::vector<std::uint8_t>& rows,
                               std::uint32_t tileColumns, std::uint32_t tileRows);
+  // A compressed page (info.Compression) as runs of `perStrip` bytes of its coded stream.
+  static FakeMemoryPage Compressed(const Pictavo::TDCImageInfo& info, const std::vector<std::uint8_t>& coded,
+                                   std::size_t perStrip);
 };
 
 // Image information of an uncompressed page.

@@ -40,6 +40,11 @@ LRESULT CALLBACK NotifyWindow::Procedure(HWND window, UINT msg, WPARAM wParam, L
     case WM_TWAIN_FILE:
       self->FFiles.emplace_back(reinterpret_cast<const char*>(lParam));
       return 0;
+    case WM_TWAIN_COMPRESSED: {
+      const auto& page = *reinterpret_cast<const TPctCompressedPage*>(lParam);
+      self->FCompressedPages.push_back({page, *page.Info, std::vector<std::uint8_t>(page.Bytes.begin(), page.Bytes.end())});
+      break;  // a page: among the messages too
+    }
     default:
       break;
   }

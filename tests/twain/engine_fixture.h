@@ -68,6 +68,12 @@ class NotifyWindow {
   const std::vector<Strip>& Strips() const { return FStrips; }
   const std::vector<TPctProgress>& Progress() const { return FProgress; }
   const std::vector<std::string>& Files() const { return FFiles; }
+  struct CompressedPage {
+    TPctCompressedPage Header;  // Bytes and Info point nowhere after the message
+    TDCImageInfo Info;
+    std::vector<std::uint8_t> Bytes;
+  };
+  const std::vector<CompressedPage>& CompressedPages() const { return FCompressedPages; }
   // Runs inside the window procedure, when a message arrives.
   std::function<void(const Message&)> OnMessage;
 
@@ -78,6 +84,7 @@ class NotifyWindow {
   std::vector<Strip> FStrips;
   std::vector<TPctProgress> FProgress;
   std::vector<std::string> FFiles;
+  std::vector<CompressedPage> FCompressedPages;
 };
 
 class EngineTest : public ::testing::Test {
