@@ -163,7 +163,8 @@ std::string_view TMemoryPage::Check(const TDCImageMemXfer& strip, std::uint32_t 
   if (strip.BytesWritten > bufferLength) return "the source wrote more bytes than its buffer holds";
   if (strip.Compression != FCompression) return "the strip's compression is not the page's";
   if (Compressed(FCompression)) {
-    // A run of the compressed page: its bytes are all there is to check, until the page is whole.
+    // A run of the compressed page: its bytes are all there is to check until the page is
+    // whole (source fault SF-11).
     if (FOutOfMemory) return "the page does not fit in memory";
     if (FDoneBytes + std::uint64_t{strip.BytesWritten} > FMostCompressedBytes) {
       return "the compressed page grows beyond any page of its size";

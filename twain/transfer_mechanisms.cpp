@@ -190,7 +190,7 @@ void TTwain::GetMemoryImage() {
       std::vector<std::uint8_t> file;
       if (FTransferOptions.AssemblePages && compression != cpNone) {
         // The compressed page's file; one that does not make one, or that does not decode
-        // for an owner that takes DIBs only, is a failed page (source fault SF-10).
+        // for an owner that takes DIBs only, is a failed page (source fault SF-11).
         file = page.TakeCompressed();
         if (!MakeCompressedPageFile(compression, info, FChocolate, file).empty()) break;
         if (!FCompressedPagesTaken && !(dib = DecodeCompressedPage(compression, file, info, kMostTiffBytes))) break;

@@ -20,6 +20,7 @@ class TransferEventsTest : public ComponentTest {
   }
   TDCImageInfo info{};
   std::vector<std::uint8_t> rows;
+  std::vector<std::uint8_t> stream;
 };
 
 TEST_F(TransferEventsTest, AMemoryPageReachesPictureAndOnCaptureWithItsStripsAndProgressOnTheWay) {
@@ -83,6 +84,68 @@ TEST_F(TransferEventsTest, ARaisingStripHandlerIsReportedAndThePageStillArrives)
   EXPECT_THAT(exceptions.messages, ElementsAre("disk full", "disk full"));
   EXPECT_EQ(captured.calls, 1);
   pictavo.reset();
+}
+
+// A JPEG page's strips: a stream shaped as one, in runs of 10 bytes.
+FakeMemoryPage JpegPage(std::vector<std::uint8_t>& stream) {
+  TDCImageInfo info = PageInfo(TWPT_GRAY, 8, 4, 4);
+  info.Compression = TWCP_JPEG;
+  stream.assign(37, 0x42);
+  stream[0] = 0xFF, stream[1] = 0xD8, stream[2] = 0xFF, stream[35] = 0xFF, stream[36] = 0xD9;
+  return FakeMemoryPage::Compressed(info, stream, 10);
+}
+
+TEST_F(TransferEventsTest, ACompressedPageReachesOnCompressedPageInsteadOfOnRawDataAndOnCapture) {
+  fake.QueueMemoryPage(JpegPage(stream));  // the second page; the first is the uncompressed one
+  fake.OfferTransfers();
+  auto pictavo = MakePictavo();
+  pictavo->SetXFerMech(xfMemory);
+  pictavo->SetCompression(cpJpeg);
+  pictavo->SetXFerCount(2);
+  NotifyCounter captured;
+  pictavo->SetOnCapture(captured.Event());
+  std::vector<std::vector<std::uint8_t>> pages;
+  auto onPage = [&](TObject* sender, const TPctCompressedPage& page) {
+    EXPECT_EQ(sender, pictavo.get());
+    EXPECT_EQ(page.Compression, cpJpeg);
+    EXPECT_EQ(page.PageNumber, 2u);
+    pages.emplace_back(page.Bytes.begin(), page.Bytes.end());
+  };
+  pictavo->SetOnCompressedPage(TPctCompressedPageEvent::OfCallable(onPage));
+  pictavo->acquire(false);
+  EXPECT_THAT(fake.SourceTexts(), ::testing::Contains("CONTROL/CAPABILITY/SET S ICAP_COMPRESSION=6 (UINT16)"));
+  EXPECT_EQ(pictavo->CompressionUsed(), cpJpeg);
+  DeliverXferReady();
+  // The uncompressed page came as before; the compressed one as its stream alone.
+  EXPECT_EQ(captured.calls, 1);
+  EXPECT_THAT(pages, ElementsAre(stream));
+  EXPECT_EQ(pictavo->CompressionUsed(), cpJpeg);
+  EXPECT_EQ(pictavo->PagesTransferred(), 2);
+  boxes.ExpectNone();
+  pictavo.reset();
+  ExpectNothingLeft();
+}
+
+TEST_F(TransferEventsTest, ARaisingCompressedPageHandlerIsReportedAndTheNextPageArrives) {
+  fake.QueueMemoryPage(JpegPage(stream));  // after the uncompressed page, two compressed ones
+  fake.QueueMemoryPage(JpegPage(stream));
+  fake.OfferTransfers();
+  auto pictavo = MakePictavo();
+  pictavo->SetXFerMech(xfMemory);
+  pictavo->SetCompression(cpJpeg);
+  pictavo->SetXFerCount(3);
+  int calls = 0;
+  auto onPage = [&](TObject*, const TPctCompressedPage&) {
+    ++calls;
+    throw std::runtime_error("disk full");
+  };
+  pictavo->SetOnCompressedPage(TPctCompressedPageEvent::OfCallable(onPage));
+  pictavo->acquire(false);
+  DeliverXferReady();
+  EXPECT_EQ(calls, 2);
+  EXPECT_THAT(exceptions.messages, ElementsAre("disk full", "disk full"));
+  pictavo.reset();
+  ExpectNothingLeft();
 }
 
 }  // namespace

@@ -106,10 +106,10 @@ constexpr TPropertyText kDefaults[] = {
     {"Indicators", "pctbDefault"}, {"LightPath", "lpDefault"},      {"orientation", "orDefault"},
     {"PixelFlavor", "pfDefault"},  {"PixelType", "ptDefault"},      {"Units", "pctuDefault"},
     {"XFerCount", "1"},            {"XRes", "0"},                   {"YRes", "0"},
-    {"XFerMech", "xfDefault"},
+    {"XFerMech", "xfDefault"},     {"Compression", "cpDefault"},
     {"Manufacturer", "Vardel"},    {"ProductFamily", "TSolvaneComponents"}, {"ProductName", "TPictavo"},
 };
-constexpr std::size_t kSettingCount = 13;  // the first thirteen; the identity strings follow
+constexpr std::size_t kSettingCount = 14;  // the first fourteen; the identity strings follow
 
 // The form file names no setting, but for `except`.
 void ExpectNoSettingWritten(const std::string& form, std::string_view except = {}) {
@@ -138,7 +138,7 @@ TEST_F(DesignPackageTest, ASettingIsWrittenOnceChangedAndAloneOfTheSettings) {
       {"Indicators", "pctbTrue"},  {"LightPath", "lpReflective"}, {"orientation", "orRot90"},
       {"PixelFlavor", "pfVanilla"}, {"PixelType", "ptGray"},      {"Units", "pctuCentimeters"},
       {"XFerCount", "-1"},         {"XRes", "600"},              {"YRes", "-2"},
-      {"XFerMech", "xfMemory"},
+      {"XFerMech", "xfMemory"},     {"Compression", "cpGroup4"},
   };
   for (const TPropertyText& change : kChanges) {
     SCOPED_TRACE(change.Property);
@@ -166,6 +166,7 @@ TEST_F(DesignPackageTest, ARefusedValueShowsItsBoxAndLeavesTheFormAlone) {
       {"PixelFlavor", "pfUnknown", "Invalid property type."},
       {"Indicators", "pctbNotSupported", "Invalid property type."},
       {"XRes", "-1", "Invalid Resolution value."},
+      {"Compression", "cpUnknown", "Invalid compression."},
   };
   TComponent& pictavo = DropPictavo();
   const std::string before = FormText();

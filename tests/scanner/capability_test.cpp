@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         EnumerationCase{"LightPath", ICAP_LIGHTPATH, {TWLP_REFLECTIVE, TWLP_TRANSMISSIVE}, TWLP_REFLECTIVE},
         EnumerationCase{"XferMech", ICAP_XFERMECH, {TWSX_NATIVE, TWSX_FILE, TWSX_MEMORY}, TWSX_NATIVE},
         EnumerationCase{"ImageFileFormat", ICAP_IMAGEFILEFORMAT, {TWFF_TIFF, TWFF_BMP}, TWFF_BMP},
-        EnumerationCase{"Compression", ICAP_COMPRESSION, {0}, 0}),
+        EnumerationCase{"Compression", ICAP_COMPRESSION, {TWCP_NONE, TWCP_JPEG, TWCP_GROUP4}, TWCP_NONE}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct OneValueCase {

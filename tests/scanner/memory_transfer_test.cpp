@@ -170,6 +170,70 @@ TEST_F(ScannerTransferTest, ABufferTooSmallOrNotLentIsRefused) {
   EXPECT_EQ(Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
 }
 
+// A compressed page comes in runs that fill the buffer lent, each saying its compression, the
+// last with TWRC_XFERDONE; JPEG and Group 4 only where the page fits them, and never natively.
+struct FitCase {
+  const char* name;
+  TW_UINT16 pixelType;
+  TW_UINT16 compression;
+  TW_UINT16 mechanism;
+  TW_UINT16 delivered;
+};
+
+class CompressedStripsTest : public ScannerTest, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(CompressedStripsTest, ComeInRunsOfTheBufferAndOnlyWhereThePageFits) {
+  const FitCase& c = GetParam();
+  Open();
+  ASSERT_EQ(SetUInt16(ICAP_PIXELTYPE, c.pixelType), TWRC_SUCCESS);
+  ASSERT_EQ(SetUInt16(ICAP_XFERMECH, c.mechanism), TWRC_SUCCESS);
+  ASSERT_EQ(SetUInt16(ICAP_COMPRESSION, c.compression), TWRC_SUCCESS);
+  ASSERT_EQ(SetOneValue(CAP_XFERCOUNT, TWTY_INT16, 1), TWRC_SUCCESS);
+  ASSERT_EQ(Enable(false), TWRC_SUCCESS);
+  TDCImageInfo info{};
+  ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
+  EXPECT_EQ(+info.Compression, c.delivered);
+  if (c.delivered != TWCP_NONE) {
+    constexpr std::uint32_t kBuffer = 1000;  // runs of an odd size
+    std::vector<std::uint8_t> buffer(kBuffer), page;
+    TW_UINT16 result = TWRC_SUCCESS;
+    for (int guard = 0; guard < 100000 && result == TWRC_SUCCESS; ++guard) {
+      TDCImageMemXfer strip{};
+      strip.Memory = {TWMF_APPOWNS | TWMF_POINTER, kBuffer, buffer.data()};
+      result = Call(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &strip);
+      ASSERT_TRUE(result == TWRC_SUCCESS || result == TWRC_XFERDONE) << result;
+      EXPECT_EQ(+strip.Compression, c.delivered);
+      ASSERT_GT(+strip.BytesWritten, 0u);
+      ASSERT_LE(+strip.BytesWritten, kBuffer);
+      if (result == TWRC_SUCCESS) {
+        EXPECT_EQ(+strip.BytesWritten, kBuffer);  // only the last run is short
+      }
+      page.insert(page.end(), buffer.begin(), buffer.begin() + strip.BytesWritten);
+    }
+    EXPECT_EQ(result, TWRC_XFERDONE);
+    const std::size_t pixels = (static_cast<std::size_t>(info.ImageWidth) * static_cast<std::size_t>(info.BitsPerPixel) + 7) /
+                               8 * static_cast<std::size_t>(info.ImageLength);
+    EXPECT_LT(page.size(), pixels);  // it is compressed
+    if (c.delivered == TWCP_JPEG) {
+      EXPECT_EQ(page[0], 0xFF);
+      EXPECT_EQ(page[1], 0xD8);
+    }
+  }
+  TDCPendingXfers pending{};
+  EXPECT_EQ(Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fits, CompressedStripsTest,
+    ::testing::Values(FitCase{"Group4", TWPT_BW, TWCP_GROUP4, TWSX_MEMORY, TWCP_GROUP4},
+                      FitCase{"JpegGrey", TWPT_GRAY, TWCP_JPEG, TWSX_MEMORY, TWCP_JPEG},
+                      FitCase{"JpegColour", TWPT_RGB, TWCP_JPEG, TWSX_MEMORY, TWCP_JPEG},
+                      FitCase{"JpegOfBlackAndWhite", TWPT_BW, TWCP_JPEG, TWSX_MEMORY, TWCP_NONE},
+                      FitCase{"Group4OfColour", TWPT_RGB, TWCP_GROUP4, TWSX_MEMORY, TWCP_NONE},
+                      FitCase{"JpegOfAPalette", TWPT_PALETTE, TWCP_JPEG, TWSX_MEMORY, TWCP_NONE},
+                      FitCase{"JpegNatively", TWPT_RGB, TWCP_JPEG, TWSX_NATIVE, TWCP_NONE}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ScannerTransferTest, AFileTransferWritesTheNativePageAsBmpOrTiff) {
   ScratchDirectory dir("scanner-file");
   Open();

@@ -1,0 +1,150 @@
+// Compressed memory transfers from the virtual scanner through the manager: a Group 4 page
+// decodes to the very pixels of the uncompressed scan, a JPEG page to pixels close to them,
+// and an application with OnCompressedPage gets the page's file as it came.
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "protocol/global_memory.h"
+#include "tests/e2e/e2e_fixture.h"
+#include "twain/compressed_page.h"
+
+namespace Pictavo::Test::EndToEnd {
+namespace {
+
+struct CompressedCase {
+  std::string name;
+  Pictavo::TPctPixelType pixelType;
+  Pictavo::TPctCompression compression;
+};
+
+class CompressedScanTest : public E2eTest, public ::testing::WithParamInterface<CompressedCase> {
+ protected:
+  std::vector<Dib> Scan(Pictavo::TPctTransfer mechanism, Pictavo::TPctCompression compression) {
+    pictavo->SetXFerMech(mechanism);
+    pictavo->SetCompression(compression);
+    return AcquireRaw(Settings());
+  }
+  ScanSettings Settings() const {
+    ScanSettings settings;
+    settings.pixelType = GetParam().pixelType;
+    return settings;
+  }
+};
+
+// The JPEG bound on the scanner's chart (bars, text, sharp edges) at its quality 90: on average
+// a channel is off by at most 2 levels, and at most one channel value in a hundred by more than
+// 24. Single values may be far off: colour is coded at half the resolution, so a one-dot edge
+// between two colour bars takes its neighbour's hue.
+constexpr double kMostMeanJpegError = 2.0;
+constexpr int kFarJpegError = 24;
+constexpr double kMostFarShare = 0.01;
+
+TEST_P(CompressedScanTest, DecodesToTheUncompressedScansPixels) {
+  const CompressedCase& c = GetParam();
+  const std::vector<Dib> plain = Scan(xfNative, cpDefault);
+  const std::vector<Dib> compressed = Scan(xfMemory, c.compression);
+  EXPECT_EQ(pictavo->TransferUsed(), xfMemory);
+  EXPECT_EQ(pictavo->CompressionUsed(), c.compression);
+  ASSERT_EQ(plain.size(), 1u);
+  ASSERT_EQ(compressed.size(), 1u);
+  const Picture& want = plain[0].picture;
+  const Picture& got = compressed[0].picture;
+  ASSERT_EQ(got.width, want.width);
+  ASSERT_EQ(got.height, want.height);
+  EXPECT_EQ(compressed[0].bitCount, plain[0].bitCount);
+  if (c.compression == cpGroup4) {
+    EXPECT_EQ(got.pixels, want.pixels);  // lossless
+  } else {
+    double total = 0;
+    std::size_t far = 0;
+    for (std::size_t i = 0; i < want.pixels.size(); ++i) {
+      for (int shift = 0; shift < 24; shift += 8) {
+        const int error = std::abs(static_cast<int>((got.pixels[i] >> shift) & 0xFF) -
+                                   static_cast<int>((want.pixels[i] >> shift) & 0xFF));
+        total += error;
+        if (error > kFarJpegError) ++far;
+      }
+    }
+    const double values = 3.0 * static_cast<double>(want.pixels.size());
+    EXPECT_LE(total / values, kMostMeanJpegError);
+    EXPECT_LE(static_cast<double>(far) / values, kMostFarShare);
+  }
+  boxes.ExpectNone();
+  EXPECT_EQ(cancels.calls + failures.calls, 0);
+}
+
+TEST_P(CompressedScanTest, OnCompressedPageGetsThePagesFile) {
+  const CompressedCase& c = GetParam();
+  const std::vector<Dib> plain = Scan(xfNative, cpDefault);
+  ASSERT_EQ(plain.size(), 1u);
+  std::vector<std::vector<std::uint8_t>> files;
+  auto receive = [&](TObject*, const Pictavo::TPctCompressedPage& page) {
+    EXPECT_EQ(page.Compression, c.compression);
+    files.emplace_back(page.Bytes.begin(), page.Bytes.end());
+  };
+  pictavo->SetOnCompressedPage(Pictavo::TPctCompressedPageEvent::OfCallable(receive));
+  ApplySettings(*pictavo, Settings());
+  pictavo->SetXFerMech(xfMemory);
+  pictavo->SetCompression(c.compression);
+  EventCounter captured;
+  pictavo->SetOnCapture(captured.Event());
+  pictavo->acquire(false);
+  RunUntilTheSourceIsDisabled();
+  pictavo->SetOnCompressedPage(Pictavo::TPctCompressedPageEvent());
+  EXPECT_EQ(captured.calls, 0);
+  ASSERT_EQ(files.size(), 1u);
+  const std::vector<std::uint8_t>& file = files[0];
+  ASSERT_GE(file.size(), 4u);
+  if (c.compression == cpJpeg) {
+    EXPECT_EQ(file[0], 0xFF);
+    EXPECT_EQ(file[1], 0xD8);
+  } else {
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), std::string("II*\0", 4));
+  }
+  // The file is smaller than the uncompressed page's DIB: it came compressed.
+  EXPECT_LT(file.size(), plain[0].bytes.size());
+  // It decodes to the page the decoding road gives.
+  TDCImageInfo info{};
+  const HGLOBAL dib = DecodeCompressedPage(c.compression, file, info, std::uint64_t{1} << 30);
+  ASSERT_NE(dib, HGLOBAL{});
+  {
+    const TGlobalLock lock(dib);
+    const std::optional<Dib> decoded = DecodeDib(std::as_bytes(lock.Bytes()));
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->picture.width, plain[0].picture.width);
+    EXPECT_EQ(decoded->picture.height, plain[0].picture.height);
+    if (c.compression == cpGroup4) {
+      EXPECT_EQ(decoded->picture.pixels, plain[0].picture.pixels);
+    }
+  }
+  GlobalFree(dib);
+  boxes.ExpectNone();
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, CompressedScanTest,
+                         ::testing::Values(CompressedCase{"Group4", ptBW, cpGroup4},
+                                           CompressedCase{"JpegGrey", ptGray, cpJpeg},
+                                           CompressedCase{"JpegColour", ptRGB, cpJpeg}),
+                         [](const ::testing::TestParamInfo<CompressedCase>& info) { return info.param.name; });
+
+// A compression that does not fit the page: the scanner sends it uncompressed, and says so.
+TEST_F(E2eTest, JpegAskedForABlackAndWhitePageComesUncompressed) {
+  ScanSettings settings;
+  settings.pixelType = ptBW;
+  pictavo->SetXFerMech(xfNative);
+  const std::vector<Dib> plain = AcquireRaw(settings);
+  pictavo->SetXFerMech(xfMemory);
+  pictavo->SetCompression(cpJpeg);
+  const std::vector<Dib> pages = AcquireRaw(settings);
+  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(pictavo->CompressionUsed(), cpNone);
+  EXPECT_EQ(pages[0].picture.pixels, plain[0].picture.pixels);
+  boxes.ExpectNone();
+}
+
+}  // namespace
+}  // namespace Pictavo::Test::EndToEnd
