@@ -19,7 +19,7 @@ set(pictavo-win-twain-tests_SOURCES
   twain/capability_properties_test.cpp twain/engine_fixture.cpp twain/explain_error_test.cpp
   twain/image_transfer_test.cpp twain/setting_tables_test.cpp twain/source_configuration_test.cpp
   twain/source_manager_test.cpp twain/transfer_faults_test.cpp twain/twain_state_test.cpp
-  twain/memory_transfer_test.cpp protocol/record_layout_test.cpp)
+  twain/memory_transfer_test.cpp twain/compressed_transfer_test.cpp protocol/record_layout_test.cpp)
 # The component loads TWAINDSM.DLL first: the test manager beside the programs, forwarding to the fake.
 set(pictavo-win-component-tests_SOURCES
   component/acquisition_outcome_test.cpp component/fault_injection_test.cpp component/form_file_test.cpp

@@ -170,5 +170,28 @@ INSTANTIATE_TEST_SUITE_P(Settings, RealManagerPageTest,
                                            PageCase{"ThreeLineArtPages", 150, Pictavo::ptBW, 3, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The scanner's Windows data source has no coder: asked for JPEG by an application that takes
+// compressed pages, it refuses, and the memory pages come uncompressed to OnRawData.
+TEST_F(RealManagerTest, ARefusedCompressionGivesUncompressedMemoryPages) {
+  pictavo->SetTheSource(kVirtualScanner);
+  pictavo->SetXRes(50);
+  pictavo->SetYRes(50);
+  pictavo->SetPixelType(Pictavo::ptGray);
+  pictavo->SetXFerMech(Pictavo::xfMemory);
+  pictavo->SetCompression(Pictavo::cpJpeg);
+  int compressed = 0;
+  auto onCompressed = [&](TObject*, const Pictavo::TPctCompressedPage&) { ++compressed; };
+  pictavo->SetOnCompressedPage(Pictavo::TPctCompressedPageEvent::OfCallable(onCompressed));
+  Acquire();
+  EXPECT_EQ(pictavo->TransferUsed(), Pictavo::xfMemory);
+  EXPECT_EQ(pictavo->CompressionUsed(), Pictavo::cpNone);
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(compressed, 0);
+  boxes.ExpectNone();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].width, 425);
+  EXPECT_EQ(pages[0].bitCount, 8);
+}
+
 }  // namespace
 }  // namespace Pictavo::Test
