@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -217,12 +218,12 @@ std::FILE* StandardOutputTemporary() {
 
 }  // namespace
 
-void PageSink::WriteToStandardOutput(const RasterImage& image, std::span<const std::byte> rawDib) {
+void PageSink::WriteToStandardOutput(const std::function<void(std::FILE*, const std::string&)>& write) {
   // The page goes through an unnamed temporary file, so that nothing reaches standard output
   // unless the whole page was encoded.
   const std::unique_ptr<std::FILE, CloseFile> temporary(StandardOutputTemporary());
   try {
-    WriteOneFile(temporary.get(), "standard output", image, rawDib);
+    write(temporary.get(), "standard output");
   } catch (const std::exception& e) {
     throw std::runtime_error(std::string("cannot write standard output: ") + e.what());
   }
@@ -235,14 +236,8 @@ void PageSink::CheckFirstName() const {
 }
 
 std::string PageSink::Write(const RasterImage& image, std::span<const std::byte> rawDib) {
-  const int page = FPages + 1;
-  if (FPattern == kStandardOutput) {
-    if (FPages > 0) throw std::runtime_error("standard output takes one page; use a file name for page 2 and more");
-    WriteToStandardOutput(image, rawDib);
-    FPages = page;
-    return "standard output";
-  }
-  if (FOneFile && HoldsManyPages(FFormat)) {
+  if (FPattern != kStandardOutput && FOneFile && HoldsManyPages(FFormat)) {
+    const int page = FPages + 1;
     if (FDocumentFailed) throw std::runtime_error("cannot write " + FPattern + ": an earlier page failed");
     try {
       if (!FDocument) {
@@ -260,11 +255,32 @@ std::string PageSink::Write(const RasterImage& image, std::span<const std::byte>
     FPages = page;
     return FPattern;
   }
+  return WriteFileOfAPage(
+      [&](std::FILE* stream, const std::string& fileName) { WriteOneFile(stream, fileName, image, rawDib); });
+}
+
+std::string PageSink::WriteCoded(std::span<const std::uint8_t> file) {
+  if (FFormat != FileFormat::Jpeg) throw std::runtime_error("only a JPEG page is written as its source coded it");
+  return WriteFileOfAPage([&](std::FILE* stream, const std::string& fileName) {
+    if (!file.empty() && std::fwrite(file.data(), 1, file.size(), stream) != file.size()) {
+      throw std::runtime_error("cannot write " + fileName + ": " + std::generic_category().message(errno));
+    }
+  });
+}
+
+std::string PageSink::WriteFileOfAPage(const std::function<void(std::FILE*, const std::string&)>& write) {
+  const int page = FPages + 1;
+  if (FPattern == kStandardOutput) {
+    if (FPages > 0) throw std::runtime_error("standard output takes one page; use a file name for page 2 and more");
+    WriteToStandardOutput(write);
+    FPages = page;
+    return "standard output";
+  }
   if (FOneFile && FPages > 0) {
     throw std::runtime_error(FPattern + " holds one page; use %d in the name for page " + std::to_string(page));
   }
   const std::string fileName = PageFileName(FPattern, page);
-  WriteWholeFile(fileName, [&](OutputFile& file) { WriteOneFile(file.Stream(), fileName, image, rawDib); });
+  WriteWholeFile(fileName, [&](OutputFile& out) { write(out.Stream(), fileName); });
   FPages = page;
   return fileName;
 }

@@ -6,7 +6,9 @@
 // file under the name the user asked for, and a name that is no regular file (a FIFO, a
 // device) is never replaced.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -60,6 +62,10 @@ class PageSink {
   // the file and the reason. Pages() counts only pages that were written whole.
   // `rawDib`, when not empty, is the DIB as received: a .bmp file takes it byte for byte.
   std::string Write(const RasterImage& image, std::span<const std::byte> rawDib = {});
+  // A JPEG page the source coded itself: `file` is the whole .jpg, written as it is (never
+  // decoded and coded again). Throws like Write, and for any format but JPEG.
+  std::string WriteCoded(std::span<const std::uint8_t> file);
+  FileFormat Format() const { return FFormat; }
   // A page written as its rows come, never held whole: BeginPage with its header (everything
   // but the pixels, see Images::RowWriter), WriteRow for every row from the top, then EndPage,
   // which returns where it went; AbandonPage gives a page up (nothing of it is left). Each
@@ -90,7 +96,10 @@ class PageSink {
   std::unique_ptr<Document> OpenDocument(std::FILE* stream) const;
   void WriteOneFile(std::FILE* stream, const std::string& fileName, const RasterImage& image,
                     std::span<const std::byte> rawDib);
-  void WriteToStandardOutput(const RasterImage& image, std::span<const std::byte> rawDib);
+  // One page as a file of its own (or standard output), written by `write` into the stream it
+  // is given under the name it is given.
+  std::string WriteFileOfAPage(const std::function<void(std::FILE*, const std::string&)>& write);
+  void WriteToStandardOutput(const std::function<void(std::FILE*, const std::string&)>& write);
 
   std::string FPattern;
   FileFormat FFormat;

@@ -13,6 +13,7 @@
 #include "protocol/global_memory.h"
 #include "protocol/record_string.h"
 #include "protocol/transfer_records.h"
+#include "twain/compressed_page.h"
 #include "twain/condition_text.h"
 
 namespace Pictavo::Scan {
@@ -359,6 +360,21 @@ void TScanForm::ChooseTransfer() {
   // The DIB as received (--raw given) and the picture need the page whole; so do JPEG and PDF
   // pages, which are coded whole (PageSink::Streams). --skip-blank judges a page whole.
   transfer.AssemblePages = FOptions.raw || FOptions.throughPicture || FOptions.skipBlank || !FSink.Streams();
+  // A .jpg the source codes itself is written as its stream came, never decoded and coded
+  // again: asked for with memory transfers, unless the page must be judged (--skip-blank) or
+  // taken as received (--raw, --through-picture), --jpeg-quality asks for this program's own
+  // coding, or the form file chose a compression. A source that refuses, or a page JPEG does
+  // not fit (black and white), comes uncompressed and is coded here as before.
+  TPctCompression compression = cpDefault;
+  {
+    const TSettingsOnly settings(*FScanner);
+    compression = FScanner->GetCompression();
+  }
+  if (stored == xfMemory && compression == cpDefault && FSink.Format() == FileFormat::Jpeg && !FOptions.raw &&
+      !FOptions.throughPicture && !FOptions.skipBlank && !FOptions.jpegQuality) {
+    FScanner->SetCompression(cpJpeg);
+    FScanner->SetOnCompressedPage(Pictavo::TPctCompressedPageEvent::Of<&TScanForm::CompressedPage>(this));
+  }
   if (stored == xfFile) {
     // The source writes each page beside its final name; File() gives it that name.
     transfer.FileName = TemporaryName(PageFileName(FOptions.out, 1));
@@ -433,6 +449,30 @@ void TScanForm::RawData(TObject*, THandle hDIB) {
     return;
   }
   Save(*image, bytes);
+}
+
+void TScanForm::CompressedPage(TObject*, const Pictavo::TPctCompressedPage& page) {
+  const TDCImageInfo& info = *page.Info;
+  if (page.Compression != cpJpeg) {
+    // Not what was asked for: decoded, and written as any page.
+    const HGLOBAL dib = DecodeCompressedPage(page.Compression, page.Bytes, info, std::uint64_t{1} << 31);
+    if (dib) return RawData(nullptr, HandleValue(dib));
+    std::fprintf(stderr, "pictavo-scan: page %d could not be decoded\n", Scanned() + 1);
+    FWriteFailed = true;
+    StopIfAsked();
+    return;
+  }
+  RasterImage header;  // for the report: what the stream holds
+  header.width = info.ImageWidth;
+  header.height = info.ImageLength;
+  header.kind = info.PixelType == TWPT_RGB ? RasterImage::Kind::Rgb : RasterImage::Kind::Indexed;
+  header.bitsPerSample = info.PixelType == TWPT_RGB ? 8 : info.BitsPerPixel;
+  try {
+    Written(header, FSink.WriteCoded(page.Bytes));
+  } catch (const std::exception& e) {
+    WriteFailed(e);
+  }
+  StopIfAsked();
 }
 
 void TScanForm::CaptureCancel(TObject*) {

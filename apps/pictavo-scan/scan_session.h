@@ -51,6 +51,8 @@ class TScanForm : public TForm {
   void Strip(TObject* sender, const Pictavo::TPctStrip& strip);
   void Progress(TObject* sender, const Pictavo::TPctProgress& progress);
   void File(TObject* sender, const char* fileName);
+  // A JPEG page the source coded: its stream is the file.
+  void CompressedPage(TObject* sender, const Pictavo::TPctCompressedPage& page);
   // The mechanism and how its pages are taken, decided before the acquisition starts.
   void ChooseTransfer();
   void Save(const RasterImage& image, std::span<const std::byte> rawDib);

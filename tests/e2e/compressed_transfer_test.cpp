@@ -8,7 +8,9 @@
 #include <string>
 
 #include "protocol/global_memory.h"
+#include "tests/e2e/e2e_environment.h"
 #include "tests/e2e/e2e_fixture.h"
+#include "tests/e2e/scan_program.h"
 #include "twain/compressed_page.h"
 
 namespace Pictavo::Test::EndToEnd {
@@ -143,6 +145,53 @@ TEST_F(E2eTest, JpegAskedForABlackAndWhitePageComesUncompressed) {
   ASSERT_EQ(plain.size(), 1u);
   EXPECT_EQ(pictavo->CompressionUsed(), cpNone);
   EXPECT_EQ(pages[0].picture.pixels, plain[0].picture.pixels);
+  boxes.ExpectNone();
+}
+
+std::vector<std::string> WithMore(std::vector<std::string> args, std::initializer_list<std::string> more) {
+  args.insert(args.end(), more);
+  return args;
+}
+
+// pictavo-scan writing a .jpg asks the source for JPEG and writes the stream as it came: the
+// file is byte for byte the page the component's OnCompressedPage gets. Where its own coding is
+// asked for (--jpeg-quality), or JPEG does not fit the page, it codes the page itself.
+TEST_F(E2eTest, PictavoScanWritesTheSourcesJpegStreamAsItCame) {
+  const std::filesystem::path work = NewScratchDirectory("compressed");
+  for (const Pictavo::TPctPixelType pixelType : {ptGray, ptRGB}) {
+    SCOPED_TRACE(static_cast<int>(pixelType));
+    ScanSettings settings;
+    settings.pixelType = pixelType;
+    std::vector<std::byte> stream;
+    auto receive = [&](TObject*, const Pictavo::TPctCompressedPage& page) {
+      stream.assign(reinterpret_cast<const std::byte*>(page.Bytes.data()),
+                    reinterpret_cast<const std::byte*>(page.Bytes.data() + page.Bytes.size()));
+    };
+    pictavo->SetOnCompressedPage(Pictavo::TPctCompressedPageEvent::OfCallable(receive));
+    ApplySettings(*pictavo, settings);
+    pictavo->SetXFerMech(xfMemory);
+    pictavo->SetCompression(cpJpeg);
+    pictavo->acquire(false);
+    RunUntilTheSourceIsDisabled();
+    pictavo->SetOnCompressedPage(Pictavo::TPctCompressedPageEvent());
+    ASSERT_FALSE(stream.empty());
+
+    const ProgramRun run = RunScan(WithMore(ScanArguments(settings), {"-o", "page.jpg"}), work);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFileBytes(work / "page.jpg"), stream) << "the source's stream, not coded again";
+    EXPECT_THAT(run.err, ::testing::HasSubstr("page 1: 425 x 585"));
+    const ProgramRun own = RunScan(WithMore(ScanArguments(settings), {"--jpeg-quality", "50", "-o", "own.jpg"}), work);
+    ASSERT_EQ(own.exitCode, 0) << own.err;
+    const auto ownBytes = ReadFileBytes(work / "own.jpg");
+    ASSERT_TRUE(ownBytes);
+    EXPECT_NE(*ownBytes, stream) << "--jpeg-quality codes the page here";
+  }
+  // Black and white: the scanner has no JPEG for it, the program codes the page.
+  ScanSettings bw;
+  bw.pixelType = ptBW;
+  const ProgramRun run = RunScan(WithMore(ScanArguments(bw), {"-o", "bw.jpg"}), work);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(ReadJpeg(work / "bw.jpg").has_value());
   boxes.ExpectNone();
 }
 
