@@ -11,7 +11,7 @@ shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(dib capability form manager scan-options)
+  targets=(dib capability form manager scan-options compressed-page)
 fi
 mkdir -p "$build/findings" "$build/logs"
 pids=()
