@@ -192,7 +192,10 @@ void TTwain::GetMemoryImage() {
         // The compressed page's file; one that does not make one, or that does not decode
         // for an owner that takes DIBs only, is a failed page (source fault SF-11).
         file = page.TakeCompressed();
-        if (!MakeCompressedPageFile(compression, info, FChocolate, file).empty()) break;
+        // Decoded, the page takes the ramp from black at 0 whatever the pixel flavour, as every
+        // memory page's DIB does (TMemoryPageColours): its TIFF is then made BlackIsZero.
+        const bool chocolate = FChocolate || !FCompressedPagesTaken;
+        if (!MakeCompressedPageFile(compression, info, chocolate, file).empty()) break;
         if (!FCompressedPagesTaken && !(dib = DecodeCompressedPage(compression, file, info, kMostTiffBytes))) break;
       } else if (FTransferOptions.AssemblePages) {
         dib = page.TakeDib();

@@ -20,6 +20,7 @@ struct CompressedCase {
   std::string name;
   Pictavo::TPctPixelType pixelType;
   Pictavo::TPctCompression compression;
+  Pictavo::TPctPixelFlavor flavor = Pictavo::pfDefault;
 };
 
 class CompressedScanTest : public E2eTest, public ::testing::WithParamInterface<CompressedCase> {
@@ -32,7 +33,13 @@ class CompressedScanTest : public E2eTest, public ::testing::WithParamInterface<
   ScanSettings Settings() const {
     ScanSettings settings;
     settings.pixelType = GetParam().pixelType;
+    settings.flavor = GetParam().flavor;
     return settings;
+  }
+  // Each acquisition that sets the pixel flavour says so in a box (the component's own).
+  void ExpectFlavourBoxesOnly() {
+    for (const std::string& text : boxes.Texts()) EXPECT_EQ(text, "pixel flavor 1 OK!");
+    if (GetParam().flavor == pfDefault) boxes.ExpectNone();
   }
 };
 
@@ -74,7 +81,7 @@ TEST_P(CompressedScanTest, DecodesToTheUncompressedScansPixels) {
     EXPECT_LE(total / values, kMostMeanJpegError);
     EXPECT_LE(static_cast<double>(far) / values, kMostFarShare);
   }
-  boxes.ExpectNone();
+  ExpectFlavourBoxesOnly();
   EXPECT_EQ(cancels.calls + failures.calls, 0);
 }
 
@@ -119,15 +126,24 @@ TEST_P(CompressedScanTest, OnCompressedPageGetsThePagesFile) {
     EXPECT_EQ(decoded->picture.width, plain[0].picture.width);
     EXPECT_EQ(decoded->picture.height, plain[0].picture.height);
     if (c.compression == cpGroup4) {
-      EXPECT_EQ(decoded->picture.pixels, plain[0].picture.pixels);
+      // The TIFF's photometric says what 0 means: with vanilla 0 is white, so the file shows
+      // the page the other way round from the DIB, whose ramp starts at black.
+      std::vector<std::uint32_t> expected = plain[0].picture.pixels;
+      if (c.flavor == pfVanilla) {
+        for (std::uint32_t& pixel : expected) pixel ^= 0xFFFFFF;
+      }
+      EXPECT_EQ(decoded->picture.pixels, expected);
     }
   }
   GlobalFree(dib);
-  boxes.ExpectNone();
+  ExpectFlavourBoxesOnly();
 }
 
 INSTANTIATE_TEST_SUITE_P(E2e, CompressedScanTest,
                          ::testing::Values(CompressedCase{"Group4", ptBW, cpGroup4},
+                                           // Vanilla: the samples inverted against the same ramp,
+                                           // as the uncompressed page has them.
+                                           CompressedCase{"Group4Vanilla", ptBW, cpGroup4, pfVanilla},
                                            CompressedCase{"JpegGrey", ptGray, cpJpeg},
                                            CompressedCase{"JpegColour", ptRGB, cpJpeg}),
                          [](const ::testing::TestParamInfo<CompressedCase>& info) { return info.param.name; });
