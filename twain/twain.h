@@ -198,8 +198,9 @@ class TTwain : public TObject {
   // Memory transfers only: the strips' compression asked for (cpDefault: none asked).
   TPctCompression FCompression = cpDefault;
   // Whether the owner takes a compressed page as its file's bytes (WM_TWAIN_COMPRESSED);
-  // otherwise the page is decoded into a DIB for WM_TWAIN_IMAGE, and a compression this
-  // build cannot decode is not asked for.
+  // otherwise the page is decoded into a DIB for WM_TWAIN_IMAGE, so that an application's
+  // OnRawData and OnCapture handlers work whatever compression it asked for (as they do for
+  // memory pages), and a compression this build cannot decode is not asked for.
   bool FCompressedPagesTaken = false;
   // The document settings; sent after the settings above (source_configuration.cpp).
   TPctBoolean FFeederEnabled = pctbDefault;
