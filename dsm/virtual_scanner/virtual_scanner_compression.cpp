@@ -11,7 +11,8 @@
 #include <stdexcept>
 
 #include <jpeglib.h>
-#include <tiffio.h>
+
+#include "platform/tiff_library/tiff_library.h"
 #endif
 
 namespace Pictavo::Dsm::VirtualScanner {
@@ -100,7 +101,7 @@ int TiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
 void TiffUnmap(thandle_t, tdata_t, toff_t) {}
 
 TIFF* OpenTiff(TMemoryTiff& file, const char* mode) {
-  return TIFFClientOpen("virtual scanner page", mode, &file, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize,
+  return TiffLibrary().ClientOpen("virtual scanner page", mode, &file, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize,
                         TiffMap, TiffUnmap);
 }
 
@@ -110,30 +111,30 @@ std::vector<std::uint8_t> CodeGroup4(const ScannerSettings& settings, PageRows& 
   TIFF* tiff = OpenTiff(file, "w");
   if (!tiff) return {};
   const auto width = static_cast<std::uint32_t>(image.width), length = static_cast<std::uint32_t>(image.length);
-  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, length);
-  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);  // codes the bits as they are
-  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, length);
-  std::vector<std::uint8_t> row(std::max(rows.RowBytes(), static_cast<std::size_t>(TIFFScanlineSize(tiff))));
+  TiffLibrary().SetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+  TiffLibrary().SetField(tiff, TIFFTAG_IMAGELENGTH, length);
+  TiffLibrary().SetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+  TiffLibrary().SetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TiffLibrary().SetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TiffLibrary().SetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);  // codes the bits as they are
+  TiffLibrary().SetField(tiff, TIFFTAG_ROWSPERSTRIP, length);
+  std::vector<std::uint8_t> row(std::max(rows.RowBytes(), static_cast<std::size_t>(TiffLibrary().ScanlineSize(tiff))));
   bool written = true;
   for (std::uint32_t y = 0; y < length && written; ++y) {
     rows.Make(static_cast<std::int32_t>(y), row);
-    written = TIFFWriteScanline(tiff, row.data(), y, 0) == 1;
+    written = TiffLibrary().WriteScanline(tiff, row.data(), y, 0) == 1;
   }
-  TIFFClose(tiff);
+  TiffLibrary().Close(tiff);
   if (!written) return {};
   file.at = 0;
   tiff = OpenTiff(file, "r");
   if (!tiff) return {};
   std::vector<std::uint8_t> coded;
-  if (const tmsize_t size = TIFFRawStripSize(tiff, 0); size > 0) {
+  if (const tmsize_t size = TiffLibrary().RawStripSize(tiff, 0); size > 0) {
     coded.resize(static_cast<std::size_t>(size));
-    if (TIFFReadRawStrip(tiff, 0, coded.data(), size) != size) coded.clear();
+    if (TiffLibrary().ReadRawStrip(tiff, 0, coded.data(), size) != size) coded.clear();
   }
-  TIFFClose(tiff);
+  TiffLibrary().Close(tiff);
   return coded;
 }
 #endif
@@ -155,8 +156,12 @@ std::vector<std::uint8_t> CodePage(TW_UINT16 compression, const ScannerSettings&
   static_cast<void>(compression), static_cast<void>(settings), static_cast<void>(rows);
   return {};
 #else
-  if (compression == TWCP_JPEG) return CodeJpeg(settings, rows);
-  if (compression == TWCP_GROUP4) return CodeGroup4(settings, rows);
+  try {
+    if (compression == TWCP_JPEG) return CodeJpeg(settings, rows);
+    if (compression == TWCP_GROUP4) return CodeGroup4(settings, rows);
+  } catch (const std::exception&) {
+    // libtiff could not be loaded, or memory ran out: no coded page (the strip is refused).
+  }
   return {};
 #endif
 }

@@ -10,8 +10,9 @@ namespace Pictavo {
 // The functions used, each by its name without the "TIFF" prefix: TiffLibrary().SetField(...).
 #define PICTAVO_TIFF_FUNCTIONS(X)                                                                  \
   X(ClientOpen) X(Close) X(DefaultStripSize) X(FdOpen) X(Flush) X(GetField) X(GetFieldDefaulted) \
-  X(IsCODECConfigured) X(IsTiled) X(Open) X(ReadRGBAImageOriented) X(ReadScanline) X(ScanlineSize) \
-  X(SetErrorHandler) X(SetField) X(SetWarningHandler) X(WriteDirectory) X(WriteRawStrip) X(WriteScanline)
+  X(IsCODECConfigured) X(IsTiled) X(Open) X(RawStripSize) X(ReadRawStrip) X(ReadRGBAImageOriented)    \
+  X(ReadScanline) X(ScanlineSize) X(SetErrorHandler) X(SetField) X(SetWarningHandler) X(WriteDirectory) \
+  X(WriteRawStrip) X(WriteScanline)
 
 struct TTiffFunctions {
 #define PICTAVO_TIFF_MEMBER(name) decltype(&::TIFF##name) name = nullptr;
