@@ -18,17 +18,27 @@ struct ProgramResult {
 };
 
 // Runs pictavo-scan with the fixture's environment (SANE_CONFIG_DIR, no terminal).
+// Bounded in time, and a run the bound ends is tried again, three times in all: the test
+// backend cancels its reader thread asynchronously at the end of a page, and now and then the
+// thread dies holding a malloc arena's or the dynamic loader's lock, so the next page's reader
+// (or sane_exit) waits for ever (source fault SB-7). Three bounded tries stay inside the test's
+// own time limit; a program that fails, or hangs every time, still fails the test.
 ProgramResult RunScan(const std::string& args) {
+  constexpr int kTimedOut = 124;  // timeout(1)'s exit status when it ended the program
   const auto errors = SaneSourceTest::ConfigDir() / "pictavo-scan.err";
   const std::string command =
-      "timeout 60 " + std::string(PICTAVO_SCAN_PROGRAM) + " " + args + " 2> '" + errors.string() + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return {-1, ""};
-  std::string output;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) output.append(buffer, got);
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+      "timeout 25 " + std::string(PICTAVO_SCAN_PROGRAM) + " " + args + " 2> '" + errors.string() + "'";
+  ProgramResult result{kTimedOut, ""};
+  for (int attempt = 0; attempt < 3 && result.exitCode == kTimedOut; ++attempt) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return {-1, ""};
+    std::string output;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) output.append(buffer, got);
+    const int status = pclose(pipe);
+    result = {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+  }
+  return result;
 }
 
 std::optional<DecodedDib> ReadBmp(const std::filesystem::path& file) {
