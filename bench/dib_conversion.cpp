@@ -1,11 +1,13 @@
-// The DIB conversions of the GDI stand-in on a scanned letter page at 300 dpi, both ways and at
-// every depth, each beside a memcpy of the larger of its two buffers in the same run:
+// The DIB conversions of the GDI stand-in on a scanned letter page at 300 dpi, both ways, at
+// every depth and in both row orders, with the colour tables and masks that take different
+// roads, each beside a memcpy of the larger of its two buffers in the same run:
 // - DibToBitmap: the lock, the layout checks, the palette and GDI's work (CreateBitmap and
 //   SetDIBits for 1 bit, CreateDIBitmap otherwise), bitmap allocation included. It consumes its
 //   DIB, so every iteration converts a fresh copy; making the copy and deleting the bitmap and
 //   palette are not timed.
 // - GetDIBits: a colour and a monochrome device bitmap read back into a DIB of each depth.
-// The goal for both: no more than 3 memcpys of the larger buffer.
+// The goal for both: no more than 3 memcpys of the larger buffer, the fastest run of each
+// against the fastest memcpy (memcpy_baseline.h); a case above it says MISSED.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "bench/letter_page.h"
@@ -28,6 +31,7 @@ using namespace Pictavo::Bench;
 namespace test = Pictavo::Test;
 
 constexpr double kGoal = 3.0;  // memcpys of the larger buffer
+constexpr int kGetDIBitsDepths[] = {1, 4, 8, 24, 32};
 
 // Samples with some structure, so no layer can take a shortcut on a blank page: the index for
 // 1 to 8 bits, the 16- or 32-bit value, 0x00RRGGBB for 24.
@@ -51,13 +55,61 @@ std::vector<std::uint32_t> PagePixels(const LetterPage& page) {
   return pixels;
 }
 
-// The DIB as a scanner delivers it: bottom-up, info header, colour table for 1 to 8 bits.
-std::vector<std::byte> PageDib(const LetterPage& page) {
+// The arguments of a DIB: its bits, its row order (1: top-down) and, where a depth has two
+// roads, which one (0: the common one).
+struct DibShape {
+  std::uint16_t bits;
+  bool topDown;
+  int variant;
+};
+DibShape ShapeOf(const benchmark::State& state) {
+  return {static_cast<std::uint16_t>(state.range(1)), state.range(2) != 0, static_cast<int>(state.range(3))};
+}
+
+// What each variant is, for the label.
+std::string Describe(const DibShape& shape) {
+  std::string text = shape.topDown ? "top-down" : "bottom-up";
+  switch (shape.bits) {
+    case 1: return text + (shape.variant == 0 ? ", black/white table" : ", white/black table");
+    case 4:
+    case 8: return text + (shape.variant == 0 ? ", grey table" : ", colour table");
+    case 16: return text + (shape.variant == 0 ? ", 5-5-5" : ", 5-6-5 bitfields");
+    case 32: return text + (shape.variant == 0 ? ", BI_RGB" : ", bitfields red low");
+    default: return text;
+  }
+}
+
+// The DIB as a scanner delivers it: info header, colour table for 1 to 8 bits. The colour
+// tables are a grey ramp or colours of every hue; 16-bit pixels are 5-5-5 or masked 5-6-5,
+// 32-bit ones plain or masked the other way round.
+std::vector<std::byte> PageDib(const LetterPage& page, const DibShape& shape) {
   test::DibDescription spec = test::MakeDibDescription(page.width, page.height, page.bits, PagePixels(page));
-  if (page.bits == 1) spec.table = {0x000000, 0xFFFFFF};
-  if (page.bits == 4) spec.table = test::ColourRamp(16, 0x111111);
-  if (page.bits == 8) spec.table = test::ColourRamp(256, 0x010101);
+  spec.topDown = shape.topDown;
+  const bool other = shape.variant != 0;
+  if (page.bits == 1) spec.table = other ? std::vector<std::uint32_t>{0xFFFFFF, 0x000000} : std::vector<std::uint32_t>{0x000000, 0xFFFFFF};
+  if (page.bits == 4) spec.table = test::ColourRamp(16, other ? 0x3F1F0F : 0x111111);
+  if (page.bits == 8) spec.table = test::ColourRamp(256, other ? 0x07050D : 0x010101);
+  if (page.bits == 16 && other) {
+    spec.bitfields = true;
+    spec.redMask = 0xF800, spec.greenMask = 0x07E0, spec.blueMask = 0x001F;
+  }
+  if (page.bits == 32 && other) {
+    spec.bitfields = true;
+    spec.redMask = 0x0000FF, spec.greenMask = 0x00FF00, spec.blueMask = 0xFF0000;
+  }
   return test::BuildDib(spec);
+}
+
+// Every depth in both row orders, and the second road of the depths that have one.
+void DibToBitmapCases(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgNames({"dpi", "bits", "topdown", "variant"});
+  for (const int bits : {1, 4, 8, 16, 24, 32}) {
+    for (const int topDown : {0, 1}) {
+      for (const int variant : {0, 1}) {
+        if (bits != 24 || variant == 0) benchmark->Args({300, bits, topDown, variant});
+      }
+    }
+  }
 }
 
 std::uint64_t DeviceBitmapBytes(const LetterPage& page, bool monochrome) {
@@ -87,7 +139,8 @@ class ConvertedPage {
 
 void BM_DibToBitmap(benchmark::State& state) {
   const LetterPage page = PageOf(state);
-  const std::vector<std::byte> dib = PageDib(page);
+  const DibShape shape = ShapeOf(state);
+  const std::vector<std::byte> dib = PageDib(page, shape);
   const bool monochrome = page.bits == 1;  // two colours: the monochrome road
   MemcpyBaseline baseline(std::max<std::size_t>(dib.size(), DeviceBitmapBytes(page, monochrome)));
   RatioToMemcpy ratio;
@@ -107,25 +160,34 @@ void BM_DibToBitmap(benchmark::State& state) {
   }
   balance.Check(state);
   ReportPageBytes(state, dib.size());
-  ratio.Report(state, kGoal);
+  ratio.Report(state, kGoal, Describe(shape));
 }
 BENCHMARK(BM_DibToBitmap)
-    ->ArgNames({"dpi", "bits"})
-    ->ArgsProduct({{300}, {1, 4, 8, 16, 24, 32}})
+    ->Apply(DibToBitmapCases)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.2);
 
-// GetDIBits of a device bitmap made from the page: colour from the 24-bit page, monochrome
-// from the 1-bit one.
+// GetDIBits of a device bitmap made from the page, colour from the 24-bit page, monochrome
+// from the 1-bit one, into every depth GetDIBits writes, in both row orders.
+void GetDIBitsCases(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgNames({"dpi", "bits", "mono", "topdown"});
+  for (const int bits : kGetDIBitsDepths) {
+    for (const int mono : {0, 1}) {
+      for (const int topDown : {0, 1}) benchmark->Args({300, bits, mono, topDown});
+    }
+  }
+}
+
 void BM_GetDIBits(benchmark::State& state) {
   const auto bits = static_cast<std::uint16_t>(state.range(1));
   const bool monochrome = state.range(2) != 0;
+  const bool topDown = state.range(3) != 0;
   const ResourceBalance balance;
   {
     LetterPage source = PageOf(state);
     source.bits = monochrome ? 1 : 24;
-    const std::vector<std::byte> sourceDib = PageDib(source);
+    const std::vector<std::byte> sourceDib = PageDib(source, DibShape{source.bits, false, 0});
     const ConvertedPage bitmap(test::DibToGlobal(sourceDib));
     if (!bitmap.Usable()) {
       Fail(state, "DibToBitmap made no bitmap");
@@ -137,7 +199,7 @@ void BM_GetDIBits(benchmark::State& state) {
     } info{};
     info.header.biSize = sizeof(BITMAPINFOHEADER);
     info.header.biWidth = source.width;
-    info.header.biHeight = source.height;
+    info.header.biHeight = topDown ? -source.height : source.height;
     info.header.biPlanes = 1;
     info.header.biBitCount = bits;
     const std::size_t stride = test::DibStride(source.width, bits);
@@ -163,13 +225,13 @@ void BM_GetDIBits(benchmark::State& state) {
     // The indexed and monochrome rows go through AVX2 loops where the CPU has them; the goal
     // is set for those.
     state.counters["avx2"] = Pictavo::Win32::VectorPixelLoopsRun() ? 1 : 0;
-    ratio.Report(state, kGoal);
+    ratio.Report(state, kGoal, std::string(monochrome ? "from monochrome, " : "from colour, ") +
+                                   (topDown ? "top-down" : "bottom-up"));
   }
   balance.Check(state);
 }
 BENCHMARK(BM_GetDIBits)
-    ->ArgNames({"dpi", "bits", "mono"})
-    ->ArgsProduct({{300}, {1, 4, 8, 24, 32}, {0, 1}})
+    ->Apply(GetDIBitsCases)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.2);

@@ -3,9 +3,11 @@
 // run as the work it is compared with, so that the ratio holds whatever the machine.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace Pictavo::Bench {
@@ -34,27 +36,38 @@ class MemcpyBaseline {
   std::vector<std::byte> FTo;
 };
 
-// Sums of the work's and the memcpy's times over the iterations; Report prints both per
-// iteration, in milliseconds, and the work's time in memcpys.
+// The work's and the memcpy's times over the iterations. On a busy machine every run is slowed
+// by whatever else runs, never sped up, so the least disturbed run of each is the figure: Report
+// prints both minimums per iteration, in milliseconds, the work's in memcpys beside the goal
+// ("MISSED" in the label where it is above it), and how noisy the runs were (the work's median
+// over its minimum).
 class RatioToMemcpy {
  public:
   void Add(double work, double copy) {
-    FWork += work;
-    FCopy += copy;
-    ++FRuns;
+    FWork.push_back(work);
+    FCopy.push_back(copy);
   }
-  void Report(benchmark::State& state, double goal) const {
-    if (FRuns == 0 || FCopy <= 0) return;
-    state.counters["work_ms"] = FWork / FRuns * 1e3;
-    state.counters["memcpy_ms"] = FCopy / FRuns * 1e3;
-    state.counters["ratio"] = FWork / FCopy;
+  // `what` names the case in the label, before the verdict.
+  void Report(benchmark::State& state, double goal, const std::string& what = {}) const {
+    if (FWork.empty()) return;
+    const double work = *std::min_element(FWork.begin(), FWork.end());
+    const double copy = *std::min_element(FCopy.begin(), FCopy.end());
+    if (copy <= 0) return;
+    std::vector<double> sorted = FWork;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    state.counters["work_ms"] = work * 1e3;
+    state.counters["memcpy_ms"] = copy * 1e3;
+    state.counters["ratio"] = work / copy;
     state.counters["goal"] = goal;
+    state.counters["noise"] = work > 0 ? median / work : 0;
+    const bool met = work / copy <= goal;
+    state.SetLabel(what + (what.empty() || met ? "" : " ") + (met ? "" : "MISSED"));
   }
 
  private:
-  double FWork = 0;
-  double FCopy = 0;
-  int FRuns = 0;
+  std::vector<double> FWork;
+  std::vector<double> FCopy;
 };
 
 }  // namespace Pictavo::Bench

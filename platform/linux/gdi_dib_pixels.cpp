@@ -47,9 +47,34 @@ constexpr int BitmapRow(const Dib::Layout& layout, UINT scan) noexcept {
   return layout.topDown ? row : layout.height - 1 - row;
 }
 
+// Rows are taken in the bitmap's order, top to bottom. A bottom-up DIB then runs the other way,
+// row after row downwards in memory, which the hardware's prefetcher does not follow across
+// rows: the next row is asked for while this one is converted.
+void PrefetchRow(const std::byte* row, std::size_t bytes, bool forWriting) noexcept {
+  for (std::size_t at = 0; at < bytes; at += 64) {
+    if (forWriting) {
+      __builtin_prefetch(row + at, 1);
+    } else {
+      __builtin_prefetch(row + at, 0);
+    }
+  }
+}
+
 // Monochrome rows are made from a row of 0/1 flags, a chunk at a time: computing the flags is
 // a plain loop over the pixels, and eight flags become a byte in one multiplication.
 constexpr int kChunk = 256;  // pixels, a multiple of 8
+
+// `count` bytes, each with every bit turned over: the AVX2 form what it can, then eight bytes a step.
+void InvertBytes(const std::uint8_t* in, int count, std::uint8_t* out) noexcept {
+  int at = Avx2::InvertBytes(in, count, out);
+  for (; at + 8 <= count; at += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, in + at, sizeof eight);
+    eight = ~eight;
+    std::memcpy(out + at, &eight, sizeof eight);
+  }
+  for (; at < count; ++at) out[at] = static_cast<std::uint8_t>(~in[at]);
+}
 
 // Packs `count` flags, the first into the top bit of mono[0]; the bits of the last byte beyond
 // `count` are kept.
@@ -76,6 +101,16 @@ void PackMono(int width, std::uint8_t* mono, FlagOf flag) noexcept {
     const int count = std::min(kChunk, width - start);
     for (int i = 0; i < count; ++i) flags[i] = flag(start + i) ? 1 : 0;
     PackFlags(flags, count, mono + start / 8);
+  }
+}
+
+// 32-bit pixels whose channels are whole bytes at these shifts (multiples of 8), as 0x00RRGGBB.
+// The AVX2 form takes what it can of the row, this loop the rest.
+void ReadByteFieldRow(const std::uint8_t* in, int width, int red, int green, int blue, std::uint32_t* colours) noexcept {
+  for (int x = Avx2::ReadByteFieldRow(in, width, red / 8, green / 8, blue / 8, colours); x < width; ++x) {
+    std::uint32_t pixel;
+    std::memcpy(&pixel, in + static_cast<std::size_t>(x) * 4, sizeof pixel);
+    colours[x] = (((pixel >> red) & 0xFF) << 16) | (((pixel >> green) & 0xFF) << 8) | ((pixel >> blue) & 0xFF);
   }
 }
 
@@ -153,8 +188,19 @@ void WriteBrightRow(const std::uint32_t* colours, int width, std::uint8_t* out) 
   PackMono(width, out, [colours](int x) { return Bright(colours[x]); });
 }
 
+void StoreLittle32(std::uint8_t* at, std::uint32_t value) noexcept { std::memcpy(at, &value, sizeof value); }
+
 void WriteRgbRow(const std::uint32_t* colours, int width, std::uint8_t* out) noexcept {
-  for (int x = 0; x < width; ++x) {  // B, G, R
+  // Four pixels (top bytes 0) make three little-endian words: B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3.
+  const int whole = width / 4;
+  for (int at = 0; at < whole; ++at) {
+    const std::uint32_t* four = colours + static_cast<std::size_t>(at) * 4;
+    std::uint8_t* twelve = out + static_cast<std::size_t>(at) * 12;
+    StoreLittle32(twelve, four[0] | (four[1] << 24));
+    StoreLittle32(twelve + 4, (four[1] >> 8) | (four[2] << 16));
+    StoreLittle32(twelve + 8, (four[2] >> 16) | (four[3] << 8));
+  }
+  for (int x = whole * 4; x < width; ++x) {  // B, G, R
     const std::uint32_t rgb = colours[x];
     out[3 * x] = static_cast<std::uint8_t>(rgb);
     out[3 * x + 1] = static_cast<std::uint8_t>(rgb >> 8);
@@ -216,8 +262,7 @@ DibReader::DibReader(const Dib::Layout& layout, Dib::Bytes info)
   const std::uint32_t entries = std::min<std::uint32_t>(layout.colorCount, Dib::kMaxColorTable);
   for (std::uint32_t i = 0; i < entries; ++i) FPalette[i] = layout.TableColor(info, i);
   for (std::size_t i = 0; i < FPalette.size(); ++i) FPaletteMono[i] = Bright(FPalette[i]) ? 1 : 0;
-  const Dib::ColorMasks plain{0x00FF0000, 0x0000FF00, 0x000000FF};
-  FPlainMasks = layout.masks.red == plain.red && layout.masks.green == plain.green && layout.masks.blue == plain.blue;
+  FByteFields = FRed.WholeByte() && FGreen.WholeByte() && FBlue.WholeByte();
 }
 
 std::optional<DibReader> DibReader::FromInfo(const void* info, UINT usage) {
@@ -268,15 +313,28 @@ void DibReader::RowColours(const std::byte* row, int width, std::span<const std:
     case 8:
       for (int x = 0; x < width; ++x) colours[x] = FPalette[bytes[x]];
       break;
-    case 24:
-      for (int x = 0; x < width; ++x) {
-        const std::uint8_t* pixel = bytes + static_cast<std::size_t>(x) * 3;  // B, G, R
+    case 24: {
+      // Four pixels (B, G, R each) are three little-endian words: B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3.
+      const int whole = width / 4;
+      for (int at = 0; at < whole; ++at) {
+        const std::byte* four = row + static_cast<std::size_t>(at) * 12;
+        const std::uint32_t first = LoadLittle32(four), second = LoadLittle32(four + 4), third = LoadLittle32(four + 8);
+        std::uint32_t* out = colours + static_cast<std::size_t>(at) * 4;
+        out[0] = first & 0x00FFFFFF;
+        out[1] = (first >> 24) | ((second & 0xFFFF) << 8);
+        out[2] = (second >> 16) | ((third & 0xFF) << 16);
+        out[3] = third >> 8;
+      }
+      for (int x = whole * 4; x < width; ++x) {
+        const std::uint8_t* pixel = bytes + static_cast<std::size_t>(x) * 3;
         colours[x] = Rgb(pixel[2], pixel[1], pixel[0]);
       }
       break;
+    }
     case 16:
       if (!wordColours.empty()) {
-        for (int x = 0; x < width; ++x) colours[x] = wordColours[LoadLittle16(row + static_cast<std::size_t>(x) * 2)];
+        const int done = Avx2::ReadWordColourRow(bytes, width, wordColours.data(), colours);
+        for (int x = done; x < width; ++x) colours[x] = wordColours[LoadLittle16(row + static_cast<std::size_t>(x) * 2)];
         break;
       }
       for (int x = 0; x < width; ++x) {
@@ -285,9 +343,8 @@ void DibReader::RowColours(const std::byte* row, int width, std::span<const std:
       }
       break;
     default:  // 32
-      if (FPlainMasks) {
-        std::memcpy(colours, row, static_cast<std::size_t>(width) * 4);
-        for (int x = 0; x < width; ++x) colours[x] &= 0x00FFFFFF;
+      if (FByteFields) {  // each channel a whole byte of the pixel (0x00RRGGBB among them)
+        ReadByteFieldRow(bytes, width, FRed.Shift(), FGreen.Shift(), FBlue.Shift(), colours);
         break;
       }
       for (int x = 0; x < width; ++x) {
@@ -308,12 +365,12 @@ void DibReader::RowMono(const std::byte* row, int width, std::span<const std::ui
       const unsigned ones = FPaletteMono[1] != 0 ? 0xFFu : 0x00u;
       const unsigned zeros = FPaletteMono[0] != 0 ? 0xFFu : 0x00u;
       const int whole = width / 8;
-      if (ones == 0xFF && zeros == 0) {
+      if (ones == zeros) {  // one colour, whatever the bits
+        std::memset(mono, static_cast<int>(ones), static_cast<std::size_t>(whole));
+      } else if (ones == 0xFF) {
         std::memcpy(mono, bytes, static_cast<std::size_t>(whole));
-      } else {
-        for (int at = 0; at < whole; ++at) {
-          mono[at] = static_cast<std::uint8_t>((bytes[at] & ones) | (~bytes[at] & zeros));
-        }
+      } else {  // a table of {white, black}: every bit the other way
+        InvertBytes(bytes, whole, mono);
       }
       const int rest = width % 8;
       if (rest != 0) {
@@ -364,10 +421,12 @@ int CopyDibLines(Bitmap& bitmap, const DibReader& dib, UINT start, UINT lines, c
   } catch (const std::bad_alloc&) {
     // Pixel by pixel then: slower, the same colours.
   }
-  for (UINT line = 0; line < lines; ++line) {
+  for (UINT step = 0; step < lines; ++step) {
+    const UINT line = layout.topDown ? step : lines - 1 - step;  // the bitmap's rows top to bottom
     const int y = BitmapRow(layout, start + line);
     if (y >= bitmap.Height()) continue;
     const std::byte* row = bits + static_cast<std::size_t>(line) * layout.stride;
+    if (!layout.topDown && line > 0) PrefetchRow(row - layout.stride, layout.stride, false);
     if (bitmap.Monochrome()) {
       dib.RowMono(row, width, wordColours, bitmap.MonoRow(y));
     } else {
@@ -399,13 +458,15 @@ int CopyBitmapLines(const Bitmap& bitmap, const Dib::Layout& layout, UINT start,
   // What the pixels inside the bitmap take of a row; the rest (padding, and columns beyond the
   // bitmap) is black.
   const std::size_t written = static_cast<std::size_t>((std::uint64_t{static_cast<unsigned>(width)} * bitCount + 7) / 8);
-  for (UINT line = 0; line < lines; ++line) {
+  for (UINT step = 0; step < lines; ++step) {
+    const UINT line = layout.topDown ? step : lines - 1 - step;  // the bitmap's rows top to bottom
     std::byte* row = bits + static_cast<std::size_t>(line) * layout.stride;
     const int y = BitmapRow(layout, start + line);
     if (y >= bitmap.Height()) {
       std::memset(row, 0, layout.stride);
       continue;
     }
+    if (!layout.topDown && line > 0) PrefetchRow(row - layout.stride, layout.stride, true);
     WriteRow(bitmap, y, width, bitCount, row);
     std::memset(row + written, 0, layout.stride - written);
   }

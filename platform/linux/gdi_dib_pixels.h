@@ -22,6 +22,10 @@ class MaskedChannel {
   explicit MaskedChannel(std::uint32_t mask);
   // Whether the field is too wide for the table: Of() then works the value out.
   bool Wide() const noexcept { return FTable.empty(); }
+  // Whether the field is one whole byte of the pixel: then it is the channel itself,
+  // (pixel >> Shift()) & 0xFF.
+  bool WholeByte() const noexcept { return FTop == 0xFF && FShift % 8 == 0; }
+  int Shift() const noexcept { return FShift; }
   unsigned Of(std::uint32_t pixel) const noexcept {
     const std::uint32_t value = (pixel & FMask) >> FShift;
     return Wide() ? Widen(value) : FTable[value];
@@ -70,7 +74,7 @@ class DibReader {
   MaskedChannel FRed;
   MaskedChannel FGreen;
   MaskedChannel FBlue;
-  bool FPlainMasks = false;  // 32 bits as 0x00RRGGBB: the pixel is its colour
+  bool FByteFields = false;  // 32 bits, every channel a whole byte (0x00RRGGBB or another order)
 };
 
 // Copies `lines` scan lines of the DIB, starting at scan `start` (scan 0 is the bottom row of a

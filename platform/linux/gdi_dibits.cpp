@@ -51,8 +51,10 @@ HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flIn
     source = DibReader::FromInfo(pbmi, iUsage);
     if (!source || pjBits == nullptr) return 0;
   }
-  const HBITMAP handle =
-      Pictavo::Gdi::AddBitmap(*gdi, size->width, size->height, dc != nullptr && Pictavo::Gdi::MakesMonochrome(*gdi, *dc));
+  // A DIB as large as the bitmap writes every pixel of it: the memory need not be cleared first.
+  const bool covered = source && source->Layout().width >= size->width && source->Layout().height >= size->height;
+  const HBITMAP handle = Pictavo::Gdi::AddBitmap(*gdi, size->width, size->height,
+                                                 dc != nullptr && Pictavo::Gdi::MakesMonochrome(*gdi, *dc), covered);
   if (handle == 0 || !source) return handle;
   const auto height = static_cast<UINT>(source->Layout().height);
   Pictavo::Gdi::CopyDibLines(*gdi->Find<Bitmap>(handle), *source, 0, height, static_cast<const std::byte*>(pjBits));

@@ -12,11 +12,12 @@ namespace Pictavo::Gdi {
 
 // ---- Bitmap ------------------------------------------------------------------------------
 
-Bitmap::Bitmap(int width, int height, bool monochrome)
+Bitmap::Bitmap(int width, int height, bool monochrome, bool uncleared)
     : width_(width),
       height_(height),
       monochrome_(monochrome),
-      pixels_(static_cast<std::size_t>(RowBytes(width, monochrome)) * static_cast<std::size_t>(height), true) {
+      pixels_(static_cast<std::size_t>(RowBytes(width, monochrome)) * static_cast<std::size_t>(height),
+              monochrome || !uncleared) {
   if (!pixels_) throw std::bad_alloc();
 }
 
@@ -150,7 +151,7 @@ namespace {
 int bitmapFailuresToCome = 0;  // FailNextBitmaps; guarded by GdiMutex like the table
 }  // namespace
 
-HBITMAP AddBitmap(GdiTable& table, int width, int height, bool monochrome) {
+HBITMAP AddBitmap(GdiTable& table, int width, int height, bool monochrome, bool uncleared) {
   if (bitmapFailuresToCome > 0) {
     --bitmapFailuresToCome;
     return 0;  // as GDI out of resources
@@ -159,7 +160,7 @@ HBITMAP AddBitmap(GdiTable& table, int width, int height, bool monochrome) {
   const std::uint64_t bytes = Bitmap::RowBytes(width, monochrome) * static_cast<std::uint64_t>(height);
   if (bytes > kMaxBitmapBytes) return 0;
   try {
-    return table.Add(GdiObject{Bitmap(width, height, monochrome)});
+    return table.Add(GdiObject{Bitmap(width, height, monochrome, uncleared)});
   } catch (const std::bad_alloc&) {
     return 0;  // no room for the pixels: GDI fails the call
   }

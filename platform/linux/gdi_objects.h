@@ -34,7 +34,10 @@ constexpr bool MonoBitOf(std::uint32_t rgb) noexcept { return Luminance(rgb) >= 
 // is no memory for the pixels.
 class Bitmap {
  public:
-  Bitmap(int width, int height, bool monochrome);
+  // A new bitmap is black. A colour bitmap whose every pixel its maker writes at once may come
+  // `uncleared` (it holds anything until then), which spares a pass over a page's worth of memory;
+  // monochrome bitmaps are always cleared, as their rows' padding bits are never written.
+  Bitmap(int width, int height, bool monochrome, bool uncleared = false);
   int Width() const noexcept { return width_; }
   int Height() const noexcept { return height_; }
   bool Monochrome() const noexcept { return monochrome_; }
@@ -129,7 +132,8 @@ class LockedGdi {
 };
 
 // Adds a new bitmap of the given format when its size is sane; 0 otherwise.
-HBITMAP AddBitmap(GdiTable& table, int width, int height, bool monochrome);
+// `uncleared` as for Bitmap.
+HBITMAP AddBitmap(GdiTable& table, int width, int height, bool monochrome, bool uncleared = false);
 
 // Whether bitmaps made for this DC are monochrome: a memory DC takes the format of the
 // bitmap selected into it (a new one holds the 1x1 monochrome stock bitmap), as in GDI.

@@ -249,6 +249,47 @@ PICTAVO_AVX2 int MonoNibbleRow(const std::uint8_t* mono, int width, unsigned bla
   return x;
 }
 
+PICTAVO_AVX2 int ByteFieldRow(const std::uint8_t* in, int width, int red, int green, int blue,
+                              std::uint32_t* colours) noexcept {
+  // Each pixel's blue, green and red bytes to bytes 0, 1 and 2 of its lane; byte 3 cleared.
+  alignas(32) std::int8_t order[32];
+  for (int pixel = 0; pixel < 8; ++pixel) {
+    const int lane = (pixel % 4) * 4;  // shuffles stay inside each 16-byte half
+    order[pixel * 4] = static_cast<std::int8_t>(lane + blue);
+    order[pixel * 4 + 1] = static_cast<std::int8_t>(lane + green);
+    order[pixel * 4 + 2] = static_cast<std::int8_t>(lane + red);
+    order[pixel * 4 + 3] = -1;
+  }
+  const __m256i shuffle = _mm256_load_si256(reinterpret_cast<const __m256i*>(order));
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + static_cast<std::size_t>(x) * 4));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours + x), _mm256_shuffle_epi8(pixels, shuffle));
+  }
+  return x;
+}
+
+PICTAVO_AVX2 int WordColourRow(const std::uint8_t* in, int width, const std::uint32_t* wordColours,
+                               std::uint32_t* colours) noexcept {
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + static_cast<std::size_t>(x) * 2));
+    const __m256i found = _mm256_i32gather_epi32(reinterpret_cast<const int*>(wordColours), _mm256_cvtepu16_epi32(words), 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours + x), found);
+  }
+  return x;
+}
+
+PICTAVO_AVX2 int Inverted(const std::uint8_t* in, int count, std::uint8_t* out) noexcept {
+  const __m256i ones = _mm256_set1_epi8(-1);
+  int at = 0;
+  for (; at + 32 <= count; at += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + at));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), _mm256_xor_si256(bytes, ones));
+  }
+  return at;
+}
+
 }  // namespace
 
 // Built for the baseline: nothing of AVX2 runs before the CPU has said it can.
@@ -271,6 +312,15 @@ int WriteCubeRow(const std::uint32_t* colours, int width, std::uint8_t* out) noe
 int WriteMonoNibbleRow(const std::uint8_t* mono, int width, unsigned black, unsigned white, std::uint8_t* out) noexcept {
   return Available() ? MonoNibbleRow(mono, width, black & 0xF, white & 0xF, out) : 0;
 }
+int ReadByteFieldRow(const std::uint8_t* in, int width, int red, int green, int blue, std::uint32_t* colours) noexcept {
+  return Available() ? ByteFieldRow(in, width, red & 3, green & 3, blue & 3, colours) : 0;
+}
+int ReadWordColourRow(const std::uint8_t* in, int width, const std::uint32_t* wordColours, std::uint32_t* colours) noexcept {
+  return Available() ? WordColourRow(in, width, wordColours, colours) : 0;
+}
+int InvertBytes(const std::uint8_t* in, int count, std::uint8_t* out) noexcept {
+  return Available() ? Inverted(in, count, out) : 0;
+}
 
 #else  // no AVX2 forms for this architecture
 
@@ -279,6 +329,9 @@ int WriteBrightRow(const std::uint32_t*, int, std::uint8_t*) noexcept { return 0
 int WriteVgaRow(const std::uint32_t*, int, std::uint8_t*) noexcept { return 0; }
 int WriteCubeRow(const std::uint32_t*, int, std::uint8_t*) noexcept { return 0; }
 int WriteMonoNibbleRow(const std::uint8_t*, int, unsigned, unsigned, std::uint8_t*) noexcept { return 0; }
+int ReadByteFieldRow(const std::uint8_t*, int, int, int, int, std::uint32_t*) noexcept { return 0; }
+int ReadWordColourRow(const std::uint8_t*, int, const std::uint32_t*, std::uint32_t*) noexcept { return 0; }
+int InvertBytes(const std::uint8_t*, int, std::uint8_t*) noexcept { return 0; }
 
 #endif
 

@@ -27,4 +27,14 @@ int WriteCubeRow(const std::uint32_t* colours, int width, std::uint8_t* out) noe
 // indexes its two values take. Returns the pixels done, a multiple of 64.
 int WriteMonoNibbleRow(const std::uint8_t* mono, int width, unsigned black, unsigned white, std::uint8_t* out) noexcept;
 
+// The other way, a caller's DIB rows into colour rows.
+// 32-bit pixels whose channels are whole bytes, at byte `red`, `green` and `blue` (0 to 3) of
+// the pixel, as 0x00RRGGBB. Returns the pixels done, a multiple of 8.
+int ReadByteFieldRow(const std::uint8_t* in, int width, int red, int green, int blue, std::uint32_t* colours) noexcept;
+// 16-bit pixels (little-endian) as the colours of their values in `wordColours` (65536 of
+// them). Returns the pixels done, a multiple of 8.
+int ReadWordColourRow(const std::uint8_t* in, int width, const std::uint32_t* wordColours, std::uint32_t* colours) noexcept;
+// `count` bytes with every bit turned over. Returns the bytes done, a multiple of 32.
+int InvertBytes(const std::uint8_t* in, int count, std::uint8_t* out) noexcept;
+
 }  // namespace Pictavo::Gdi::Avx2

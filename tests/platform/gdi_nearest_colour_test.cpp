@@ -55,18 +55,6 @@ struct NearestCase {
   }
 };
 
-// Sets whether the pixel loops may use vector instructions while it lives.
-class VectorLoopsAllowed {
- public:
-  explicit VectorLoopsAllowed(bool allow) : FBefore(Win32::AllowVectorPixelLoops(allow)) {}
-  ~VectorLoopsAllowed() { Win32::AllowVectorPixelLoops(FBefore); }
-  VectorLoopsAllowed(const VectorLoopsAllowed&) = delete;
-  VectorLoopsAllowed& operator=(const VectorLoopsAllowed&) = delete;
-
- private:
-  bool FBefore;
-};
-
 // A DIB of `bitCount` bits read back from a bitmap: its colour table and each pixel's index,
 // row 0 at the top.
 struct IndexedPage {

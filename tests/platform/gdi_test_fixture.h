@@ -61,6 +61,18 @@ class GdiTest : public ::testing::Test {
   HDC FScreen = 0;
 };
 
+// Sets whether the pixel loops may use vector instructions while it lives.
+class VectorLoopsAllowed {
+ public:
+  explicit VectorLoopsAllowed(bool allow) : FBefore(Win32::AllowVectorPixelLoops(allow)) {}
+  ~VectorLoopsAllowed() { Win32::AllowVectorPixelLoops(FBefore); }
+  VectorLoopsAllowed(const VectorLoopsAllowed&) = delete;
+  VectorLoopsAllowed& operator=(const VectorLoopsAllowed&) = delete;
+
+ private:
+  bool FBefore;
+};
+
 // The rules GDI matches colours by, worked out plainly for the expected pixels: a colour of
 // luminance 128 or more is white in a monochrome bitmap, and an indexed DIB takes the nearest
 // table colour by squared distance, the first entry where two are as near.
