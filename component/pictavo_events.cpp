@@ -107,6 +107,13 @@ void TPictavo::DeliverTransferReport(UINT message, LPARAM lParam) {
 }
 
 void TPictavo::DeliverPicture(THandle hDIB) {
+  // A page that becomes the picture replaces the previous one in any case: the previous bitmap
+  // goes before the new one is made, so that two pages' bitmaps are never held at once (a
+  // page's bitmap is larger than its DIB). A DIB that cannot be used leaves picture as it was.
+  if (DibToBitmapCanUse(HandleFromValue<HGLOBAL>(hDIB))) {
+    picture->SetHandle(0);
+    picture->SetPalette(0);
+  }
   HPALETTE palette{};
   const HBITMAP bitmap = DibToBitmap(HandleFromValue<HGLOBAL>(hDIB), palette, FWindow.Handle());
   if (bitmap == UnusableDibBitmap()) {

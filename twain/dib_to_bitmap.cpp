@@ -134,6 +134,13 @@ HPALETTE CreateDibPalette(const void* dib) noexcept {
   return dib != nullptr ? CreateDibPalette(Dib::TrustedInfo(dib)) : 0;
 }
 
+bool DibToBitmapCanUse(HGLOBAL hDIB) noexcept {
+  const TGlobalLock lock(hDIB);
+  if (!lock) return false;
+  const Dib::Bytes block = std::as_bytes(lock.Bytes());
+  return Dib::ReadPackedDib(block).has_value() || LacksColorTable(block);
+}
+
 HBITMAP DibToBitmap(HGLOBAL hDIB, HPALETTE& Palette, HWND Wnd) noexcept {
   Palette = 0;
   std::optional<TGlobalBlock> consumed;  // once locked, the DIB is ours: freed after the unlock

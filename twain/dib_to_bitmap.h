@@ -33,6 +33,11 @@ HPALETTE CreateDibPalette(const void* dib) noexcept;
 // bits set) with Palette 0 when the block cannot be locked or holds no DIB that fits it.
 HBITMAP DibToBitmap(HGLOBAL hDIB, HPALETTE& Palette, HWND Wnd) noexcept;
 
+// Whether DibToBitmap can use the DIB in hDIB, so that it gives a bitmap (or 0 when GDI cannot
+// make one), not -1: the block locks and holds a DIB that fits it, or one whose missing colour
+// table DibToBitmap puts back. The block is read only, not consumed.
+bool DibToBitmapCanUse(HGLOBAL hDIB) noexcept;
+
 // The result of DibToBitmap for a DIB it cannot use.
 inline HBITMAP UnusableDibBitmap() noexcept { return HandleFromValue<HBITMAP>(0xFFFFFFFFu); }
 

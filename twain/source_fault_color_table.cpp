@@ -15,19 +15,20 @@ std::uint32_t GreyLevel(std::uint32_t i, std::uint32_t entries) { return i * 255
 
 }  // namespace
 
-std::optional<std::vector<std::byte>> WithDefaultColorTable(Dib::Bytes block) {
+bool LacksColorTable(Dib::Bytes block) noexcept {
   const std::optional<Dib::Layout> layout = Dib::ReadHeader(block);
   // Only info headers of indexed, uncoded DIBs whose biClrUsed is 0: the header then counts
   // the full table of 2^bits entries.
-  if (!layout || layout->Core() || !layout->Indexed() || layout->compression != Dib::kCompressionRgb) {
-    return std::nullopt;
-  }
-  if (Dib::ReadU32(block, Dib::kInfoClrUsedOffset) != 0) return std::nullopt;
+  if (!layout || layout->Core() || !layout->Indexed() || layout->compression != Dib::kCompressionRgb) return false;
+  if (Dib::ReadU32(block, Dib::kInfoClrUsedOffset) != 0) return false;
   // The bits must end exactly at the block's end: anything else is a DIB cut short, not one
   // without a table.
-  if (block.size() < layout->colorTableOffset || block.size() - layout->colorTableOffset != layout->imageSize) {
-    return std::nullopt;
-  }
+  return block.size() >= layout->colorTableOffset && block.size() - layout->colorTableOffset == layout->imageSize;
+}
+
+std::optional<std::vector<std::byte>> WithDefaultColorTable(Dib::Bytes block) {
+  if (!LacksColorTable(block)) return std::nullopt;
+  const std::optional<Dib::Layout> layout = Dib::ReadHeader(block);
   const std::uint32_t entries = layout->colorCount;
   try {
     std::vector<std::byte> repaired(block.size() + std::size_t{entries} * Dib::kRgbQuadSize);

@@ -11,6 +11,8 @@
 
 namespace Pictavo {
 
+// Whether `block` is such a DIB.
+bool LacksColorTable(Dib::Bytes block) noexcept;
 // A copy of such a DIB with the default table for its bit count put between header and bits
 // (1 bit: black and white; 4 and 8 bits: a grey ramp from black to white). Empty for every
 // other block, a DIB that fits its block included.

@@ -133,47 +133,88 @@ std::optional<RasterImage> DecodePackedDib(std::span<const std::byte> dib) {
   return image;
 }
 
-std::optional<RasterImage> ReadDeviceBitmap(HBITMAP bitmap) {
+namespace {
+constexpr std::size_t kBandBytes = std::size_t{1} << 16;  // of DIB rows read back at a time
+}  // namespace
+
+std::optional<DeviceBitmapRows> DeviceBitmapRows::Of(HBITMAP bitmap) {
   BITMAP info{};
   if (bitmap == 0 || GetObject(bitmap, sizeof(info), &info) == 0 || info.bmWidth <= 0 || info.bmHeight <= 0) {
     return std::nullopt;
   }
   const bool mono = info.bmBitsPixel == 1;
+  DeviceBitmapRows rows;
+  rows.FBitmap = bitmap;
+  // The whole page as a bottom-up DIB, read a band of scans at a time: scans counted from the
+  // bottom are what GetDIBits numbers the same way everywhere.
   Pictavo::Dib::InfoHeader wanted;
   wanted.width = info.bmWidth;
   wanted.height = info.bmHeight;
-  wanted.topDown = true;  // as the files want it
   wanted.bitCount = mono ? 1 : 24;
-  // Header and table in one block: GetDIBits writes the table of a monochrome DIB behind the
-  // header. The bits go to a block of their own.
-  std::vector<std::byte> request(Pictavo::Dib::kInfoHeaderSize + 2 * Pictavo::Dib::kRgbQuadSize);
-  const std::optional<Pictavo::Dib::Layout> layout = Pictavo::Dib::WriteInfo(request, wanted);
+  // Header and table in one block: GetDIBits writes the table of a monochrome DIB behind it.
+  rows.FInfo.resize(Pictavo::Dib::kInfoHeaderSize + 2 * Pictavo::Dib::kRgbQuadSize);
+  const std::optional<Pictavo::Dib::Layout> layout = Pictavo::Dib::WriteInfo(rows.FInfo, wanted);
   if (!layout) return std::nullopt;
-  std::vector<std::byte> dibBits(static_cast<std::size_t>(layout->imageSize));
-  HDC dc = GetDC(0);
-  const int lines = GetDIBits(dc, bitmap, 0, static_cast<UINT>(info.bmHeight), dibBits.data(),
-                              reinterpret_cast<BITMAPINFO*>(request.data()), DIB_RGB_COLORS);
-  ReleaseDC(0, dc);
-  if (lines != info.bmHeight) return std::nullopt;
+  rows.FLayout = *layout;
+  rows.FBandRows = static_cast<int>(std::clamp<std::size_t>(kBandBytes / layout->stride, 1, static_cast<std::size_t>(info.bmHeight)));
 
-  RasterImage image;
-  image.width = info.bmWidth;
-  image.height = info.bmHeight;
-  if (mono) {
-    image.kind = RasterImage::Kind::Indexed;
-    image.bitsPerSample = 1;
-    for (std::uint32_t i = 0; i < layout->colorCount; ++i) image.palette.push_back(layout->TableColor(request, i));
+  RasterImage& header = rows.FHeader;
+  header.width = info.bmWidth;
+  header.height = info.bmHeight;
+  if (mono) {  // the two colours GetDIBits gives the bits, asked for without any bits
+    header.kind = RasterImage::Kind::Indexed;
+    header.bitsPerSample = 1;
+    HDC dc = GetDC(0);
+    const int described = GetDIBits(dc, bitmap, 0, static_cast<UINT>(info.bmHeight), nullptr,
+                                     reinterpret_cast<BITMAPINFO*>(rows.FInfo.data()), DIB_RGB_COLORS);
+    ReleaseDC(0, dc);
+    if (described == 0) return std::nullopt;
+    for (std::uint32_t i = 0; i < layout->colorCount; ++i) header.palette.push_back(layout->TableColor(rows.FInfo, i));
   }
+  rows.FRow.resize(header.RowBytes());
+  return rows;
+}
+
+bool DeviceBitmapRows::ReadBand(int top) {
+  const int count = std::min(FBandRows, FHeader.height - top);
+  FBand.resize(FLayout.stride * static_cast<std::size_t>(count));
+  const UINT start = static_cast<UINT>(FHeader.height - top - count);  // the band's lowest scan
+  HDC dc = GetDC(0);
+  const int lines = GetDIBits(dc, FBitmap, start, static_cast<UINT>(count), FBand.data(),
+                              reinterpret_cast<BITMAPINFO*>(FInfo.data()), DIB_RGB_COLORS);
+  ReleaseDC(0, dc);
+  if (lines != count) {
+    FBandTop = -1;
+    return false;
+  }
+  FBandTop = top;
+  FBandCount = count;
+  return true;
+}
+
+const std::uint8_t* DeviceBitmapRows::Row(int y) {
+  if (y < 0 || y >= FHeader.height) return nullptr;
+  if (FBandTop < 0 || y < FBandTop || y >= FBandTop + FBandCount) {
+    if (!ReadBand(y)) return nullptr;
+  }
+  // The band holds its lowest row first.
+  const auto* src = reinterpret_cast<const std::uint8_t*>(
+      FBand.data() + static_cast<std::size_t>(FBandTop + FBandCount - 1 - y) * FLayout.stride);
+  if (FHeader.kind == RasterImage::Kind::Indexed) return src;  // 1 bit, as the files want it
+  Pictavo::Pixels::SwapRedAndBlue(FRow.data(), src, static_cast<std::size_t>(FHeader.width));  // BGR in the DIB, RGB in the files
+  return FRow.data();
+}
+
+std::optional<RasterImage> ReadDeviceBitmap(HBITMAP bitmap) {
+  std::optional<DeviceBitmapRows> rows = DeviceBitmapRows::Of(bitmap);
+  if (!rows) return std::nullopt;
+  RasterImage image = rows->Header();
   const std::size_t rowBytes = image.RowBytes();
   image.pixels.resize(rowBytes * static_cast<std::size_t>(image.height));
   for (int y = 0; y < image.height; ++y) {
-    const auto* src = reinterpret_cast<const std::uint8_t*>(dibBits.data() + layout->RowOffset(y));
-    std::uint8_t* dst = image.pixels.data() + static_cast<std::size_t>(y) * rowBytes;
-    if (mono) {
-      std::memcpy(dst, src, rowBytes);
-      continue;
-    }
-    Pictavo::Pixels::SwapRedAndBlue(dst, src, static_cast<std::size_t>(image.width));  // BGR in the DIB, RGB in the files
+    const std::uint8_t* row = rows->Row(y);
+    if (row == nullptr) return std::nullopt;
+    std::memcpy(image.pixels.data() + static_cast<std::size_t>(y) * rowBytes, row, rowBytes);
   }
   return image;
 }

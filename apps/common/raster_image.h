@@ -58,7 +58,36 @@ struct RasterImage {
 // its block, or that uses a coding we do not read, gives nothing.
 std::optional<RasterImage> DecodePackedDib(std::span<const std::byte> dib);
 
-// Reads a device bitmap back: 1 bit for a monochrome bitmap, 24 bits otherwise.
+// A device bitmap read back a band of rows at a time, as the files want its rows: 1 bit for a
+// monochrome bitmap, 24 bits (red first) otherwise. A page is written from it row by row
+// without a second copy of the page beside the bitmap.
+class DeviceBitmapRows {
+ public:
+  // Nothing for a handle that is no bitmap, or an empty one.
+  static std::optional<DeviceBitmapRows> Of(HBITMAP bitmap);
+
+  // Everything but the pixels (no resolution: a device bitmap has none).
+  const RasterImage& Header() const { return FHeader; }
+  // Row y (0 at the top) as the files want it, Header().RowBytes() long, valid until the next
+  // call; rows taken from the top down are read a band at a time. Null when GDI fails.
+  const std::uint8_t* Row(int y);
+
+ private:
+  DeviceBitmapRows() = default;
+  bool ReadBand(int top);
+
+  HBITMAP FBitmap = 0;
+  RasterImage FHeader;
+  std::vector<std::byte> FInfo;  // the header (of the whole page, bottom-up) and its table
+  Pictavo::Dib::Layout FLayout;
+  int FBandRows = 0;  // rows a band holds
+  int FBandTop = -1;  // the page row of the band's first row; -1 before the first band
+  int FBandCount = 0;
+  std::vector<std::byte> FBand;  // a band's rows as GetDIBits wrote them, the lowest first
+  std::vector<std::uint8_t> FRow;
+};
+
+// Reads a device bitmap back whole: 1 bit for a monochrome bitmap, 24 bits otherwise.
 std::optional<RasterImage> ReadDeviceBitmap(HBITMAP bitmap);
 
 }  // namespace Pictavo::Images

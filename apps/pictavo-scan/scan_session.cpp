@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "apps/pictavo-scan/blank_pages.h"
 #include "apps/pictavo-scan/scanner_form_text.h"
@@ -426,14 +427,42 @@ void TScanForm::File(TObject*, const char* fileName) {
 }
 
 void TScanForm::Capture(TObject*) {
-  const std::optional<RasterImage> image = ReadDeviceBitmap(FScanner->picture->Handle());
-  if (!image) {
+  // A file that takes its rows as they come gets them straight from the bitmap, a band at a
+  // time: the page is never held a second time beside the picture. Whole pages otherwise.
+  const bool streamed = FSink.Streams() && !FOptions.skipBlank;
+  std::optional<DeviceBitmapRows> rows;
+  std::optional<RasterImage> image;
+  if (streamed) {
+    rows = DeviceBitmapRows::Of(FScanner->picture->Handle());
+  } else {
+    image = ReadDeviceBitmap(FScanner->picture->Handle());
+  }
+  if (!rows && !image) {
     std::fprintf(stderr, "pictavo-scan: page %d could not be read back from the bitmap\n", Scanned() + 1);
     FWriteFailed = true;
     StopIfAsked();
     return;
   }
-  Save(*image, {});
+  if (image) return Save(*image, {});
+  try {
+    FSink.BeginPage(rows->Header());
+    try {
+      for (int y = 0; y < rows->Header().height; ++y) {
+        const std::uint8_t* row = rows->Row(y);
+        if (row == nullptr) {
+          throw std::runtime_error("page " + std::to_string(Scanned() + 1) + " could not be read back from the bitmap");
+        }
+        FSink.WriteRow(row);
+      }
+    } catch (...) {
+      FSink.AbandonPage();
+      throw;
+    }
+    Written(rows->Header(), FSink.EndPage());
+  } catch (const std::exception& e) {
+    WriteFailed(e);
+  }
+  StopIfAsked();
 }
 
 void TScanForm::RawData(TObject*, THandle hDIB) {

@@ -1,10 +1,12 @@
 // The GDI object table and the device bitmap's pixel store.
 #include "platform/linux/gdi_objects.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "platform/linux/win32_hooks.h"
 
@@ -77,15 +79,25 @@ void Bitmap::LoadDeviceBits(const std::byte* bits) noexcept {
 
 HGDIOBJ GdiTable::Add(GdiObject object) noexcept {
   if (next_ == std::numeric_limits<HGDIOBJ>::max()) return 0;  // never hand out a handle twice
+  const bool bitmap = !object.stock && std::holds_alternative<Bitmap>(object.value);
   try {
     objects_.emplace(next_, std::move(object));
   } catch (const std::bad_alloc&) {
     return 0;  // out of memory: the GDI call fails
   }
+  if (bitmap) mostBitmaps_ = std::max(mostBitmaps_, ++liveBitmaps_);
   return next_++;
 }
 
-bool GdiTable::Remove(HGDIOBJ handle) { return objects_.erase(handle) != 0; }
+bool GdiTable::Remove(HGDIOBJ handle) {
+  const auto found = objects_.find(handle);
+  if (found == objects_.end()) return false;
+  if (!found->second.stock && std::holds_alternative<Bitmap>(found->second.value)) --liveBitmaps_;
+  objects_.erase(found);
+  return true;
+}
+
+std::size_t GdiTable::MostLiveBitmaps() noexcept { return std::exchange(mostBitmaps_, liveBitmaps_); }
 
 GdiObject* GdiTable::Find(HGDIOBJ handle) {
   const auto found = objects_.find(handle);
@@ -177,6 +189,7 @@ bool MakesMonochrome(GdiTable& table, const DeviceContext& dc) {
 namespace Pictavo::Win32 {
 
 std::size_t LiveGdiObjects() { return Gdi::LockedGdi()->LiveCount(); }
+std::size_t MostLiveBitmaps() { return Gdi::LockedGdi()->MostLiveBitmaps(); }
 
 void FailNextBitmaps(int count) {
   const Gdi::LockedGdi lock;

@@ -103,6 +103,9 @@ class GdiTable {
   }
   bool IsStock(HGDIOBJ handle);
   std::size_t LiveCount() const;
+  // The most bitmaps (stock ones aside) alive at once since the last call; counting then
+  // starts again from those alive now.
+  std::size_t MostLiveBitmaps() noexcept;
 
   // Stock objects, made on first use: the default palette selected into every new DC and
   // the 1x1 monochrome bitmap selected into every new memory DC.
@@ -117,6 +120,8 @@ class GdiTable {
   HGDIOBJ next_ = 0x30000000;  // apart from the other handle kinds, to catch mix-ups
   HPALETTE defaultPalette_ = 0;
   HBITMAP defaultBitmap_ = 0;
+  std::size_t liveBitmaps_ = 0;
+  std::size_t mostBitmaps_ = 0;
 };
 
 // The table with its lock held for as long as this lives.

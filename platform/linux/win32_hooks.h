@@ -36,6 +36,9 @@ std::string LinuxModuleFileName(std::string_view windowsName);
 std::size_t LiveGlobalBlocks();
 std::size_t LiveGdiObjects();   // palettes, bitmaps and device contexts not yet released
 std::size_t LiveWindows();
+// The most device bitmaps alive at once since the last call (stock ones not counted); each
+// call starts counting again from the bitmaps alive then.
+std::size_t MostLiveBitmaps();
 // The next `count` bitmaps that CreateBitmap, CreateCompatibleBitmap or CreateDIBitmap would
 // make are not made (the call answers 0), as when GDI is out of resources (0 ends it).
 void FailNextBitmaps(int count);

@@ -62,6 +62,28 @@ TEST_F(EventsTest, RawDataTakesTheImageInsteadOfPicture) {
   EXPECT_EQ(pictavo->picture->Handle(), first);
 }
 
+// A page's bitmap is larger than its DIB: the previous page's goes before the next one is made,
+// so that a batch never holds two pages' bitmaps at once.
+TEST_F(EventsTest, TheNextPagesBitmapIsMadeOnceThePreviousOneIsGone) {
+  std::vector<std::size_t> mostAtOnce;
+  std::vector<HBITMAP> pictures;
+  capture.action = [&] {
+    mostAtOnce.push_back(Win32::MostLiveBitmaps());
+    pictures.push_back(pictavo->picture->Handle());
+  };
+  fake.QueueImage(TwoPixelDib(0x112233, 0x445566));
+  fake.QueueImage(TwoPixelDib(0x778899, 0xAABBCC));
+  fake.QueueImage(TwoPixelDib(0xDDEEFF, 0x000000));
+  fake.QueuePendingCounts({2, 1, 0});
+  Win32::MostLiveBitmaps();  // counting from here
+  Acquire();
+  ASSERT_EQ(capture.calls, 3);
+  EXPECT_THAT(mostAtOnce, ::testing::ElementsAre(1u, 1u, 1u));
+  EXPECT_THAT(PixelsOf(*pictavo->picture), ::testing::ElementsAre(0xDDEEFFu, 0u));
+  BITMAP info{};
+  EXPECT_EQ(GetObjectA(pictures[0], sizeof info, &info), 0) << "the first page's bitmap is still alive";
+}
+
 TEST_F(EventsTest, WithNoHandlerPictureStillTakesEachImage) {
   pictavo->SetOnCapture(nullptr);
   fake.QueueImage(TwoPixelDib(0x0000FF, 0x000000));
