@@ -31,7 +31,7 @@ using namespace Pictavo::Bench;
 namespace test = Pictavo::Test;
 
 constexpr double kGoal = 3.0;  // memcpys of the larger buffer
-constexpr int kGetDIBitsDepths[] = {1, 4, 8, 24, 32};
+constexpr int kGetDIBitsDepths[] = {1, 4, 8, 16, 24, 32};
 
 // Samples with some structure, so no layer can take a shortcut on a blank page: the index for
 // 1 to 8 bits, the 16- or 32-bit value, 0x00RRGGBB for 24.

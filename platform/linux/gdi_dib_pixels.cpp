@@ -116,13 +116,19 @@ void ReadByteFieldRow(const std::uint8_t* in, int width, int red, int green, int
 
 // ---- Writing rows for GetDIBits -----------------------------------------------------------
 
+// A colour as a 16-bit DIB holds it, 5-5-5: the top five bits of each channel, as GDI reduces
+// colours to 16 bits.
+constexpr std::uint32_t FiveFiveFive(std::uint32_t rgb) noexcept {
+  return ((rgb >> 9) & 0x7C00) | ((rgb >> 6) & 0x03E0) | ((rgb >> 3) & 0x001F);
+}
+
 // The bytes the eight pixels of a monochrome byte take in a DIB row of BitCount bits, for every
 // byte: BitCount bytes, the pixels of black and white in that format.
 template <int BitCount>
 using MonoExpansion = std::array<std::array<std::uint8_t, BitCount>, 256>;
 
-// `black` and `white` as the format holds a pixel: an index for 4 and 8 bits, 0x00RRGGBB (the
-// B, G, R, 0 bytes) for 24 and 32.
+// `black` and `white` as the format holds a pixel: an index for 4 and 8 bits, the 5-5-5 word for
+// 16, 0x00RRGGBB (the B, G, R, 0 bytes) for 24 and 32.
 template <int BitCount>
 constexpr MonoExpansion<BitCount> ExpandMono(std::uint32_t black, std::uint32_t white) noexcept {
   MonoExpansion<BitCount> table{};
@@ -144,6 +150,7 @@ constexpr MonoExpansion<BitCount> ExpandMono(std::uint32_t black, std::uint32_t 
 
 constexpr MonoExpansion<4> kMonoAsVga = ExpandMono<4>(NearestVgaEntry(kBlack), NearestVgaEntry(kWhite));
 constexpr MonoExpansion<8> kMonoAsCube = ExpandMono<8>(NearestCubeEntry(kBlack), NearestCubeEntry(kWhite));
+constexpr MonoExpansion<16> kMonoAsWords = ExpandMono<16>(FiveFiveFive(kBlack), FiveFiveFive(kWhite));
 constexpr MonoExpansion<24> kMonoAsRgb = ExpandMono<24>(kBlack, kWhite);
 constexpr MonoExpansion<32> kMonoAsRgbx = ExpandMono<32>(kBlack, kWhite);
 
@@ -208,6 +215,14 @@ void WriteRgbRow(const std::uint32_t* colours, int width, std::uint8_t* out) noe
   }
 }
 
+void WriteWordRow(const std::uint32_t* colours, int width, std::uint8_t* out) noexcept {
+  for (int x = Avx2::WriteWordRow(colours, width, out); x < width; ++x) {
+    const std::uint32_t word = FiveFiveFive(colours[x]);
+    out[2 * x] = static_cast<std::uint8_t>(word);
+    out[2 * x + 1] = static_cast<std::uint8_t>(word >> 8);
+  }
+}
+
 void WriteMonoRow(const std::uint8_t* mono, int width, std::uint8_t* out) noexcept {
   // The same format: the bits as they are, none beyond the width.
   const auto bytes = static_cast<std::size_t>((width + 7) / 8);
@@ -227,6 +242,7 @@ void WriteRow(const Bitmap& bitmap, int y, int width, std::uint16_t bitCount, st
         return WriteExpandedMonoRow<4>(mono + done / 8, width - done, kMonoAsVga, out + done / 2);
       }
       case 8: return WriteExpandedMonoRow<8>(mono, width, kMonoAsCube, out);
+      case 16: return WriteExpandedMonoRow<16>(mono, width, kMonoAsWords, out);
       case 24: return WriteExpandedMonoRow<24>(mono, width, kMonoAsRgb, out);
       default: return WriteExpandedMonoRow<32>(mono, width, kMonoAsRgbx, out);
     }
@@ -236,6 +252,7 @@ void WriteRow(const Bitmap& bitmap, int y, int width, std::uint16_t bitCount, st
     case 1: return WriteBrightRow(colours, width, out);
     case 4: return WriteVgaRow(colours, width, out);
     case 8: return WriteCubeRow(colours, width, out);
+    case 16: return WriteWordRow(colours, width, out);
     case 24: return WriteRgbRow(colours, width, out);
     default:  // B, G, R, 0: the device's own row
       std::memcpy(out, colours, static_cast<std::size_t>(width) * 4);

@@ -83,9 +83,9 @@ class DibReader {
 // number of lines copied, 0 when the lines are not all inside the DIB.
 int CopyDibLines(Bitmap& bitmap, const DibReader& dib, UINT start, UINT lines, const std::byte* bits) noexcept;
 
-// The DIB that GetDIBits writes: 1, 4, 8 (with the colour table of OutputColorTable), 24 or
-// 32 bits per pixel, BI_RGB. Indexed pixels take the nearest colour of the table (squared
-// distance; the first entry of equal distance).
+// The DIB that GetDIBits writes: 1, 4, 8 (with the colour table of OutputColorTable), 16 (5-5-5,
+// the top five bits of each channel), 24 or 32 bits per pixel, BI_RGB. Indexed pixels take the
+// nearest colour of the table (squared distance; the first entry of equal distance).
 std::span<const std::uint32_t> OutputColorTable(std::uint16_t bitCount) noexcept;
 // Writes `lines` rows from scan `start` of a DIB with this layout out of the bitmap, into
 // `bits`; pixels outside the bitmap are black. Same scan numbering as CopyDibLines.

@@ -76,7 +76,7 @@ int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* 
 int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPBITMAPINFO lpbmi, UINT usage) {
   // lpbmi holds an info header (40 bytes or longer; core headers are not offered). With
   // biBitCount 0 it receives the bitmap's own description. Otherwise it describes the DIB
-  // wanted (1, 4, 8, 24 or 32 bits, BI_RGB, its own width and height): biSizeImage and, for
+  // wanted (1, 4, 8, 16, 24 or 32 bits, BI_RGB, its own width and height): biSizeImage and, for
   // indexed formats, the full colour table behind the header are filled in, and with lpvBits
   // the rows [start, start + cLines) are written there. The caller vouches for the room.
   LockedGdi gdi;
@@ -94,7 +94,7 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBi
     std::memcpy(lpbmi, &header, sizeof header);
     return bitmap->Height();
   }
-  if (header.biBitCount == 16 || header.biCompression != BI_RGB) return 0;
+  if (header.biCompression != BI_RGB) return 0;
   header.biClrUsed = 0;
   header.biClrImportant = 0;
   BITMAPINFOHEADER shape = header;

@@ -224,6 +224,25 @@ PICTAVO_AVX2 int CubeRow(const std::uint32_t* colours, int width, std::uint8_t* 
   return x;
 }
 
+PICTAVO_AVX2 inline __m256i Words8(const std::uint32_t* at) noexcept {
+  const __m256i pixels = LoadPixels(at);
+  const __m256i red = _mm256_and_si256(_mm256_srli_epi32(pixels, 9), _mm256_set1_epi32(0x7C00));
+  const __m256i green = _mm256_and_si256(_mm256_srli_epi32(pixels, 6), _mm256_set1_epi32(0x03E0));
+  const __m256i blue = _mm256_and_si256(_mm256_srli_epi32(pixels, 3), _mm256_set1_epi32(0x001F));
+  return _mm256_or_si256(_mm256_or_si256(red, green), blue);
+}
+
+PICTAVO_AVX2 int WordRow(const std::uint32_t* colours, int width, std::uint8_t* out) noexcept {
+  int x = 0;
+  for (; x + kStep <= width; x += kStep) {
+    // packus leaves pixels 0-3, 8-11, 4-7, 12-15 in its four quarters; the permute puts them in order.
+    const __m256i packed = _mm256_packus_epi32(Words8(colours + x), Words8(colours + x + 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + static_cast<std::size_t>(x) * 2),
+                        _mm256_permute4x64_epi64(packed, 0xD8));
+  }
+  return x;
+}
+
 PICTAVO_AVX2 int MonoNibbleRow(const std::uint8_t* mono, int width, unsigned black, unsigned white,
                                std::uint8_t* out) noexcept {
   // Eight monochrome bytes make 32 bytes of 4-bit pixels: output byte 4 i + j holds bits 7 - 2 j
@@ -309,6 +328,9 @@ int WriteVgaRow(const std::uint32_t* colours, int width, std::uint8_t* out) noex
 int WriteCubeRow(const std::uint32_t* colours, int width, std::uint8_t* out) noexcept {
   return Available() ? CubeRow(colours, width, out) : 0;
 }
+int WriteWordRow(const std::uint32_t* colours, int width, std::uint8_t* out) noexcept {
+  return Available() ? WordRow(colours, width, out) : 0;
+}
 int WriteMonoNibbleRow(const std::uint8_t* mono, int width, unsigned black, unsigned white, std::uint8_t* out) noexcept {
   return Available() ? MonoNibbleRow(mono, width, black & 0xF, white & 0xF, out) : 0;
 }
@@ -328,6 +350,7 @@ bool Available() noexcept { return false; }
 int WriteBrightRow(const std::uint32_t*, int, std::uint8_t*) noexcept { return 0; }
 int WriteVgaRow(const std::uint32_t*, int, std::uint8_t*) noexcept { return 0; }
 int WriteCubeRow(const std::uint32_t*, int, std::uint8_t*) noexcept { return 0; }
+int WriteWordRow(const std::uint32_t*, int, std::uint8_t*) noexcept { return 0; }
 int WriteMonoNibbleRow(const std::uint8_t*, int, unsigned, unsigned, std::uint8_t*) noexcept { return 0; }
 int ReadByteFieldRow(const std::uint8_t*, int, int, int, int, std::uint32_t*) noexcept { return 0; }
 int ReadWordColourRow(const std::uint8_t*, int, const std::uint32_t*, std::uint32_t*) noexcept { return 0; }

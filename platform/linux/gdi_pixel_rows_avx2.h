@@ -23,6 +23,9 @@ int WriteVgaRow(const std::uint32_t* colours, int width, std::uint8_t* out) noex
 // The nearest cube entry, a byte a pixel.
 int WriteCubeRow(const std::uint32_t* colours, int width, std::uint8_t* out) noexcept;
 
+// 5-5-5 words, the top five bits of each channel, two bytes a pixel, little-endian.
+int WriteWordRow(const std::uint32_t* colours, int width, std::uint8_t* out) noexcept;
+
 // A monochrome row (first pixel in the top bit) into a 4-bit row, `black` and `white` the
 // indexes its two values take. Returns the pixels done, a multiple of 64.
 int WriteMonoNibbleRow(const std::uint8_t* mono, int width, unsigned black, unsigned white, std::uint8_t* out) noexcept;

@@ -177,7 +177,7 @@ TEST_F(GdiTest, GetDIBitsRefusesWhatItCannotDo) {
   } const cases[] = {
       {"UnknownDc", 0x4321, bitmap, 24, BI_RGB, 0, 2, DIB_RGB_COLORS},
       {"UnknownBitmap", Screen(), 0x4321, 24, BI_RGB, 0, 2, DIB_RGB_COLORS},
-      {"SixteenBits", Screen(), bitmap, 16, BI_RGB, 0, 2, DIB_RGB_COLORS},
+      {"Bitfields", Screen(), bitmap, 16, BI_BITFIELDS, 0, 2, DIB_RGB_COLORS},
       {"Compressed", Screen(), bitmap, 8, BI_RLE8, 0, 2, DIB_RGB_COLORS},
       {"OddBitCount", Screen(), bitmap, 7, BI_RGB, 0, 2, DIB_RGB_COLORS},
       {"LinesPastTheEnd", Screen(), bitmap, 24, BI_RGB, 1, 2, DIB_RGB_COLORS},

@@ -155,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(EveryDepth, GdiPageRowsInTest, ::testing::ValuesIn(Case
 
 // GetDIBits from a colour bitmap of page-wide rows into every depth it writes, the colours of
 // each pixel worked out from the colour table it reports: luminance for 1 bit, the nearest
-// table colour for 4 and 8, the colour itself for 24 and 32.
+// table colour for 4 and 8, the top five bits of each channel (5-5-5) for 16, the colour itself
+// for 24 and 32.
 class GdiPageRowsOutTest : public GdiTest, public ::testing::WithParamInterface<PageRowsCase> {};
 
 TEST_P(GdiPageRowsOutTest, GetDIBitsWritesEveryPixel) {
@@ -202,6 +203,12 @@ TEST_P(GdiPageRowsOutTest, GetDIBitsWritesEveryPixel) {
           got = row[x];
           expected = NearestTableIndex(table, colour);
           break;
+        case 16: {
+          got = std::uint32_t{row[2 * x]} | std::uint32_t{row[2 * x + 1]} << 8;
+          const std::uint32_t red = (colour >> 16) & 0xFF, green = (colour >> 8) & 0xFF, blue = colour & 0xFF;
+          expected = (red / 8) << 10 | (green / 8) << 5 | blue / 8;
+          break;
+        }
         default: {
           const std::uint8_t* pixel = row + static_cast<std::size_t>(x) * (c.bitCount / 8);
           got = std::uint32_t{pixel[2]} << 16 | std::uint32_t{pixel[1]} << 8 | pixel[0];
@@ -218,7 +225,34 @@ TEST_P(GdiPageRowsOutTest, GetDIBitsWritesEveryPixel) {
   EXPECT_TRUE(DeleteObject(bitmap));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryDepth, GdiPageRowsOutTest, ::testing::ValuesIn(Cases({1, 4, 8, 24, 32}, false)), CaseName);
+INSTANTIATE_TEST_SUITE_P(EveryDepth, GdiPageRowsOutTest, ::testing::ValuesIn(Cases({1, 4, 8, 16, 24, 32}, false)),
+                         CaseName);
+
+// A monochrome bitmap into 16 bits: black and white, 0x0000 and 0x7FFF, on a row of whole and
+// partial monochrome bytes.
+TEST_F(GdiTest, GetDIBitsWritesAMonochromeBitmapAsSixteenBitWords) {
+  const HBITMAP bitmap = CreateBitmap(kWidth, 1, 1, 1, nullptr);
+  DibDescription spec = MakeDibDescription(kWidth, 1, 1, {});
+  spec.table = {0x000000, 0xFFFFFF};
+  for (std::uint32_t x = 0; x < kWidth; ++x) spec.pixels.push_back(Scramble(x) & 1);
+  const std::vector<std::byte> dib = BuildDib(spec);
+  ASSERT_EQ(SetDIBits(Screen(), bitmap, 0, 1, Bits(dib, spec), Info(dib), DIB_RGB_COLORS), 1);
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = kWidth;
+  header.biHeight = 1;
+  header.biPlanes = 1;
+  header.biBitCount = 16;
+  std::vector<std::uint8_t> bits(DibStride(kWidth, 16), 0xA5);
+  ASSERT_EQ(GetDIBits(Screen(), bitmap, 0, 1, bits.data(), reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS), 1);
+  EXPECT_EQ(header.biSizeImage, bits.size());
+  for (int x = 0; x < kWidth; ++x) {
+    const std::uint32_t word = std::uint32_t{bits[2 * x]} | std::uint32_t{bits[2 * x + 1]} << 8;
+    ASSERT_EQ(word, spec.pixels[x] != 0 ? 0x7FFFu : 0u) << "pixel " << x;
+  }
+  EXPECT_EQ(bits[bits.size() - 2], 0);  // the row's padding
+  EXPECT_TRUE(DeleteObject(bitmap));
+}
 
 }  // namespace
 }  // namespace Pictavo::Test
