@@ -84,6 +84,18 @@ constexpr std::int32_t ReadI32(Bytes bytes, std::size_t offset) noexcept {
   return static_cast<std::int32_t>(ReadU32(bytes, offset));
 }
 
+// A colour field of a 16- or 32-bit pixel, `bits` wide and shifted down, as an 8-bit channel,
+// the way GDI reads masked pixels: the field's bits become the channel's top bits, and a field
+// narrower than 8 bits repeats its top bits once below them (5 bits: 31 gives 255, 16 gives
+// 132, 3 gives 24); a wider field keeps its top 8 bits.
+constexpr unsigned WidenField(std::uint32_t value, unsigned bits) noexcept {
+  if (bits == 0) return 0;
+  if (bits >= 8) return static_cast<unsigned>(value >> (bits - 8)) & 0xFF;
+  const unsigned top = static_cast<unsigned>(value << (8 - bits)) & 0xFF;
+  return top | (top >> bits);
+}
+static_assert(WidenField(31, 5) == 255 && WidenField(16, 5) == 132 && WidenField(3, 5) == 24 && WidenField(63, 6) == 255);
+
 struct ColorMasks {
   std::uint32_t red = 0;
   std::uint32_t green = 0;

@@ -19,16 +19,13 @@ std::uint32_t SampleAt(const std::uint8_t* row, int x, int bits) {
   }
 }
 
-// Expands a masked colour field of any width to 8 bits.
+// A masked colour field as an 8-bit channel, as GDI reads it (so the files show what the
+// picture shows).
 std::uint8_t MaskedChannel(std::uint32_t pixel, std::uint32_t mask) {
   if (mask == 0) return 0;
   const int shift = std::countr_zero(mask);
-  const int width = std::popcount(mask);
-  const std::uint32_t value = (pixel & mask) >> shift;
-  if (width >= 8) return static_cast<std::uint8_t>(value >> (width - 8));
-  // Only narrow fields are scaled up: a 32-bit-wide mask would make this shift undefined.
-  const std::uint32_t top = (1u << width) - 1u;
-  return static_cast<std::uint8_t>((value * 255u + top / 2) / top);
+  const std::uint32_t field = mask >> shift;
+  return static_cast<std::uint8_t>(Pictavo::Dib::WidenField((pixel & mask) >> shift, static_cast<unsigned>(std::bit_width(field))));
 }
 
 }  // namespace

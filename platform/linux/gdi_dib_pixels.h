@@ -4,6 +4,7 @@
 // layout and the colour look-ups are resolved once per call, rows whose formats agree are
 // copied straight, and no function is called per pixel.
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,8 +16,8 @@
 
 namespace Pictavo::Gdi {
 
-// A colour channel coded by a BI_BITFIELDS mask, widened to 0..255 with rounding (5 bits: 16
-// gives 132). Fields of up to 16 bits are looked up in a table made once.
+// A colour channel coded by a BI_BITFIELDS mask, widened to 0..255 as GDI does (Dib::WidenField).
+// Fields of up to 16 bits are looked up in a table made once.
 class MaskedChannel {
  public:
   explicit MaskedChannel(std::uint32_t mask);
@@ -33,7 +34,7 @@ class MaskedChannel {
 
  private:
   unsigned Widen(std::uint32_t value) const noexcept {
-    return FTop == 0 ? 0 : static_cast<unsigned>((std::uint64_t{value} * 255 + FTop / 2) / FTop);
+    return Dib::WidenField(value, static_cast<unsigned>(std::bit_width(FTop)));
   }
   std::uint32_t FMask;
   int FShift = 0;

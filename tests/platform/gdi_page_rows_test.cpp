@@ -25,10 +25,10 @@ std::uint32_t Scramble(std::uint32_t n) {  // a value for every n, without patte
   return n ^ (n >> 15);
 }
 
-// A field of `bits` bits widened to 0..255 with rounding, as GDI reads masked channels.
+// A 5- or 6-bit field widened to 8 bits as GDI reads masked channels: its bits on top, their
+// top bits repeated below.
 unsigned Widen(std::uint32_t value, unsigned bits) {
-  const unsigned top = (1u << bits) - 1;
-  return (value * 255 + top / 2) / top;
+  return bits == 5 ? (value << 3) | (value >> 2) : (value << 2) | (value >> 4);
 }
 
 struct PageRowsCase {

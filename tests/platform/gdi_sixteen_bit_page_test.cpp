@@ -22,11 +22,13 @@ struct SixteenBitCase {
   friend void PrintTo(const SixteenBitCase& c, std::ostream* os) { *os << c.name; }
 };
 
-unsigned Widen(unsigned value, unsigned top) { return (value * 255 + top / 2) / top; }
+// A channel's bits become the top of the byte, and their top bits fill the rest, as GDI widens them.
+unsigned Five(unsigned value) { return (value << 3) | (value >> 2); }
+unsigned Six(unsigned value) { return (value << 2) | (value >> 4); }
 
 std::uint32_t ColourOf(std::uint32_t word, bool bitfields) {
-  if (bitfields) return Widen(word >> 11, 31) << 16 | Widen((word >> 5) & 63, 63) << 8 | Widen(word & 31, 31);
-  return Widen((word >> 10) & 31, 31) << 16 | Widen((word >> 5) & 31, 31) << 8 | Widen(word & 31, 31);
+  if (bitfields) return Five(word >> 11) << 16 | Six((word >> 5) & 63) << 8 | Five(word & 31);
+  return Five((word >> 10) & 31) << 16 | Five((word >> 5) & 31) << 8 | Five(word & 31);
 }
 
 class GdiSixteenBitPageTest : public GdiTest, public ::testing::WithParamInterface<SixteenBitCase> {};

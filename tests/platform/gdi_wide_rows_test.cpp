@@ -27,7 +27,7 @@ std::uint32_t Scramble(std::uint32_t n) {  // a colour or index for every n, wit
   return n ^ (n >> 15);
 }
 
-unsigned Widen5(std::uint32_t v) { return (v * 255 + 15) / 31; }
+unsigned Widen5(std::uint32_t v) { return (v << 3) | (v >> 2); }  // the five bits, then their top three
 
 struct DepthCase {
   std::uint16_t bitCount;

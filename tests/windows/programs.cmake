@@ -14,7 +14,8 @@ set(pictavo-win-framework-tests_SOURCES
   framework/component_ownership_test.cpp framework/dialogs_test.cpp framework/form_nesting_test.cpp
   framework/form_reader_test.cpp framework/form_test.cpp framework/form_writer_test.cpp
   framework/stream_test_classes.cpp framework/application_test.cpp)
-set(pictavo-win-dib-tests_SOURCES dib/dib_colors_test.cpp dib/dib_default_table_test.cpp dib/dib_to_bitmap_test.cpp)
+set(pictavo-win-dib-tests_SOURCES dib/dib_colors_test.cpp dib/dib_default_table_test.cpp dib/dib_read_back_test.cpp
+  dib/dib_to_bitmap_test.cpp)
 set(pictavo-win-twain-tests_SOURCES
   twain/capability_properties_test.cpp twain/engine_fixture.cpp twain/explain_error_test.cpp
   twain/image_transfer_test.cpp twain/setting_tables_test.cpp twain/source_configuration_test.cpp
