@@ -85,16 +85,20 @@ constexpr std::int32_t ReadI32(Bytes bytes, std::size_t offset) noexcept {
 }
 
 // A colour field of a 16- or 32-bit pixel, `bits` wide and shifted down, as an 8-bit channel,
-// the way GDI reads masked pixels: the field's bits become the channel's top bits, and a field
-// narrower than 8 bits repeats its top bits once below them (5 bits: 31 gives 255, 16 gives
-// 132, 3 gives 24); a wider field keeps its top 8 bits.
+// the way GDI reads masked pixels: the field's bits become the channel's top bits and repeat
+// below them (5 bits: 31 gives 255, 16 gives 132, 3 gives 24); a wider field keeps its top 8
+// bits. Fields of 4 bits and more repeat once, as GDI does; the rare narrower ones repeat until
+// the byte is full, so that a field's largest value is 255 at any width.
 constexpr unsigned WidenField(std::uint32_t value, unsigned bits) noexcept {
   if (bits == 0) return 0;
   if (bits >= 8) return static_cast<unsigned>(value >> (bits - 8)) & 0xFF;
   const unsigned top = static_cast<unsigned>(value << (8 - bits)) & 0xFF;
-  return top | (top >> bits);
+  unsigned channel = top;
+  for (unsigned shift = bits; shift < 8; shift += bits) channel |= top >> shift;
+  return channel;
 }
-static_assert(WidenField(31, 5) == 255 && WidenField(16, 5) == 132 && WidenField(3, 5) == 24 && WidenField(63, 6) == 255);
+static_assert(WidenField(31, 5) == 255 && WidenField(16, 5) == 132 && WidenField(3, 5) == 24 && WidenField(63, 6) == 255 &&
+              WidenField(1, 1) == 255 && WidenField(5, 3) == 0xB6);
 
 struct ColorMasks {
   std::uint32_t red = 0;

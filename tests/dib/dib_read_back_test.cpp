@@ -53,6 +53,33 @@ TEST_F(DibReadBackTest, SixteenBitDibsWidenEveryLevelOfEachChannel) {
   }
 }
 
+TEST_F(DibReadBackTest, ThirtyTwoBitMasksTakeTheirChannelsFromAnyByte) {
+  struct {
+    const char* name;
+    std::uint32_t red, green, blue;
+  } const layouts[] = {{"RedLow", 0x000000FF, 0x0000FF00, 0x00FF0000}, {"TopThreeBytes", 0xFF000000, 0x00FF0000, 0x0000FF00}};
+  for (const auto& masks : layouts) {
+    SCOPED_TRACE(masks.name);
+    DibDescription spec = MakeDibDescription(19, 2, 32, {});  // two whole steps of eight and a rest
+    spec.bitfields = true;
+    spec.redMask = masks.red, spec.greenMask = masks.green, spec.blueMask = masks.blue;
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t i = 0; i < 38; ++i) {
+      const std::uint32_t pixel = (i * 0x9E3779B9u) ^ (i << 5);
+      spec.pixels.push_back(pixel);
+      const auto channel = [pixel](std::uint32_t mask) {
+        const int shift = mask == 0xFF ? 0 : mask == 0xFF00 ? 8 : mask == 0xFF0000 ? 16 : 24;
+        return (pixel >> shift) & 0xFF;
+      };
+      expected.push_back(channel(masks.red) << 16 | channel(masks.green) << 8 | channel(masks.blue));
+    }
+    const Conversion result = Convert(BuildDib(spec));
+    ASSERT_NE(HandleValue(result.bitmap), 0u);
+    EXPECT_EQ(Pixels(result.bitmap), expected);
+    EXPECT_TRUE(DeleteObject(result.bitmap));
+  }
+}
+
 TEST_F(DibReadBackTest, GetDIBitsKeepsTheTopFiveBitsOfEachChannelInSixteenBits) {
   DibDescription spec = MakeDibDescription(256, 1, 24, {});
   for (std::uint32_t v = 0; v < 256; ++v) spec.pixels.push_back(v << 16 | (255 - v) << 8 | ((v * 7) & 0xFF));
