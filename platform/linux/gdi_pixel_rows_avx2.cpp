@@ -56,6 +56,9 @@ static_assert(DivisionsAreExact());
 // at 45^2, and every distance fits in 16 bits.
 constexpr int kCubeGreyCap = 45;
 static_assert(kCubeGreyCap * kCubeGreyCap > 3 * 25 * 25 && 3 * kCubeGreyCap * kCubeGreyCap < 0x8000);
+// Three channels whose largest and smallest differ by s lie at least s^2 / 2 from every grey.
+constexpr int kFarFromGrey = 62;
+static_assert(kFarFromGrey * kFarFromGrey > 2 * 3 * 25 * 25 && (kFarFromGrey - 1) * (kFarFromGrey - 1) <= 2 * 3 * 25 * 25);
 
 constexpr std::array<std::uint8_t, 256> MakeBitReversal() noexcept {
   std::array<std::uint8_t, 256> reversed{};
@@ -114,6 +117,12 @@ PICTAVO_AVX2 inline __m256i CubeEntries(__m256i red, __m256i green, __m256i blue
       _mm256_add_epi16(_mm256_mullo_epi16(redLevel, Set16(36)), _mm256_mullo_epi16(greenLevel, Set16(6))), blueLevel);
   const __m256i cubeDistance =
       _mm256_add_epi16(_mm256_add_epi16(CubeShare(red, redLevel), CubeShare(green, greenLevel)), CubeShare(blue, blueLevel));
+  // Sixteen colours that all lie far from the grey axis take cube entries: a grey's distance is
+  // at least half the square of a colour's channel spread, above any cube distance from a
+  // spread of kFarFromGrey on.
+  const __m256i spread = _mm256_sub_epi16(_mm256_max_epu16(_mm256_max_epu16(red, green), blue),
+                                          _mm256_min_epu16(_mm256_min_epu16(red, green), blue));
+  if (_mm256_movemask_epi8(_mm256_cmpgt_epi16(spread, Set16(kFarFromGrey - 1))) == -1) return cube;
 
   const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(red, green), blue);
   const __m256i third = _mm256_mulhi_epu16(sum, Set16(kBy3));
