@@ -9,6 +9,7 @@
 
 #include "platform/linux/gdi_output_palettes.h"
 #include "platform/linux/gdi_pixel_rows_avx2.h"
+#include "platform/pixel_runs.h"
 
 namespace Pictavo::Gdi {
 namespace {
@@ -64,16 +65,10 @@ void PrefetchRow(const std::byte* row, std::size_t bytes, bool forWriting) noexc
 // a plain loop over the pixels, and eight flags become a byte in one multiplication.
 constexpr int kChunk = 256;  // pixels, a multiple of 8
 
-// `count` bytes, each with every bit turned over: the AVX2 form what it can, then eight bytes a step.
+// `count` bytes, each with every bit turned over: the AVX2 form what it can, then the plain one.
 void InvertBytes(const std::uint8_t* in, int count, std::uint8_t* out) noexcept {
-  int at = Avx2::InvertBytes(in, count, out);
-  for (; at + 8 <= count; at += 8) {
-    std::uint64_t eight;
-    std::memcpy(&eight, in + at, sizeof eight);
-    eight = ~eight;
-    std::memcpy(out + at, &eight, sizeof eight);
-  }
-  for (; at < count; ++at) out[at] = static_cast<std::uint8_t>(~in[at]);
+  const int done = Avx2::InvertBytes(in, count, out);
+  Pixels::InvertBytes(out + done, in + done, static_cast<std::size_t>(count - done));
 }
 
 // Packs `count` flags, the first into the top bit of mono[0]; the bits of the last byte beyond
