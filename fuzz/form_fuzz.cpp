@@ -46,6 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   TPictavo* second = NewScanner();
   const FreeLater freeSecond{second};
+  // An unnamed object keeps the name of the component it is read into, so the text is read
+  // back into a component named as the first one ended up (a `Name = ''` line leaves it
+  // unnamed, and it is written as an unnamed object).
+  second->SetName(first->Name());
   try {
     ReadComponentsFromText(written, *second);
   } catch (const std::exception& e) {
