@@ -38,19 +38,13 @@ RasterImage HeaderOf(const Pictavo::TPctStrip& strip) {
 }  // namespace
 
 StreamedPage::StreamedPage(PageSink& sink, const Pictavo::TPctStrip& first) : FSink(sink), FHeader(HeaderOf(first)) {
-  // A height of 0: the sink spools the rows until the page has come, and counts them.
+  // A height of 0 (HeaderOf): the sink spools the rows until the page has come, and counts them.
   FUnknownHeight = first.Info->ImageLength <= 0;
-  Begin(FUnknownHeight ? 0 : FHeader.height);
+  FSink.BeginPage(FHeader);
 }
 
 StreamedPage::~StreamedPage() {
-  if (FBegun && !FFinished) FSink.AbandonPage();
-}
-
-void StreamedPage::Begin(int height) {
-  FHeader.height = height;
-  FSink.BeginPage(FHeader);
-  FBegun = true;
+  if (!FFinished) FSink.AbandonPage();
 }
 
 void StreamedPage::Take(const Pictavo::TPctStrip& strip) {
@@ -60,7 +54,7 @@ void StreamedPage::Take(const Pictavo::TPctStrip& strip) {
   const std::size_t first = std::size_t{strip.XOffset} * bits / 8;
   // Strips of whole rows in order, what nearly every source sends, go to the file straight from
   // the strip: no row is copied or held.
-  const bool wholeRows = FBegun && strip.XOffset == 0 && strip.Columns == static_cast<std::uint32_t>(FHeader.width);
+  const bool wholeRows = strip.XOffset == 0 && strip.Columns == static_cast<std::uint32_t>(FHeader.width);
   const unsigned tail = static_cast<unsigned>(std::size_t{strip.Columns} * bits % 8);
   for (std::uint32_t r = 0; r < strip.Rows; ++r) {
     const std::uint32_t y = strip.YOffset + r;
@@ -81,7 +75,7 @@ void StreamedPage::Take(const Pictavo::TPctStrip& strip) {
     }
     row.columns += strip.Columns;
   }
-  if (FBegun) Flush();
+  Flush();
 }
 
 void StreamedPage::WriteWholeRow(std::span<const std::uint8_t> row, unsigned tailBits) {

@@ -33,13 +33,11 @@ class StreamedPage {
 
  private:
   void Flush();
-  void Begin(int height);
   // Row FNext, whole in a strip; `tailBits`: the pixels' bits in its last byte, 0 when all 8.
   void WriteWholeRow(std::span<const std::uint8_t> row, unsigned tailBits);
 
   PageSink& FSink;
   RasterImage FHeader;  // everything but the pixels
-  bool FBegun = false;
   bool FUnknownHeight = false;
   bool FFinished = false;
   std::uint32_t FNext = 0;  // the next row the file takes
