@@ -16,6 +16,7 @@
 #include "protocol/transfer_records.h"
 #include "twain/compressed_page.h"
 #include "twain/condition_text.h"
+#include "twain/tiff_to_dib.h"
 
 namespace Pictavo::Scan {
 using namespace Pictavo::Images;
@@ -484,7 +485,7 @@ void TScanForm::CompressedPage(TObject*, const Pictavo::TPctCompressedPage& page
   const TDCImageInfo& info = *page.Info;
   if (page.Compression != cpJpeg) {
     // Not what was asked for: decoded, and written as any page.
-    const HGLOBAL dib = DecodeCompressedPage(page.Compression, page.Bytes, info, std::uint64_t{1} << 31);
+    const HGLOBAL dib = DecodeCompressedPage(page.Compression, page.Bytes, info, Pictavo::kMostTiffBytes);
     if (dib) return RawData(nullptr, HandleValue(dib));
     std::fprintf(stderr, "pictavo-scan: page %d could not be decoded\n", Scanned() + 1);
     FWriteFailed = true;
