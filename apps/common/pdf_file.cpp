@@ -17,7 +17,10 @@ NewPdfDocumentProc PdfModuleEntry(const std::string& fileName) {
   static const NewPdfDocumentProc entry = [] {
     // A module that cannot be loaded is a handle below 32, as Win16's were.
     const HMODULE module = LoadLibraryA(kPdfModule);
-    return module < 32 ? nullptr : reinterpret_cast<NewPdfDocumentProc>(GetProcAddress(module, kNewPdfDocumentExport));
+    if (module < 32) return NewPdfDocumentProc{};
+    const auto found = reinterpret_cast<NewPdfDocumentProc>(GetProcAddress(module, kNewPdfDocumentExport));
+    if (found == nullptr) FreeLibrary(module);  // no use to anyone without its entry
+    return found;
   }();
   if (entry == nullptr) {
     throw std::runtime_error("cannot write " + fileName + ": the PDF module (" + kPdfModule + ") is not installed");
