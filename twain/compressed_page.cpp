@@ -6,7 +6,6 @@
 #include <limits>
 #include <new>
 #include <span>
-#include <stdexcept>
 #include <utility>
 
 #include "platform/dib_layout.h"
@@ -147,15 +146,8 @@ bool CompressedPageDecodable(TPctCompression compression) {
 
 HGLOBAL DecodeCompressedPage(TPctCompression compression, std::span<const std::uint8_t> file, const TDCImageInfo& info,
                              std::uint64_t mostBytes) {
-  if (compression == cpGroup4) {
-    // The TIFF carries the page's resolution. libtiff is loaded with the first TIFF: a library
-    // that cannot be loaded decodes nothing.
-    try {
-      return TiffToDib(file);
-    } catch (const std::exception&) {
-      return HGLOBAL{};
-    }
-  }
+  // The TIFF carries the page's resolution.
+  if (compression == cpGroup4) return TiffToDib(file);
   if (compression != cpJpeg) return HGLOBAL{};
   const HGLOBAL dib = JpegToDib(file, mostBytes);
   const TGlobalLock lock(dib);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "platform/dib_writer.h"
@@ -138,10 +139,7 @@ std::int32_t PelsPerMeter(TIFF* tiff, ttag_t tag) {
   return static_cast<std::int32_t>(perMeter + 0.5);
 }
 
-}  // namespace
-
-HGLOBAL TiffToDib(std::span<const std::uint8_t> bytes) {
-  if (!LooksLikeTiff(bytes)) return HGLOBAL{};
+HGLOBAL Decode(std::span<const std::uint8_t> bytes) {
   TiffLibrary().SetErrorHandler(Quiet);
   TiffLibrary().SetWarningHandler(Quiet);
   TMemoryFile file{bytes};
@@ -224,6 +222,20 @@ HGLOBAL TiffToDib(std::span<const std::uint8_t> bytes) {
     }
     return true;
   });
+}
+
+}  // namespace
+
+HGLOBAL TiffToDib(std::span<const std::uint8_t> bytes) {
+  if (!LooksLikeTiff(bytes)) return HGLOBAL{};
+  // A libtiff that cannot be loaded (or a page without room) decodes nothing: native and
+  // compressed transfers alike end the page as a failed one instead of throwing out of the
+  // transfer loop.
+  try {
+    return Decode(bytes);
+  } catch (const std::exception&) {
+    return HGLOBAL{};
+  }
 }
 
 #endif

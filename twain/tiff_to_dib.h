@@ -21,8 +21,8 @@ bool LooksLikeTiff(std::span<const std::uint8_t> start);
 constexpr std::uint64_t kMostTiffBytes = std::uint64_t{1} << 31;
 std::optional<std::size_t> DeclaredTiffSize(const std::uint8_t* data);
 
-// The new global block, or nil for a TIFF that cannot be read (on Windows, always: sources
-// there deliver DIBs).
+// The new global block, or nil for a TIFF that cannot be read or where libtiff cannot be
+// loaded (on Windows, always: sources there deliver DIBs).
 HGLOBAL TiffToDib(std::span<const std::uint8_t> tiff);
 
 }  // namespace Pictavo
