@@ -19,6 +19,7 @@ HGLOBAL JpegToDib(std::span<const std::uint8_t>, std::uint64_t) { return HGLOBAL
 // libjpeg's header needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
+#include "platform/pixel_runs.h"
 #include "twain/dib_block.h"
 
 namespace Pictavo {
@@ -86,11 +87,7 @@ HGLOBAL JpegToDib(std::span<const std::uint8_t> jpeg, std::uint64_t mostBytes) {
                                          std::copy(scanline.begin(), scanline.end(), out);
                                          return true;
                                        }
-                                       for (std::size_t x = 0; x < width; ++x) {  // RGB to the DIB's BGR
-                                         out[3 * x] = scanline[3 * x + 2];
-                                         out[3 * x + 1] = scanline[3 * x + 1];
-                                         out[3 * x + 2] = scanline[3 * x];
-                                       }
+                                       Pixels::SwapRedAndBlue(out, scanline.data(), width);  // RGB to the DIB's BGR
                                        return true;
                                      });
     // Every row came, so the stream is whole; what follows its end is not looked at.
