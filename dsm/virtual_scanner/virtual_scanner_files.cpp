@@ -1,11 +1,13 @@
 #include "dsm/virtual_scanner/virtual_scanner_files.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "dsm/source_kit/page_file.h"
 #include "platform/dib_layout.h"
+#include "platform/pixel_runs.h"
 
 namespace Pictavo::Dsm::VirtualScanner {
 
@@ -25,7 +27,11 @@ TW_UINT16 WritePageFile(const std::string& fileName, TW_UINT16 format, std::span
   std::vector<std::uint8_t> row(PageFileRowBytes(shape));
   for (std::int32_t y = 0; y < layout->height; ++y) {
     const auto* bits = reinterpret_cast<const std::uint8_t*>(dib.data() + layout->infoSize + layout->RowOffset(y));
-    for (std::size_t i = 0; i < row.size(); ++i) row[i] = shape.bitCount == 24 ? bits[i - i % 3 + 2 - i % 3] : bits[i];
+    if (shape.bitCount == 24) {
+      Pixels::SwapRedAndBlue(row.data(), bits, row.size() / 3);
+    } else {
+      std::copy_n(bits, row.size(), row.begin());
+    }
     if (const TW_UINT16 failure = file.WriteRow(row); failure != TWCC_SUCCESS) return failure;
   }
   return file.Finish();

@@ -280,5 +280,52 @@ TEST_F(ScannerTransferTest, AFileTransferWritesTheNativePageAsBmpOrTiff) {
   EXPECT_EQ(Call(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &unknown), TWRC_FAILURE);
 }
 
+// Colour goes blue first into a BMP and red first into a TIFF: each file keeps every pixel's
+// three samples where the native page has them.
+TEST_F(ScannerTransferTest, AColourFileTransferKeepsEachPixelsSamplesInTheirFormatsOrder) {
+  ScratchDirectory dir("scanner-colour-file");
+  Open();
+  ASSERT_EQ(SetFix32(ICAP_XRESOLUTION, 50), TWRC_SUCCESS);
+  ASSERT_EQ(SetFix32(ICAP_YRESOLUTION, 50), TWRC_SUCCESS);
+  ASSERT_EQ(SetUInt16(ICAP_PIXELTYPE, TWPT_RGB), TWRC_SUCCESS);
+  const TransferredPage native = ScanOnePage();
+  ASSERT_EQ(Call(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, nullptr), TWRC_SUCCESS);
+  ASSERT_EQ(SetUInt16(ICAP_XFERMECH, TWSX_FILE), TWRC_SUCCESS);
+  for (const TW_UINT16 format : {TWFF_BMP, TWFF_TIFF}) {
+    SCOPED_TRACE(format);
+    const std::string name = (dir / (format == TWFF_BMP ? "page.bmp" : "page.tif")).string();
+    TDCSetupFileXfer setup{};
+    ASSERT_TRUE(StoreWholeRecordString(setup.FileName, name));
+    setup.Format = format;
+    ASSERT_EQ(Call(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &setup), TWRC_SUCCESS);
+    ASSERT_EQ(SetOneValue(CAP_XFERCOUNT, TWTY_INT16, 1), TWRC_SUCCESS);
+    ASSERT_EQ(Enable(false), TWRC_SUCCESS);
+    ASSERT_EQ(Call(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr), TWRC_XFERDONE);
+    TDCPendingXfers pending{};
+    ASSERT_EQ(Call(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
+    ASSERT_EQ(Call(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, nullptr), TWRC_SUCCESS);
+    std::ifstream in(name, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bytes.size(), 14u);
+    if (format == TWFF_BMP) {
+      const auto dib = Pictavo::Test::DecodeDib(std::as_bytes(std::span(bytes)).subspan(14));
+      ASSERT_TRUE(dib);
+      EXPECT_EQ(dib->values, native.dib.values);
+      continue;
+    }
+    const int width = native.dib.width;
+    ASSERT_GE(bytes.size(), static_cast<std::size_t>(8 + 3 * width * native.dib.Rows()));
+    for (int y : {0, native.dib.Rows() / 2, native.dib.Rows() - 1}) {
+      for (int x : {0, width / 3, width - 1}) {
+        const auto at = static_cast<std::size_t>(8 + 3 * (y * width + x));
+        const std::uint32_t rgb = std::uint32_t{static_cast<std::uint8_t>(bytes[at])} << 16 |
+                                  std::uint32_t{static_cast<std::uint8_t>(bytes[at + 1])} << 8 |
+                                  static_cast<std::uint8_t>(bytes[at + 2]);
+        EXPECT_EQ(rgb, native.dib.Value(x, y)) << x << "," << y;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace Pictavo::Test::Scanner
