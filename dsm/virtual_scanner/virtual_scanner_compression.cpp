@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "dsm/virtual_scanner/virtual_scanner_dib.h"
 
@@ -100,41 +101,46 @@ toff_t TiffSize(thandle_t h) { return static_cast<TMemoryTiff*>(h)->bytes.size()
 int TiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
 void TiffUnmap(thandle_t, tdata_t, toff_t) {}
 
-TIFF* OpenTiff(TMemoryTiff& file, const char* mode) {
-  return TiffLibrary().ClientOpen("virtual scanner page", mode, &file, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize,
-                        TiffMap, TiffUnmap);
+// Closed on every way out: a row that cannot be made or memory that runs out throws past it.
+struct TTiffCloser {
+  void operator()(TIFF* tiff) const { TiffLibrary().Close(tiff); }
+};
+using TTiffHandle = std::unique_ptr<TIFF, TTiffCloser>;
+
+TTiffHandle OpenTiff(TMemoryTiff& file, const char* mode) {
+  return TTiffHandle(TiffLibrary().ClientOpen("virtual scanner page", mode, &file, TiffRead, TiffWrite, TiffSeek, TiffClose,
+                                              TiffSize, TiffMap, TiffUnmap));
 }
 
 std::vector<std::uint8_t> CodeGroup4(const ScannerSettings& settings, PageRows& rows) {
   const ImageGeometry image = ScannedImageGeometry(settings);
   TMemoryTiff file;
-  TIFF* tiff = OpenTiff(file, "w");
+  TTiffHandle tiff = OpenTiff(file, "w");
   if (!tiff) return {};
   const auto width = static_cast<std::uint32_t>(image.width), length = static_cast<std::uint32_t>(image.length);
-  TiffLibrary().SetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-  TiffLibrary().SetField(tiff, TIFFTAG_IMAGELENGTH, length);
-  TiffLibrary().SetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-  TiffLibrary().SetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TiffLibrary().SetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-  TiffLibrary().SetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);  // codes the bits as they are
-  TiffLibrary().SetField(tiff, TIFFTAG_ROWSPERSTRIP, length);
-  std::vector<std::uint8_t> row(std::max(rows.RowBytes(), static_cast<std::size_t>(TiffLibrary().ScanlineSize(tiff))));
+  TiffLibrary().SetField(tiff.get(), TIFFTAG_IMAGEWIDTH, width);
+  TiffLibrary().SetField(tiff.get(), TIFFTAG_IMAGELENGTH, length);
+  TiffLibrary().SetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, 1);
+  TiffLibrary().SetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, 1);
+  TiffLibrary().SetField(tiff.get(), TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TiffLibrary().SetField(tiff.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);  // codes the bits as they are
+  TiffLibrary().SetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, length);
+  std::vector<std::uint8_t> row(std::max(rows.RowBytes(), static_cast<std::size_t>(TiffLibrary().ScanlineSize(tiff.get()))));
   bool written = true;
   for (std::uint32_t y = 0; y < length && written; ++y) {
     rows.Make(static_cast<std::int32_t>(y), row);
-    written = TiffLibrary().WriteScanline(tiff, row.data(), y, 0) == 1;
+    written = TiffLibrary().WriteScanline(tiff.get(), row.data(), y, 0) == 1;
   }
-  TiffLibrary().Close(tiff);
+  tiff.reset();  // writes the directory
   if (!written) return {};
   file.at = 0;
   tiff = OpenTiff(file, "r");
   if (!tiff) return {};
   std::vector<std::uint8_t> coded;
-  if (const tmsize_t size = TiffLibrary().RawStripSize(tiff, 0); size > 0) {
+  if (const tmsize_t size = TiffLibrary().RawStripSize(tiff.get(), 0); size > 0) {
     coded.resize(static_cast<std::size_t>(size));
-    if (TiffLibrary().ReadRawStrip(tiff, 0, coded.data(), size) != size) coded.clear();
+    if (TiffLibrary().ReadRawStrip(tiff.get(), 0, coded.data(), size) != size) coded.clear();
   }
-  TiffLibrary().Close(tiff);
   return coded;
 }
 #endif
